@@ -1,0 +1,99 @@
+#pragma once
+// The window side of the platform layer: windows with message handlers on one window thread,
+// sent and posted messages, numbered timers, a window-exists test and message boxes.
+// Two backends implement WindowSystem: a headless one with a window thread of its own
+// (platform/headless) and the Qt one whose window thread is Qt's GUI thread (platform/qt).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Identifies a window. 0 is no window; a handle is never reused, so a stale handle is
+// simply a window that no longer exists.
+using WindowHandle = uint32_t;
+inline constexpr WindowHandle kNoWindow = 0;
+
+// Message numbers keep the values the program's peers know.
+inline constexpr uint32_t WM_SHOWWINDOW = 0x0018;
+inline constexpr uint32_t WM_COMMAND = 0x0111;
+inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+inline constexpr uint32_t WM_TIMER = 0x0113;
+inline constexpr uint32_t WM_USER = 0x0400;
+inline constexpr uint32_t BN_CLICKED = 0;
+
+struct Message {
+    uint32_t msg = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+// Receives the messages of one window; always called on the window thread.
+class MessageHandler {
+public:
+    virtual ~MessageHandler() = default;
+    virtual intptr_t HandleMessage(const Message& message) = 0;
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // Registers a window whose messages go to handler. Callable from any thread.
+    virtual WindowHandle CreateWindow(MessageHandler* handler) = 0;
+    // Unregisters the window: from the moment this starts, sends to it return at once
+    // (undelivered) and no further message or timer reaches the handler. Pending sends that
+    // wait for it are released. When called on the window thread it returns after any handler
+    // of this window that is running has returned.
+    virtual void DestroyWindow(WindowHandle window) = 0;
+    virtual bool IsWindow(WindowHandle window) const = 0;
+
+    // Runs the handler on the window thread and waits until it is done; on the window thread
+    // it runs at once. Returns nothing when the message was not delivered (no such window,
+    // the window was destroyed meanwhile, or the window system is shutting down).
+    // A send never deadlocks: the window thread handles sent messages while it waits in
+    // WaitPumping, so a thread that the window thread waits for can still send to it.
+    virtual std::optional<intptr_t> SendMessage(WindowHandle window, uint32_t msg,
+                                                uintptr_t wParam = 0, intptr_t lParam = 0) = 0;
+    // Queues the message for the window thread and returns at once; false when no such window.
+    virtual bool PostMessage(WindowHandle window, uint32_t msg, uintptr_t wParam = 0,
+                             intptr_t lParam = 0) = 0;
+
+    // Runs fn on the window thread and waits for it (at once on the window thread); the way
+    // worker threads reach controls. False when fn did not run (shutting down).
+    virtual bool Invoke(const std::function<void()>& fn) = 0;
+
+    // Starts or restarts timer id of the window: WM_TIMER with wParam = id arrives every
+    // periodMs on the window thread. KillTimer stops it; false when it was not running.
+    virtual bool SetTimer(WindowHandle window, uintptr_t id, uint32_t periodMs) = 0;
+    virtual bool KillTimer(WindowHandle window, uintptr_t id) = 0;
+
+    // A modal message box with an OK button (the headless backend writes it to stderr).
+    virtual void MessageBox(WindowHandle owner, const std::string& text,
+                            const std::string& caption) = 0;
+
+    virtual bool IsWindowThread() const = 0;
+
+    // Waits until done() is true or timeoutMs has passed, handling sent messages, posted
+    // messages and timers meanwhile when called on the window thread; returns done().
+    // Off the window thread it polls done() without pumping.
+    virtual bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) = 0;
+};
+
+// The window system the program runs on; installed once at start by the program (or a test).
+WindowSystem& Ui();
+void InstallWindowSystem(WindowSystem* system);
+
+// Convenience wrappers over Ui().
+inline std::optional<intptr_t> SendMessage(WindowHandle w, uint32_t msg, uintptr_t wp = 0,
+                                           intptr_t lp = 0) {
+    return Ui().SendMessage(w, msg, wp, lp);
+}
+inline bool PostMessage(WindowHandle w, uint32_t msg, uintptr_t wp = 0, intptr_t lp = 0) {
+    return Ui().PostMessage(w, msg, wp, lp);
+}
+inline bool IsWindow(WindowHandle w) { return Ui().IsWindow(w); }
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// One serial port opened for exclusive use, with an event thread that turns line events into
+// notification messages for an owner window. Works on real serial devices and pseudo-terminals.
+//
+// Threads: Open and Close run on one thread (the window thread in the program); reads run on
+// the window thread inside WM_COMM_RXCHAR; writes come from one thread at a time. IsOpen,
+// Purge and PurgeAndWrite are virtual so a test can stand a recording port in its place.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Window.h"
+#include "serial/SerialConstants.h"
+
+namespace platform {
+class SerialDriver;
+}
+
+class CSerial {
+public:
+    CSerial();
+    // A port over another system-call layer (tests make line errors and failures happen).
+    explicit CSerial(std::shared_ptr<platform::SerialDriver> driver);
+    virtual ~CSerial();
+    CSerial(const CSerial&) = delete;
+    CSerial& operator=(const CSerial&) = delete;
+
+    virtual bool IsOpen() const;
+    // Port n is COMn, /dev/ttyS(n-1); 0 and numbers above 1024 are refused.
+    bool Open(unsigned port, uint32_t baud, int byteSize, int parity, int stopBits);
+    // The same steps on a device path such as /dev/ttyUSB0 or a pseudo-terminal.
+    bool Open(const std::string& devicePath, uint32_t baud, int byteSize, int parity, int stopBits);
+    bool OpenPort(int port);
+    bool OpenPort(const std::string& devicePath);
+    bool ConfigureLine(uint32_t baud, int byteSize, int parity, int stopBits);
+    void Close();
+    // Why the last Open/OpenPort failed; None after a success.
+    OpenFailure LastOpenFailure() const;
+    // The device path of the open port, or of the last one tried.
+    std::string PortPath() const;
+
+    virtual bool Purge(uint32_t flags);
+    uint32_t ReadAvailable(char* buffer, uint32_t maxCount, uint32_t timeoutMs);
+    char* ReadString(char* buffer, uint32_t size, uint32_t timeoutMs);
+    bool ReadData(char* buffer, uint32_t count, uint32_t timeoutMs);
+    uint32_t WriteData(const void* data, uint32_t length);
+    uint32_t WriteString(const char* text);
+    virtual uint32_t PurgeAndWrite(const void* data, uint32_t length);
+
+    bool SetBufferSizes(uint32_t inQueue, uint32_t outQueue);
+    bool SetTimeouts(const CommTimeouts* timeouts);
+    bool SetDtr(bool on);
+    bool SetRts(bool on);
+    bool SetBreak(bool on);
+    void SetOwner(platform::WindowHandle owner);
+    void SetRxThreshold(uint32_t count);
+    void SetEventMask(uint32_t mask);
+
+protected:
+    // Event handlers, run on the event thread; each notifies the owner (see the .cpp).
+    virtual void OnCts();
+    virtual void OnDsr();
+    virtual void OnRing();
+    virtual void OnRlsd();
+    virtual void OnBreak();
+    virtual void OnError();
+    virtual void OnRxChar();
+    virtual void OnTxEmpty();
+    // The event thread's loop: 0 when stopped by Close, -1 when the event mask failed.
+    virtual int EventLoop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
