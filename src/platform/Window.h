@@ -45,8 +45,12 @@ public:
     virtual WindowHandle CreateWindow(MessageHandler* handler) = 0;
     // Unregisters the window: from the moment this starts, sends to it return at once
     // (undelivered) and no further message or timer reaches the handler. Pending sends that
-    // wait for it are released. When called on the window thread it returns after any handler
-    // of this window that is running has returned.
+    // wait for it are released, its posted messages and timers are dropped. Called off the
+    // window thread it returns after a handler call of this window that is running has
+    // returned, so the caller may then free the handler; it must therefore not be called from
+    // a thread that such a handler waits for. Called on the window thread (also from the
+    // window's own handler) it returns at once; the handler calls below it on the stack finish
+    // normally.
     virtual void DestroyWindow(WindowHandle window) = 0;
     virtual bool IsWindow(WindowHandle window) const = 0;
 
@@ -83,17 +87,24 @@ public:
 };
 
 // The window system the program runs on; installed once at start by the program (or a test).
+// Ui() without an installed system is a programming error and aborts.
 WindowSystem& Ui();
-void InstallWindowSystem(WindowSystem* system);
+// Installs system (nullptr uninstalls) and returns the one installed before, so a test can
+// put it back.
+WindowSystem* InstallWindowSystem(WindowSystem* system);
 
-// Convenience wrappers over Ui().
+// Convenience wrappers over Ui(). Calls for kNoWindow are answered without a window system,
+// so code whose owner window was never set runs without one installed.
 inline std::optional<intptr_t> SendMessage(WindowHandle w, uint32_t msg, uintptr_t wp = 0,
                                            intptr_t lp = 0) {
+    if (w == kNoWindow) return std::nullopt;
     return Ui().SendMessage(w, msg, wp, lp);
 }
 inline bool PostMessage(WindowHandle w, uint32_t msg, uintptr_t wp = 0, intptr_t lp = 0) {
-    return Ui().PostMessage(w, msg, wp, lp);
+    return w != kNoWindow && Ui().PostMessage(w, msg, wp, lp);
 }
-inline bool IsWindow(WindowHandle w) { return Ui().IsWindow(w); }
+inline bool IsWindow(WindowHandle w) {
+    return w != kNoWindow && Ui().IsWindow(w);
+}
 
 }  // namespace platform

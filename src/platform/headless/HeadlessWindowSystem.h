@@ -1,0 +1,112 @@
+#pragma once
+// A window system without a screen: one window thread of its own dispatches sent messages,
+// Invoke calls, posted messages and timers to the registered handlers. Used by the command
+// line program and by tests. The thread starts in the constructor and is stopped and joined by
+// Stop or the destructor; the object must not be destroyed on its own window thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/Window.h"
+
+namespace platform {
+
+class HeadlessWindowSystem final : public WindowSystem {
+public:
+    HeadlessWindowSystem();
+    ~HeadlessWindowSystem() override;
+    HeadlessWindowSystem(const HeadlessWindowSystem&) = delete;
+    HeadlessWindowSystem& operator=(const HeadlessWindowSystem&) = delete;
+
+    // Ends the window thread: pending sends and Invoke calls return "not delivered", posted
+    // messages and timers are dropped, later sends fail at once. Waits for the thread unless
+    // called on it. Idempotent.
+    void Stop();
+
+    WindowHandle CreateWindow(MessageHandler* handler) override;
+    void DestroyWindow(WindowHandle window) override;
+    bool IsWindow(WindowHandle window) const override;
+    std::optional<intptr_t> SendMessage(WindowHandle window, uint32_t msg, uintptr_t wParam = 0,
+                                        intptr_t lParam = 0) override;
+    bool PostMessage(WindowHandle window, uint32_t msg, uintptr_t wParam = 0,
+                     intptr_t lParam = 0) override;
+    bool Invoke(const std::function<void()>& fn) override;
+    bool SetTimer(WindowHandle window, uintptr_t id, uint32_t periodMs) override;
+    bool KillTimer(WindowHandle window, uintptr_t id) override;
+    void MessageBox(WindowHandle owner, const std::string& text,
+                    const std::string& caption) override;
+    bool IsWindowThread() const override;
+    bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    using Lock = std::unique_lock<std::mutex>;
+
+    struct WindowEntry {
+        MessageHandler* handler = nullptr;
+        int running = 0;  // handler calls in progress (nested ones count too)
+        bool destroyed = false;
+    };
+    // What a waiting sender learns; guarded by m_mutex.
+    struct Completion {
+        enum class State { Pending, Done, Undelivered };
+        State state = State::Pending;
+        intptr_t result = 0;
+        std::condition_variable cond;
+    };
+    // A sent message (window != kNoWindow) or an Invoke call (fn != nullptr).
+    struct SentItem {
+        WindowHandle window = kNoWindow;
+        Message message;
+        const std::function<void()>* fn = nullptr;
+        std::shared_ptr<Completion> completion;
+    };
+    struct PostedItem {
+        WindowHandle window = kNoWindow;
+        Message message;
+    };
+    struct Timer {
+        Clock::duration period;
+        Clock::time_point due;
+    };
+    using TimerKey = std::pair<WindowHandle, uintptr_t>;
+
+    void ThreadMain();
+    bool OnWindowThread() const { return std::this_thread::get_id() == m_threadId; }
+    bool IsLive(WindowHandle window) const;
+    // Handles one piece of work if any is ready: sent messages first, then posted messages,
+    // then due timers. Returns false when nothing was ready.
+    bool DispatchOne(Lock& lock);
+    void DispatchSent(Lock& lock, SentItem item);
+    bool FireDueTimer(Lock& lock);
+    // Calls the window's handler with the lock released; nothing when the window is gone.
+    std::optional<intptr_t> CallHandler(Lock& lock, WindowHandle window, const Message& message);
+    // Waits on the window thread until new work, the nearest timer, or until (whichever first).
+    void WaitForWork(Lock& lock, std::optional<Clock::time_point> until);
+    // Queues item and blocks until it was handled or dropped; nothing when dropped.
+    std::optional<intptr_t> SendAndWait(Lock& lock, SentItem item);
+    static void Release(SentItem& item);
+    void DropWorkOf(WindowHandle window);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_workCond;    // the window thread waits for work here
+    std::condition_variable m_windowCond;  // DestroyWindow waits for running handlers here
+    std::map<WindowHandle, WindowEntry> m_windows;
+    WindowHandle m_lastHandle = kNoWindow;
+    std::deque<SentItem> m_sent;
+    std::deque<PostedItem> m_posted;
+    std::map<TimerKey, Timer> m_timers;
+    bool m_stopping = false;
+    std::mutex m_joinMutex;  // one joiner at a time when Stop runs on several threads
+    std::thread m_thread;
+    std::thread::id m_threadId;  // written before the thread runs, read-only afterwards
+};
+
+}  // namespace platform
