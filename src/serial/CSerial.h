@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Window.h"
@@ -57,6 +58,9 @@ public:
     void SetOwner(platform::WindowHandle owner);
     void SetRxThreshold(uint32_t count);
     void SetEventMask(uint32_t mask);
+    // The result of the latest opening's event thread once it has ended (0: stopped by Close or
+    // the device went away, -1: event set-up failed); nothing while it runs or before any open.
+    std::optional<int> EventThreadExitCode() const;
 
 protected:
     // Event handlers, run on the event thread; each notifies the owner (see the .cpp).
@@ -68,7 +72,9 @@ protected:
     virtual void OnError();
     virtual void OnRxChar();
     virtual void OnTxEmpty();
-    // The event thread's loop: 0 when stopped by Close, -1 when the event mask failed.
+    // The event thread's loop: 0 when stopped by Close or when the device went away, -1 when
+    // the event mask failed. A subclass that overrides handlers calls Close in its destructor,
+    // so that no handler runs while it is being destroyed.
     virtual int EventLoop();
 
 private:
