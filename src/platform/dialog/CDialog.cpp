@@ -1,0 +1,260 @@
+#include "platform/dialog/CDialog.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dialog/CButton.h"
+#include "platform/dialog/CComboBox.h"
+#include "platform/dialog/CEdit.h"
+#include "res/Resources.h"
+
+using platform::DialogView;
+using platform::Message;
+using platform::Ui;
+
+namespace {
+
+// How often a waiting DoModal looks whether its window still exists.
+constexpr uint32_t kEndPollMs = 200;
+
+// Dialogs whose window exists, oldest first. Window thread only.
+std::vector<CDialog*>& CreatedDialogs() {
+    static std::vector<CDialog*> dialogs;
+    return dialogs;
+}
+
+std::unique_ptr<CWnd> MakeControlObject(platform::ControlKind kind) {
+    switch (kind) {
+        case platform::ControlKind::PushButton:
+        case platform::ControlKind::CheckBox:
+            return std::make_unique<CButton>();
+        case platform::ControlKind::Edit:
+            return std::make_unique<CEdit>();
+        case platform::ControlKind::ComboBox:
+            return std::make_unique<CComboBox>();
+        default:
+            return std::make_unique<CWnd>();
+    }
+}
+
+}  // namespace
+
+CDialog::CDialog(int templateId) : CDialog(res::FindDialogTemplate(templateId)) {}
+
+CDialog::CDialog(const platform::DialogTemplate* dialogTemplate)
+    : m_nTemplateId(dialogTemplate != nullptr ? dialogTemplate->id : 0),
+      m_pTemplate(dialogTemplate),
+      m_systemMenu(*this) {
+    Attach(this, DialogView::kDialogItself);
+    CreateControlObjects();
+}
+
+CDialog::~CDialog() {
+    DestroyWindow();
+}
+
+void CDialog::CreateControlObjects() {
+    if (m_pTemplate == nullptr) return;
+    for (const platform::ControlTemplate& control : m_pTemplate->controls) {
+        if (control.id == IDC_STATIC || m_controls.count(control.id) != 0) continue;
+        std::unique_ptr<CWnd> object = MakeControlObject(control.kind);
+        object->Attach(this, control.id);
+        m_controls.emplace(control.id, std::move(object));
+    }
+}
+
+CWnd* CDialog::FindControl(int id) const {
+    const auto it = m_controls.find(id);
+    return it != m_controls.end() ? it->second.get() : nullptr;
+}
+
+CDialog* CDialog::FindCreated(int templateId) {
+    const std::vector<CDialog*>& dialogs = CreatedDialogs();
+    const auto it = std::find_if(dialogs.rbegin(), dialogs.rend(), [&](const CDialog* dialog) {
+        return dialog->m_nTemplateId == templateId;
+    });
+    return it != dialogs.rend() ? *it : nullptr;
+}
+
+bool CDialog::RunOnView(const std::function<void(DialogView&)>& fn) const {
+    bool ran = false;
+    Ui().Invoke([&] {
+        if (m_pView != nullptr) {
+            fn(*m_pView);
+            ran = true;
+        }
+    });
+    return ran;
+}
+
+intptr_t CDialog::DoModal() {
+    if (!Create()) return -1;
+    WaitUntilEnded(m_hWnd.load());
+    DestroyWindow();
+    return m_nModalResult.load();
+}
+
+void CDialog::WaitUntilEnded(platform::WindowHandle window) {
+    // The window thread keeps handling messages (it runs this dialog); another thread sleeps
+    // on the end event. Either way a window destroyed behind our back ends the wait.
+    while (!m_bEnded.load() && Ui().IsWindow(window)) {
+        if (Ui().IsWindowThread()) {
+            Ui().WaitPumping([this] { return m_bEnded.load(); }, kEndPollMs);
+        } else {
+            m_endEvent.Wait(kEndPollMs);
+        }
+    }
+}
+
+bool CDialog::Create() {
+    if (m_pTemplate == nullptr) return false;
+    bool created = false;
+    Ui().Invoke([&] { created = CreateOnWindowThread(); });
+    return created;
+}
+
+bool CDialog::CreateOnWindowThread() {
+    if (m_hWnd.load() != platform::kNoWindow) return false;
+    const platform::WindowHandle window = Ui().CreateWindow(this);
+    if (window == platform::kNoWindow) return false;
+    m_pView = platform::ViewFactory().CreateView(*m_pTemplate, window);
+    if (m_pView == nullptr) {
+        Ui().DestroyWindow(window);
+        return false;
+    }
+    m_bEnded.store(false);
+    m_nModalResult.store(IDCANCEL);
+    m_endEvent.ResetEvent();
+    m_hWnd.store(window);
+    CreatedDialogs().push_back(this);
+
+    if (OnInitDialog()) FocusFirstTabStop();
+    // OnInitDialog may have ended or destroyed the dialog already.
+    if (m_pView != nullptr && !m_bEnded.load()) {
+        m_pView->Show();
+        Ui().SendMessage(window, platform::WM_SHOWWINDOW, 1, 0);
+    }
+    return true;
+}
+
+void CDialog::FocusFirstTabStop() {
+    if (m_pView == nullptr) return;
+    for (const platform::ControlTemplate& control : m_pTemplate->controls) {
+        if ((control.style & platform::kStyleTabStop) != 0 && control.id != IDC_STATIC &&
+            m_pView->IsEnabled(control.id)) {
+            m_pView->SetFocus(control.id);
+            return;
+        }
+    }
+}
+
+void CDialog::DestroyWindow() {
+    // Never created (or already destroyed): nothing to do, and no window system needed.
+    if (m_hWnd.load() == platform::kNoWindow) return;
+    if (!Ui().Invoke([this] { DestroyOnWindowThread(); })) {
+        // The window thread is gone (shutting down): nothing can run there any more.
+        DestroyOnWindowThread();
+    }
+}
+
+void CDialog::DestroyOnWindowThread() {
+    const platform::WindowHandle window = m_hWnd.exchange(platform::kNoWindow);
+    if (window != platform::kNoWindow) Ui().DestroyWindow(window);
+    std::vector<CDialog*>& dialogs = CreatedDialogs();
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
+    if (m_pView != nullptr) {
+        m_pView->Close();
+        m_pView.reset();
+    }
+    m_bEnded.store(true);
+    m_endEvent.Set();
+}
+
+void CDialog::EndDialog(intptr_t result) {
+    m_nModalResult.store(result);
+    RunOnView([](DialogView& view) { view.Close(); });
+    m_bEnded.store(true);
+    m_endEvent.Set();
+}
+
+bool CDialog::UpdateData(bool saveAndValidate) {
+    CDataExchange exchange(this, saveAndValidate);
+    DoDataExchange(&exchange);
+    return !exchange.Failed();
+}
+
+CMenu* CDialog::GetSystemMenu(bool revert) {
+    if (revert || m_pTemplate == nullptr || (m_pTemplate->style & platform::kDialogSysMenu) == 0 ||
+        m_hWnd.load() == platform::kNoWindow) {
+        return nullptr;
+    }
+    return &m_systemMenu;
+}
+
+bool CDialog::SetTimer(uintptr_t id, uint32_t periodMs) {
+    bool started = false;
+    Ui().Invoke([&] {
+        const platform::WindowHandle window = m_hWnd.load();
+        started = window != platform::kNoWindow && Ui().SetTimer(window, id, periodMs);
+    });
+    return started;
+}
+
+bool CDialog::KillTimer(uintptr_t id) {
+    bool stopped = false;
+    Ui().Invoke([&] {
+        const platform::WindowHandle window = m_hWnd.load();
+        stopped = window != platform::kNoWindow && Ui().KillTimer(window, id);
+    });
+    return stopped;
+}
+
+intptr_t CDialog::HandleMessage(const Message& message) {
+    for (const MessageMapEntry& entry : GetMessageMap()) {
+        if (entry.Matches(message)) return entry.handler(*this, message);
+    }
+    return DefWindowProc(message);
+}
+
+const MessageMap& CDialog::GetMessageMap() const {
+    static const MessageMap empty;
+    return empty;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(true)) EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+intptr_t CDialog::DefWindowProc(const Message& message) {
+    if (message.msg == platform::WM_COMMAND &&
+        CommandCode(message.wParam) == platform::BN_CLICKED) {
+        const int id = CommandId(message.wParam);
+        if (id == IDOK) OnOK();
+        if (id == IDCANCEL) OnCancel();
+    } else if (message.msg == platform::WM_SYSCOMMAND) {
+        OnSysCommand(static_cast<uint32_t>(message.wParam), message.lParam);
+    }
+    return 0;
+}
+
+void CDialog::OnTimer(uintptr_t) {}
+
+void CDialog::OnShowWindow(bool, uint32_t) {}
+
+void CDialog::OnSysCommand(uint32_t command, intptr_t) {
+    if ((command & 0xFFF0u) != SC_CLOSE) return;
+    CWnd* cancel = FindControl(IDCANCEL);
+    if (cancel != nullptr && !cancel->IsWindowEnabled()) return;
+    HandleMessage({platform::WM_COMMAND, MakeCommandWParam(IDCANCEL, platform::BN_CLICKED), 0});
+}
