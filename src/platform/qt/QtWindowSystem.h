@@ -1,0 +1,117 @@
+#pragma once
+// The window system on Qt's GUI thread (the thread that created the QApplication).
+//
+// Sends and Invoke calls from other threads are posted to the GUI thread as events and
+// the sender waits on a completion that is also released when the window is destroyed or the
+// window system goes away, so a sender never hangs on a window that will not answer. Timers
+// are QTimers per (window, id); which timers run is decided under the lock, the QTimers follow
+// on the GUI thread, so a timer killed from any thread delivers no further WM_TIMER.
+//
+// Create, use and destroy the object on the GUI thread while the QApplication exists.
+
+#include <QPointer>
+#include <QWidget>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/Window.h"
+#include "platform/qt/QtCallDispatcher.h"
+
+class QThread;
+class QTimer;
+
+namespace platform {
+
+class QtWindowSystem final : public WindowSystem {
+public:
+    // Shows a message box in place of QMessageBox; runs on the GUI thread.
+    using MessageBoxHook = std::function<void(WindowHandle owner, const std::string& text,
+                                              const std::string& caption)>;
+
+    QtWindowSystem();
+    ~QtWindowSystem() override;
+    QtWindowSystem(const QtWindowSystem&) = delete;
+    QtWindowSystem& operator=(const QtWindowSystem&) = delete;
+
+    WindowHandle CreateWindow(MessageHandler* handler) override;
+    void DestroyWindow(WindowHandle window) override;
+    bool IsWindow(WindowHandle window) const override;
+    std::optional<intptr_t> SendMessage(WindowHandle window, uint32_t msg, uintptr_t wParam = 0,
+                                        intptr_t lParam = 0) override;
+    bool PostMessage(WindowHandle window, uint32_t msg, uintptr_t wParam = 0,
+                     intptr_t lParam = 0) override;
+    bool Invoke(const std::function<void()>& fn) override;
+    bool SetTimer(WindowHandle window, uintptr_t id, uint32_t periodMs) override;
+    bool KillTimer(WindowHandle window, uintptr_t id) override;
+    void MessageBox(WindowHandle owner, const std::string& text,
+                    const std::string& caption) override;
+    bool IsWindowThread() const override;
+    bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) override;
+
+    // The widget that shows window; message boxes owned by window are modal to it. GUI thread.
+    void AttachWidget(WindowHandle window, QWidget* widget);
+    // Replaces the modal QMessageBox (offscreen tests, logging). GUI thread.
+    void SetMessageBoxHook(MessageBoxHook hook);
+    // Threads blocked in a send, Invoke or DestroyWindow right now (diagnostics and tests).
+    int WaitingCallers() const;
+
+private:
+    using Lock = std::unique_lock<std::mutex>;
+    using TimerKey = std::pair<WindowHandle, uintptr_t>;
+
+    struct WindowEntry {
+        MessageHandler* handler = nullptr;
+        int running = 0;  // handler calls in progress (nested ones count too)
+        bool destroyed = false;
+    };
+    // A send or Invoke handed to the GUI thread; guarded by m_mutex.
+    struct Call {
+        enum class State { Queued, Running, Done, Undelivered };
+        State state = State::Queued;
+        intptr_t result = 0;
+        WindowHandle window = kNoWindow;  // kNoWindow for Invoke
+    };
+    struct TimerSetting {
+        uint32_t periodMs = 0;
+        uint64_t generation = 0;  // changes on every SetTimer, so a restart is noticed
+    };
+    struct TimerSlot {
+        QTimer* timer = nullptr;  // child of m_dispatcher
+        uint64_t generation = 0;
+    };
+
+    bool OnGuiThread() const;
+    bool IsLive(WindowHandle window) const;
+    // Calls the window's handler with the lock released; nothing when the window is gone.
+    std::optional<intptr_t> CallHandler(Lock& lock, WindowHandle window, const Message& message);
+    // Queues work for the GUI thread; false when shutting down. Needs the lock.
+    bool Post(std::function<void()> work);
+    // Queues call with work and waits until it ran or was dropped.
+    void RunQueued(Lock& lock, const std::shared_ptr<Call>& call, std::function<void()> work);
+    void FinishCall(Lock& lock, Call& call, std::optional<intptr_t> result);
+    // Brings the QTimer of key in line with m_timers (GUI thread).
+    void SyncTimer(TimerKey key);
+    void ScheduleSync(TimerKey key);
+    void OnTimerTick(TimerKey key);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;  // calls finishing, windows destroyed, handlers returning
+    std::map<WindowHandle, WindowEntry> m_windows;
+    WindowHandle m_lastHandle = kNoWindow;
+    std::map<TimerKey, TimerSetting> m_timers;
+    uint64_t m_lastTimerGeneration = 0;
+    bool m_shutdown = false;
+    int m_waitingCallers = 0;  // threads inside a blocking call; the destructor waits for them
+
+    QThread* const m_guiThread;
+    std::unique_ptr<QtCallDispatcher> m_dispatcher;  // runs queued calls on the GUI thread
+    // GUI thread only:
+    std::map<TimerKey, TimerSlot> m_timerSlots;
+    std::map<WindowHandle, QPointer<QWidget>> m_widgets;
+    MessageBoxHook m_messageBoxHook;
+};
+
+}  // namespace platform
