@@ -1,0 +1,157 @@
+#include "platform/posix/PtyLine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string SystemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::unique_ptr<SimLine> OpenSimPty(std::string& error) {
+    return PtyLine::Open(error);
+}
+
+std::unique_ptr<PtyLine> PtyLine::Open(std::string& error) {
+    std::unique_ptr<PtyLine> line(new PtyLine());
+    if (!line->Create(error)) return nullptr;
+    return line;
+}
+
+PtyLine::~PtyLine() {
+    CloseAll();
+}
+
+bool PtyLine::Create(std::string& error) {
+    if (!m_wake.Valid()) {
+        error = SystemError("eventfd");
+        return false;
+    }
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+        error = SystemError("posix_openpt");
+        return false;
+    }
+    char name[128] = {};
+    if (ptsname_r(m_master, name, sizeof name) != 0) {
+        error = SystemError("ptsname");
+        return false;
+    }
+    m_path = name;
+    // Opening the slave once also puts the master into the "nobody there" (POLLHUP) state that
+    // the presence check relies on; a never-opened slave does not report it.
+    if (!MakeSlaveRaw(error)) return false;
+    m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0 || inotify_add_watch(m_inotify, m_path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+        error = SystemError("inotify");
+        return false;
+    }
+    m_hostPresent = CheckHostPresent();
+    return true;
+}
+
+// A real unit's line carries bytes unchanged: no echo, no CR/LF translation, no line editing,
+// whatever the host does or fails to set up. The settings stay with the pseudo-terminal.
+bool PtyLine::MakeSlaveRaw(std::string& error) {
+    const int slave = open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        error = SystemError("open pseudo-terminal slave");
+        return false;
+    }
+    termios settings{};
+    bool ok = tcgetattr(slave, &settings) == 0;
+    if (ok) {
+        cfmakeraw(&settings);
+        cfsetispeed(&settings, B115200);
+        cfsetospeed(&settings, B115200);
+        settings.c_cflag |= CLOCAL | CREAD;
+        ok = tcsetattr(slave, TCSANOW, &settings) == 0;
+    }
+    if (!ok) error = SystemError("raw mode");
+    close(slave);
+    return ok;
+}
+
+bool PtyLine::CheckHostPresent() const {
+    if (m_master < 0) return false;
+    pollfd master{m_master, 0, 0};
+    return poll(&master, 1, 0) >= 0 && (master.revents & POLLHUP) == 0;
+}
+
+void PtyLine::DrainInotify() {
+    alignas(inotify_event) char events[1024];
+    while (read(m_inotify, events, sizeof events) > 0) {
+    }
+}
+
+SimLine::Ready PtyLine::Wait(int timeoutMs, bool wantWrite) {
+    Ready ready;
+    pollfd fds[3] = {{m_wake.Fd(), POLLIN, 0}, {m_inotify, POLLIN, 0}, {-1, 0, 0}};
+    // A negative fd is skipped by poll: the master only counts while a host is there.
+    if (m_master >= 0 && m_hostPresent) {
+        fds[2] = {m_master, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0};
+    }
+    if (poll(fds, 3, timeoutMs) < 0) {
+        ready.failed = errno != EINTR;
+        return ready;
+    }
+    if (fds[0].revents & POLLIN) m_wake.Drain();
+    ready.readable = (fds[2].revents & POLLIN) != 0;
+    ready.writable = (fds[2].revents & POLLOUT) != 0;
+    if ((fds[1].revents & POLLIN) || (fds[2].revents & (POLLHUP | POLLERR))) {
+        if (fds[1].revents & POLLIN) DrainInotify();
+        const bool present = CheckHostPresent();
+        ready.presenceChanged = present != m_hostPresent;
+        m_hostPresent = present;
+    }
+    return ready;
+}
+
+long PtyLine::Read(char* buffer, size_t size) {
+    if (m_master < 0) return -1;
+    const ssize_t got = read(m_master, buffer, size);
+    if (got >= 0) return got;
+    // EIO: the host closed the slave; the presence check reports that separately.
+    return (errno == EAGAIN || errno == EINTR || errno == EIO) ? 0 : -1;
+}
+
+long PtyLine::Write(const char* data, size_t size) {
+    if (m_master < 0) return -1;
+    const ssize_t put = write(m_master, data, size);
+    if (put >= 0) return put;
+    return (errno == EAGAIN || errno == EINTR || errno == EIO) ? 0 : -1;
+}
+
+void PtyLine::DiscardUnread() {
+    if (m_master < 0 || m_hostPresent) return;
+    // Only the slave side can flush what waits for the host; its open and close come back
+    // through inotify and are drained here so they do not look like a host.
+    const int slave = open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) return;
+    tcflush(slave, TCIFLUSH);
+    close(slave);
+    DrainInotify();
+    m_hostPresent = CheckHostPresent();
+}
+
+void PtyLine::HangUp() {
+    if (m_master >= 0) close(m_master);
+    m_master = -1;
+    m_hostPresent = false;
+}
+
+void PtyLine::CloseAll() {
+    HangUp();
+    if (m_inotify >= 0) close(m_inotify);
+    m_inotify = -1;
+}

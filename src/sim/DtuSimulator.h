@@ -1,0 +1,118 @@
+#pragma once
+// A simulated DTU served on a new pseudo-terminal (or a real serial device) by a thread of its
+// own. The program quenlo-dtusim is a thin shell around it; tests start one in-process, open
+// PortPath() as the host would, and look at what reached the unit.
+//
+// Threads: every public operation may be called from any thread. The serving thread blocks in
+// the line's wait until input, a change of the host's presence, a due output byte or a request
+// (power cycle, stop) arrives; it never spins.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Kernel.h"
+#include "sim/SimOptions.h"
+#include "sim/SimParameters.h"
+#include "sim/SimPowerState.h"
+
+class SimDevice;
+class SimLine;
+
+struct SimTranscriptEntry {
+    uint64_t atMs = 0;  // milliseconds since the simulator started
+    std::string bytes;  // as received from the host
+};
+
+// What the unit looks like after a change, for observers that mirror it (a state file).
+struct SimSnapshot {
+    SimPowerState power = SimPowerState::Off;
+    bool echo = true;
+    SimParameters parameters;
+};
+
+// Told about received bytes and changes on the serving thread; must not call back into the
+// simulator and should return quickly.
+class SimObserver {
+public:
+    virtual ~SimObserver() = default;
+    virtual void OnReceived(const SimTranscriptEntry& /*entry*/) {}
+    virtual void OnChanged(const SimSnapshot& /*snapshot*/) {}
+};
+
+class DtuSimulator {
+public:
+    explicit DtuSimulator(SimOptions options = {});
+    ~DtuSimulator();  // stops and joins
+    DtuSimulator(const DtuSimulator&) = delete;
+    DtuSimulator& operator=(const DtuSimulator&) = delete;
+
+    // Optional; set before Start. Not owned; must outlive the simulator's run.
+    void SetObserver(SimObserver* observer);
+
+    // Opens the line and starts serving. False (see LastError) when the line cannot be opened.
+    bool Start();
+    // Ends serving and joins the thread; the pseudo-terminal goes away. Idempotent.
+    void Stop();
+    std::string LastError() const;
+
+    // The path a host opens: the pseudo-terminal's slave side or the served device.
+    std::string PortPath() const;
+
+    // Switches the unit off and on again, as a user at its power switch. With power following
+    // the host it powers up again only while a host has the port open.
+    void PowerCycle();
+
+    SimPowerState PowerState() const;
+    bool EchoOn() const;
+    SimParameters Parameters() const;
+    // Replaces the unit's stored settings (a unit configured earlier).
+    void SetParameters(const SimParameters& parameters);
+    // Everything received from the host (the newest transcriptLimit bytes), and in chunks.
+    std::string Received() const;
+    std::vector<SimTranscriptEntry> Transcript() const;
+    uint64_t BytesSent() const;
+
+    // Waits until the unit is in state, at most timeoutMs. True when it is.
+    bool WaitForState(SimPowerState state, uint32_t timeoutMs) const;
+
+private:
+    void Serve();
+    bool ServeOnce();
+    int WaitTimeoutMs(uint64_t nowUs) const;
+    void HandleRequests(uint64_t nowUs);
+    void HandleHostPresence(uint64_t nowUs);
+    void ReceiveAvailable(uint64_t nowUs);
+    void TransmitDue(uint64_t nowUs);
+    void HangUp();
+    void Record(std::string_view bytes, uint64_t nowUs);
+    void NotifyIfChanged();
+    uint64_t NowUs() const;
+
+    const SimOptions m_options;
+    const uint64_t m_startUs;
+    SimObserver* m_observer = nullptr;
+    std::unique_ptr<SimLine> m_line;
+    platform::Thread m_thread;
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_cycleRequested{false};
+
+    // Guarded by m_mutex: the unit, what it received, and what is waiting to be written.
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::unique_ptr<SimDevice> m_device;
+    std::string m_received;
+    std::vector<SimTranscriptEntry> m_transcript;
+    std::string m_pendingOut;  // due bytes the line did not take yet
+    uint64_t m_bytesSent = 0;
+    bool m_hostPresent = false;
+    bool m_dead = false;
+    std::string m_error;
+    std::string m_portPath;
+    uint64_t m_notifiedVersion = UINT64_MAX;  // none told yet
+};

@@ -1,0 +1,38 @@
+#pragma once
+// How a simulated DTU is served and which faults it shows.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Faults that tests switch on to see how the host copes with a misbehaving unit.
+struct SimFaults {
+    size_t fragmentSize = 0;           // > 0: replies go out in pieces of this many bytes
+    uint32_t fragmentGapMs = 5;        // pause between two pieces
+    bool silent = false;               // configuration mode takes commands but never answers
+    std::vector<std::string> errorOn;  // commands (e.g. "AT+RETRY") answered with ERROR
+    std::vector<std::string> ignore;   // commands left without an answer
+    bool noise = false;                // stray bytes after each reply
+    bool nul = false;                  // NUL bytes inside replies
+    int64_t hangupAfter = -1;          // >= 0: the line goes dead after this many bytes sent
+    size_t reportSize = 0;             // > 0: the configuration report is exactly this long
+    bool noApn = false;                // the report lacks its "Access Point Name:" line
+    std::string longValueLabel;        // this report label gets a value of 101 characters
+};
+
+enum class SimPowerOn {
+    HostOpen,  // powered while a host has the port open (a pseudo-terminal's other side)
+    Start,     // powered from the start, whoever listens
+};
+
+struct SimOptions {
+    std::string devicePath;  // empty: serve a new pseudo-terminal
+    SimPowerOn powerOn = SimPowerOn::HostOpen;
+    uint32_t bootWindowMs = 3000;  // how long the boot prompt waits for an "s"
+    bool pace = true;              // output at the line's speed (10 bits a byte)
+    uint32_t lineBaud = 115200;
+    uint32_t latencyMs = 20;  // from a command's carriage return to its answer
+    SimFaults faults;
+    size_t transcriptLimit = 1 << 20;  // bytes of received text kept in memory (the newest)
+};

@@ -1,0 +1,115 @@
+// quenlo-dtusim: a simulated DTU served on a new pseudo-terminal or a real serial device.
+// Prints the port to open as its first line, runs until SIGINT or SIGTERM; SIGUSR1
+// power-cycles the unit.
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "dtusim/SimFileRecorder.h"
+#include "platform/posix/PortEnvironment.h"
+#include "platform/posix/SimSignalWaiter.h"
+#include "ports/SimulatorRegistry.h"
+#include "sim/DtuSimulator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Settings {
+    SimOptions sim;
+    std::string link;
+    std::string transcript;
+    std::string state;
+};
+
+void AddOptions(CLI::App& app, Settings& s) {
+    SimOptions& o = s.sim;
+    SimFaults& f = o.faults;
+    app.add_option("--device", o.devicePath, "Serve this serial device instead of a new pty");
+    app.add_option("--link", s.link, "Also make a symbolic link with this name to the port");
+    app.add_option("--power-on", o.powerOn,
+                   "open: power up when a host opens the port; start: at once")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, SimPowerOn>{
+            {"open", SimPowerOn::HostOpen}, {"start", SimPowerOn::Start}}));
+    app.add_option("--boot-window", o.bootWindowMs, "How long the boot prompt waits for 's' (ms)")
+        ->capture_default_str();
+    app.add_option("--pace", o.pace, "on: output at 115200 baud; off: full speed")
+        ->transform(
+            CLI::CheckedTransformer(std::map<std::string, bool>{{"on", true}, {"off", false}}));
+    app.add_option("--latency", o.latencyMs, "Delay before each answer (ms)")
+        ->capture_default_str();
+    app.add_option("--fragment", f.fragmentSize, "Send replies in pieces of N bytes");
+    app.add_flag("--silent", f.silent, "Never answer in configuration mode");
+    app.add_option("--error-on", f.errorOn, "Answer ERROR to this command (repeatable)");
+    app.add_option("--ignore", f.ignore, "Leave this command unanswered (repeatable)");
+    app.add_flag("--noise", f.noise, "Stray bytes between replies");
+    app.add_flag("--nul", f.nul, "NUL bytes inside replies");
+    app.add_option("--hangup-after", f.hangupAfter, "The line goes dead after N bytes sent")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--report-size", f.reportSize, "Make the configuration report N bytes long");
+    app.add_flag("--no-apn", f.noApn, "Report without the \"Access Point Name:\" line");
+    app.add_option("--long-value", f.longValueLabel,
+                   "Give this report label a 101-character value");
+    app.add_option("--transcript", s.transcript, "Write every received byte with a time stamp");
+    app.add_option("--state", s.state, "Write the unit's parameters as JSON after every change");
+}
+
+// An existing link is replaced (a run that was killed leaves one); anything else is kept.
+bool MakeLink(const std::string& link, const std::string& target) {
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(link, error))) fs::remove(link, error);
+    fs::create_symlink(target, link, error);
+    if (error)
+        std::cerr << "quenlo-dtusim: cannot link " << link << ": " << error.message() << "\n";
+    return !error;
+}
+
+void RemoveLink(const std::string& link, const std::string& target) {
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(link, error)) &&
+        fs::read_symlink(link, error) == target) {
+        fs::remove(link, error);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimSignalWaiter signals;  // first: every thread started later inherits the blocked mask
+    CLI::App app{"A simulated SMS DTU on a pseudo-terminal or a serial port.", "quenlo-dtusim"};
+    Settings settings;
+    AddOptions(app, settings);
+    CLI11_PARSE(app, argc, argv);
+
+    SimFileRecorder recorder(settings.transcript, settings.state);
+    std::string error;
+    if (!recorder.Open(error)) {
+        std::cerr << "quenlo-dtusim: " << error << "\n";
+        return 1;
+    }
+    DtuSimulator simulator(settings.sim);
+    simulator.SetObserver(&recorder);
+    if (!simulator.Start()) {
+        std::cerr << "quenlo-dtusim: " << simulator.LastError() << "\n";
+        return 1;
+    }
+    const std::string port = simulator.PortPath();
+    const bool linked = !settings.link.empty() && MakeLink(settings.link, port);
+    const ports::SimulatorRegistry registry;
+    const std::string name = "dtusim-" + std::to_string(platform::PortCurrentPid());
+    if (!registry.Register(name, port, "Simulated DTU (quenlo-dtusim)")) {
+        std::cerr << "quenlo-dtusim: not registered in " << registry.Folder() << "\n";
+    }
+    // The first line is also the sign that the link and the registration are in place.
+    std::cout << port << std::endl;
+
+    while (signals.Wait() == SimSignalWaiter::Signal::PowerCycle)
+        simulator.PowerCycle();
+
+    registry.Unregister(name);
+    if (linked) RemoveLink(settings.link, port);
+    simulator.Stop();
+    return 0;
+}
