@@ -1,0 +1,14 @@
+#pragma once
+// The About box (dialog template 100), opened from the main dialog's system menu.
+
+#include "platform/dialog/CDialog.h"
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+    ~CAboutDlg() override;
+
+protected:
+    const MessageMap& GetMessageMap() const override;
+    void DoDataExchange(CDataExchange* pDX) override;
+};

@@ -1,0 +1,15 @@
+#include "app/CConfigApp.h"
+
+#include <memory>
+
+#include "app/CConfigDlg.h"
+
+bool CConfigApp::InitInstance() {
+    auto dialog = std::make_unique<CConfigDlg>();
+    dialog->SetLangIdOverride(m_langIdOverride);
+    dialog->SetExtraPortNames(m_extraPortNames);
+    dialog->DoModal();
+    // Destroying the dialog closes the port and waits for any job still running.
+    dialog.reset();
+    return false;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The application object: runs the main dialog modally; the program ends when it closes.
+// The window system (and, for a desktop window, the view factory) must be installed first.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CConfigApp {
+public:
+    CConfigApp() = default;
+    virtual ~CConfigApp() = default;
+    CConfigApp(const CConfigApp&) = delete;
+    CConfigApp& operator=(const CConfigApp&) = delete;
+
+    // Forces the dialog's language ID instead of the system's default (a command-line option).
+    void SetLangIdOverride(std::optional<uint16_t> langId) { m_langIdOverride = langId; }
+    // Device paths added to the port box after "COM1" to "COM10" (see CConfigDlg).
+    void SetExtraPortNames(std::vector<std::string> names) { m_extraPortNames = std::move(names); }
+
+    // Runs the main dialog until it is closed. Always false: there is no message loop of the
+    // application's own to enter afterwards.
+    virtual bool InitInstance();
+
+private:
+    std::optional<uint16_t> m_langIdOverride;
+    std::vector<std::string> m_extraPortNames;
+};

@@ -1,0 +1,107 @@
+// Start-up, form, language and lifetime of the main dialog.
+
+#include "app/CConfigDlg.h"
+
+#include "app/CAboutDlg.h"
+#include "app/Texts.h"
+#include "res/Resources.h"
+#include "serial/SerialConstants.h"
+
+CConfigDlg::CConfigDlg() : CDialog(IDD_CONFIG_DIALOG) {}
+
+CConfigDlg::~CConfigDlg() {
+    StopJobsForDestruction();
+    WaitForJobThreads();
+    // Handlers use the members below, so the window goes before they do.
+    DestroyWindow();
+}
+
+const MessageMap& CConfigDlg::GetMessageMap() const {
+    static const MessageMap map = {
+        MapSysCommand(&CConfigDlg::OnSysCommand),
+        MapBnClicked(IDC_BUTTON_OPEN, &CConfigDlg::OnOpenClose),
+        MapTimer(&CConfigDlg::OnTimer),
+        MapShowWindow(&CConfigDlg::OnShowWindow),
+        MapBnClicked(IDC_BUTTON_CLEAR, &CConfigDlg::OnClear),
+        MapBnClicked(IDC_BUTTON_LOAD, &CConfigDlg::OnLoad),
+        MapBnClicked(IDC_BUTTON_FACTORY, &CConfigDlg::OnFactory),
+        MapMessage(WM_COMM_RXCHAR, &CConfigDlg::OnRxMessage),
+        MapBnClicked(IDC_CHECK_HEXSMS, &CConfigDlg::OnHexSms),
+        MapMessage(WM_COMM_ERR, &CConfigDlg::OnCommError),
+    };
+    return map;
+}
+
+void CConfigDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_EDIT_KEYVALUE, m_editKeyValue);
+    DDX_Control(pDX, IDC_COMBO_KEYREAD, m_comboKeyRead);
+    DDX_Control(pDX, IDC_CHECK_SHOWPHONE, m_checkShowPhoneNo);
+    DDX_Control(pDX, IDC_CHECK_ENCODEHEX, m_checkEncodeHex);
+    DDX_Control(pDX, IDC_CHECK_HEXSMS, m_checkHexSms);
+    DDX_Control(pDX, IDC_EDIT_BYTEINTERVAL, m_editByteInterval);
+    DDX_Control(pDX, IDC_EDIT_RETRY, m_editRetry);
+    DDX_Control(pDX, IDC_EDIT_SMSCENTER, m_editSmsCenter);
+    DDX_Control(pDX, IDC_EDIT_PEERPHONE, m_editPeerPhone);
+    DDX_Control(pDX, IDC_COMBO_DEBUGLEVEL, m_comboDebugLevel);
+    DDX_Control(pDX, IDC_COMBO_WORKMODE, m_comboWorkMode);
+    DDX_Control(pDX, IDC_COMBO_SERMODE, m_comboSerMode);
+    DDX_Control(pDX, IDC_COMBO_BAUD, m_comboBaud);
+    DDX_Control(pDX, IDC_COMBO_PORT, m_comboPort);
+    DDX_Control(pDX, IDC_EDIT_LOG, m_editLog);
+    DDX_Text(pDX, IDC_EDIT_KEYVALUE, m_strKeyValue);
+    DDV_MaxChars(pDX, m_strKeyValue, 10);
+}
+
+bool CConfigDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    if (CMenu* menu = GetSystemMenu(false)) {
+        const std::string about = res::LoadString(IDS_ABOUTBOX);
+        if (!about.empty()) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+    const platform::IconResource* icon = res::LoadIcon(IDR_MAINFRAME);
+    SetIcon(icon, true);
+    SetIcon(icon, false);
+
+    m_Serial.SetOwner(GetSafeHwnd());
+    m_RxBuf.ResetLength();
+    m_hRespEvent.ResetEvent();
+    m_bPortClosed = false;
+
+    const uint16_t langId = m_langIdOverride.value_or(platform::SystemDefaultLangId());
+    g_bChinese = IsChineseLangId(langId);
+    ApplyLanguage(g_bChinese);
+    for (const std::string& port : m_extraPortNames)
+        m_comboPort.AddString(port);
+    return true;
+}
+
+void CConfigDlg::ApplyLanguage(bool chinese) {
+    if (!chinese) {
+        for (const auto& label : txt::kEnglishLabels) {
+            if (CWnd* control = GetDlgItem(label.id)) control->SetWindowText(label.english);
+        }
+    }
+    const bool zh = chinese;
+    m_comboKeyRead.AddString(zh ? txt::kKeyReadDisabled.chinese : txt::kKeyReadDisabled.english);
+    m_comboKeyRead.AddString(zh ? txt::kKeyReadEnabled.chinese : txt::kKeyReadEnabled.english);
+}
+
+void CConfigDlg::OnSysCommand(uint32_t command, intptr_t lParam) {
+    if ((command & 0xFFF0u) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(command, lParam);
+}
+
+void CConfigDlg::OnCancel() {
+    // The jobs hold a pointer to this dialog: it is not closed under them.
+    if (IsJobRunning()) return;
+    CDialog::OnCancel();
+}

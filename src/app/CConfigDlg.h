@@ -1,0 +1,226 @@
+#pragma once
+// The main dialog and controller: it owns the serial port, the AT command object, the received
+// text and its matcher, the reply event, the status log and the form's controls, and it runs the
+// jobs that talk to the device (configuration-mode entry, Load, Save, Factory) on worker threads.
+//
+// Threads. Message handlers run on the window thread. A job is a static member function run on
+// a platform::Thread; it reaches the dialog through the pointer it is given and calls control
+// operations, which the window system carries to the window thread.
+//
+// Jobs. At most one job runs at a time: StartJob takes the job gate and greys the five command
+// buttons on the window thread before the job's thread starts, so a second click while busy does
+// nothing; the job's end enables them again and frees the gate in one step on the window thread.
+// The factory job hands the gate on to the Load job it starts (HandJobTo).
+//
+// Port openings. Every opening and closing of the port starts a new generation. A job captures
+// the generation it was started in; a wait that the closing of the port ended is not a reply
+// (WaitReply answers Stopped), and a job never sends on an opening other than its own
+// (SendForOpening), so a job told to stop by a close never acts on a port a quick reopening opens.
+//
+// Destruction. The destructor closes the port (which stops every job at its next wait), waits
+// for the job threads, pumping the window thread's messages if it runs there, and only then
+// destroys the window. Quit, Esc and the close box are refused while a job runs.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ControlIds.h"
+#include "app/DialogObserver.h"
+#include "app/JobTimings.h"
+#include "params/ParamTable.h"
+#include "platform/Kernel.h"
+#include "platform/dialog/CButton.h"
+#include "platform/dialog/CComboBox.h"
+#include "platform/dialog/CDialog.h"
+#include "platform/dialog/CEdit.h"
+#include "protocol/CAtCommand.h"
+#include "protocol/RxCollector.h"
+#include "serial/CSerial.h"
+
+class CConfigDlg : public CDialog {
+public:
+    // A job's thread routine; the result is the thread's exit code (0).
+    using JobRoutine = unsigned (*)(CConfigDlg*);
+
+    // How a job's wait for a reply ended.
+    enum class WaitOutcome {
+        Reply,     // the matcher completed the awaited reply
+        TimedOut,  // no complete reply within the time-out
+        Stopped,   // the port was closed (or reopened) since the job started: not a reply
+    };
+
+    // Reports shorter than this are not parsed when their wait timed out.
+    static constexpr size_t kMinReportChars = 100;
+    static constexpr size_t kLogLimitBytes = 30000;
+
+    CConfigDlg();
+    ~CConfigDlg() override;
+
+    // Before Create/DoModal: the time-outs, tries and pauses of the jobs (tests shorten them).
+    void SetTimings(const JobTimings& timings) { m_timings = timings; }
+    const JobTimings& Timings() const { return m_timings; }
+    // Before Create/DoModal: use this language ID instead of the system's default language (the
+    // command line's language option and tests). Without it OnInitDialog asks the system.
+    void SetLangIdOverride(std::optional<uint16_t> langId) { m_langIdOverride = langId; }
+    // Before Create/DoModal: ports found on this machine (device paths), added to the port box
+    // after the template's "COM1" to "COM10".
+    void SetExtraPortNames(std::vector<std::string> names) { m_extraPortNames = std::move(names); }
+    // Before Create/DoModal: who is told about log texts, the form being filled and writes
+    // (DialogObserver.h); null for nobody. It must outlive the dialog.
+    void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
+
+    // ----- Status log and control state (any thread) -----
+    // Appends text to the log; restarts the log with text alone once it reaches 30000 bytes.
+    // One caller at a time; scrolls the pane to its end and focuses it.
+    void AddLog(const std::string& text);
+    std::string LogText() const;
+    // Greys (true) or enables (false) Save, Clear, Load, Quit and Factory, in that order.
+    void SetBusy(bool busy);
+    // The open/close button's caption from the port's state and the language.
+    void UpdateOpenButton();
+    // Relabels the form in English unless chinese, then adds the key-read combo's two items.
+    void ApplyLanguage(bool chinese);
+    // Copies the parameter table into the form's controls.
+    void ShowParams(const ParamEntry (&table)[PARAM_SLOTS]);
+
+    // ----- Jobs -----
+    // Window thread: takes the job gate, greys the command buttons and starts routine on a new
+    // thread. False (and nothing happens) while another job holds the gate.
+    bool StartJob(JobRoutine routine);
+    // Job thread: starts next on a new thread and hands it the gate and the busy state; the
+    // calling job then ends without freeing them.
+    void HandJobTo(JobRoutine next);
+    bool IsJobRunning() const { return m_bJobRunning.load(); }
+    // The port generation that the calling job thread was started in (0 off job threads).
+    static uint64_t CurrentJobGeneration();
+    // True when the port was closed or reopened since generation.
+    bool IsStopped(uint64_t generation) const;
+    // Waits for the armed reply (m_RxBuf.Arm before sending) at most timeoutMs.
+    WaitOutcome WaitReply(uint64_t generation, uint32_t timeoutMs);
+    // Runs send (a CAtCommand builder on m_Serial) while the port's opening cannot change; false
+    // without calling it when the port was closed or reopened since generation.
+    bool SendForOpening(uint64_t generation, const std::function<bool()>& send);
+    // Sleeps ms, ending early when the dialog is being destroyed.
+    void PauseMs(uint32_t ms);
+
+    // The jobs. Save and Factory live with the write operations (write/).
+    static unsigned EnterConfigThread(CConfigDlg* dialog);
+    static unsigned LoadThread(CConfigDlg* dialog);
+    static unsigned SaveThread(CConfigDlg* dialog);
+    static unsigned FactoryThread(CConfigDlg* dialog);
+    // Writes one slot (0 to 7, 26 to 30) and logs its outcome; 0 after a failed write, 1 after
+    // a confirmed one; any other slot: nothing is done and the slot number is returned.
+    int WriteParam(const char* text, int slot);
+
+    // ----- Members (spec names) -----
+    platform::Event m_hRespEvent{platform::Event::Reset::Manual};  // before m_RxBuf
+    // The received text (m_RxBuf), its length (m_nRxLen) and the expect state (m_nExpect).
+    RxCollector m_RxBuf{m_hRespEvent};
+    // The pending configuration-mode job's id; 0 when none is pending. Only compared with 0 by
+    // the boot-prompt watch; a job clears it only while it still holds its own id.
+    std::atomic<uint64_t> m_pEnterThread{0};
+    std::atomic<bool> m_bPortClosed{false};
+    CAtCommand m_AtCmd;
+    CSerial m_Serial;
+
+    CEdit m_editKeyValue;
+    CComboBox m_comboKeyRead;
+    CButton m_checkShowPhoneNo;
+    CButton m_checkEncodeHex;
+    CButton m_checkHexSms;
+    CEdit m_editByteInterval;
+    CEdit m_editRetry;
+    CEdit m_editSmsCenter;
+    CEdit m_editPeerPhone;
+    CComboBox m_comboDebugLevel;
+    CComboBox m_comboWorkMode;
+    CComboBox m_comboSerMode;
+    CComboBox m_comboBaud;
+    CComboBox m_comboPort;
+    CEdit m_editLog;
+
+protected:
+    const MessageMap& GetMessageMap() const override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    bool OnInitDialog() override;
+    // IDOK (Save, Enter): starts the save job; the dialog stays open.
+    void OnOK() override;
+    // IDCANCEL (Quit, Esc, close box): refused while a job runs.
+    void OnCancel() override;
+    // WM_COMM_RXCHAR: reads what arrived, matches it, watches for the boot prompt.
+    virtual void OnRxData();
+
+    void OnSysCommand(uint32_t command, intptr_t lParam);
+    void OnOpenClose();
+    void OnTimer(uintptr_t timerId);
+    void OnShowWindow(bool show, uint32_t status);
+    void OnClear();
+    void OnLoad();
+    void OnFactory();
+    void OnHexSms();
+
+private:
+    intptr_t OnRxMessage(uintptr_t wParam, intptr_t lParam);
+    intptr_t OnCommError(uintptr_t wParam, intptr_t lParam);
+
+    // Opening and closing (window thread).
+    void OpenPort();
+    // Closes the port and stops the jobs of this opening; logs and updates the button when the
+    // user closed it.
+    void ClosePort(bool byUser);
+    bool OpenSerialFromText(const std::string& portText);
+    void LogOpenFailureHelp();
+    // Starts the configuration-mode job and the boot-key timer, or queues the job until the gate
+    // is free (a reopening while an earlier job is still ending).
+    void StartEnterJob();
+    void WatchBootPrompt();
+
+    // Job plumbing.
+    void RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation);
+    // Starts routine's thread (the gate already taken); false when no thread could start.
+    bool LaunchJobThread(JobRoutine routine, uint64_t generation);
+    // Window thread: SetBusy(false) and frees the gate, or starts a queued configuration-mode job.
+    void EndJobOnWindowThread();
+    void WaitForJobThreads();
+    // The destructor's first step: no new job, the port closed, every wait woken.
+    void StopJobsForDestruction();
+    static uint64_t CurrentJobId();
+    // Clears m_pEnterThread when it still names the calling configuration-mode job.
+    void ClearEnterMark();
+    // The configuration-mode job's steps after the device announced configuration mode.
+    void RunEnterConfig();
+    // Window thread: stops the boot-key timer unless generation was closed meanwhile.
+    void KillBootKeyTimer(uint64_t generation);
+
+    // Shared by the configuration-mode entry and the Load job: logs, parses and shows the
+    // collected report.
+    void TakeReport();
+
+    JobTimings m_timings;
+    std::optional<uint16_t> m_langIdOverride;
+    std::vector<std::string> m_extraPortNames;
+    std::atomic<DialogObserver*> m_pObserver{nullptr};
+
+    mutable std::mutex m_logMutex;  // guards m_strLog; never held across a window call
+    std::string m_strLog;           // guarded by m_logMutex
+    std::string m_strKeyValue;
+
+    // Port openings: m_portMutex is held by opening, closing and every job send.
+    std::mutex m_portMutex;
+    std::atomic<uint64_t> m_nPortGeneration{0};
+    std::atomic<bool> m_bDeviceGoneLogged{false};
+    std::atomic<bool> m_bInPortChange{false};  // opening or closing under way (window thread)
+
+    // The job gate and the job threads.
+    std::atomic<bool> m_bJobRunning{false};
+    std::atomic<bool> m_bEnterPending{false};
+    std::atomic<uint64_t> m_nLastJobId{0};
+    std::mutex m_jobMutex;  // guards m_jobThreads
+    std::vector<platform::Thread> m_jobThreads;
+    platform::Event m_stopEvent{platform::Event::Reset::Manual};  // set by the destructor
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Lets a program that drives the main dialog (the command line) follow what the dialog does,
+// without parsing its log: every log text as it is logged, the form being filled from the
+// parameter table, and the outcome of each parameter write. Install it with
+// CConfigDlg::SetObserver before the dialog is created; it must outlive the dialog.
+
+#include <string>
+
+class DialogObserver {
+public:
+    virtual ~DialogObserver() = default;
+
+    // On the window thread, one call at a time in log order: the text AddLog appended.
+    virtual void OnLogAdded(const std::string& /*text*/) {}
+    // On the calling job's thread: ShowParams has copied the parameter table into the form.
+    virtual void OnParamsShown() {}
+    // On the save job's thread: WriteParam ended for slot; confirmed when the device answered.
+    virtual void OnParamWritten(int /*slot*/, bool /*confirmed*/) {}
+};

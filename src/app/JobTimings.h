@@ -1,0 +1,19 @@
+#pragma once
+// The time-outs, tries and pauses of the dialog's jobs, in milliseconds. The defaults are the
+// program's; tests shorten them through CConfigDlg::SetTimings before the dialog is created.
+
+#include <cstdint>
+
+struct JobTimings {
+    uint32_t bootKeyPeriodMs = 200;  // "s" to the booting device
+    uint32_t firstTestMs = 3000;     // first AT test, per try
+    int firstTestTries = 15;
+    uint32_t noEchoMs = 2000;  // echo off, per try
+    int noEchoTries = 10;
+    uint32_t secondTestMs = 2000;  // second AT test, per try
+    int secondTestTries = 15;
+    uint32_t reportMs = 10000;  // configuration report
+    uint32_t writeMs = 5000;    // one parameter write
+    uint32_t factoryMs = 5000;  // factory reset
+    uint32_t pauseMs = 1000;    // after a confirmed write and a confirmed factory reset
+};

@@ -1,0 +1,83 @@
+// The status log pane and the state of the command buttons.
+
+#include <string>
+
+#include "app/CConfigDlg.h"
+#include "app/Texts.h"
+
+namespace {
+
+// The pane's selection counts characters, the log's limit counts UTF-8 bytes.
+int CountCharacters(const std::string& text) {
+    int count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0u) != 0x80u) ++count;
+    }
+    return count;
+}
+
+constexpr int kBusyButtons[] = {IDOK, IDC_BUTTON_CLEAR, IDC_BUTTON_LOAD, IDCANCEL,
+                                IDC_BUTTON_FACTORY};
+
+}  // namespace
+
+void CConfigDlg::AddLog(const std::string& text) {
+    // Appending, the limit check and the copy into the pane run as one step on the window
+    // thread, so callers on the window thread and on job threads never interleave.
+    auto append = [this, &text] {
+        std::string shown;
+        {
+            std::lock_guard lock(m_logMutex);
+            m_strLog += text;
+            if (m_strLog.size() >= kLogLimitBytes) m_strLog = text;
+            shown = m_strLog;
+        }
+        m_editLog.SetWindowText(shown);
+        if (DialogObserver* observer = m_pObserver.load()) observer->OnLogAdded(text);
+    };
+    if (GetSafeHwnd() == platform::kNoWindow || !platform::Ui().Invoke(append)) {
+        {
+            std::lock_guard lock(m_logMutex);
+            m_strLog += text;
+            if (m_strLog.size() >= kLogLimitBytes) m_strLog = text;
+        }
+        if (DialogObserver* observer = m_pObserver.load()) observer->OnLogAdded(text);
+        return;
+    }
+    SendMessage(platform::WM_SHOWWINDOW, 0, 0);
+}
+
+std::string CConfigDlg::LogText() const {
+    std::lock_guard lock(m_logMutex);
+    return m_strLog;
+}
+
+void CConfigDlg::OnShowWindow(bool show, uint32_t status) {
+    CDialog::OnShowWindow(show, status);
+    const int length = CountCharacters(m_editLog.GetWindowText());
+    m_editLog.SetSel(length, -1);
+    m_editLog.SetFocus();
+}
+
+void CConfigDlg::OnClear() {
+    {
+        std::lock_guard lock(m_logMutex);
+        m_strLog.clear();
+    }
+    m_editLog.SetWindowText("");
+}
+
+void CConfigDlg::SetBusy(bool busy) {
+    for (const int id : kBusyButtons) {
+        if (CWnd* button = GetDlgItem(id)) button->EnableWindow(!busy);
+    }
+}
+
+void CConfigDlg::UpdateOpenButton() {
+    const TextPair& caption = m_Serial.IsOpen() ? txt::kCloseCom : txt::kOpenCom;
+    if (CWnd* button = GetDlgItem(IDC_BUTTON_OPEN)) button->SetWindowText(caption.Pick());
+}
+
+void CConfigDlg::OnHexSms() {
+    m_checkEncodeHex.EnableWindow(m_checkHexSms.GetCheck() != 0);
+}

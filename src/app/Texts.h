@@ -1,0 +1,171 @@
+#pragma once
+// Every message the program shows, as a Chinese/English pair (UTF-8). The code that logs a
+// message picks its language with Pick(), which reads g_bChinese at that moment. Texts are kept
+// byte for byte as the device's users know them, odd spellings and full-width commas included.
+
+#include <atomic>
+#include <cstdint>
+
+// True when the system's default language is Chinese; set once by the main dialog's
+// OnInitDialog before any job runs, only read afterwards.
+extern std::atomic<bool> g_bChinese;
+
+// True for the language IDs that select the Chinese texts: 2052, 1028 and 3076.
+bool IsChineseLangId(uint16_t langId);
+
+struct TextPair {
+    const char* chinese;
+    const char* english;
+
+    const char* Pick() const { return g_bChinese.load() ? chinese : english; }
+};
+
+namespace txt {
+
+// Open/close button captions.
+inline constexpr TextPair kOpenCom{"打开串口", "Open COM"};
+inline constexpr TextPair kCloseCom{"关闭串口", "Close COM"};
+
+// Opening and closing the port.
+inline constexpr char kComClosed[] = ">>> COM Closed \r\n";
+inline constexpr TextPair kOpenFailed{">>>串口打开失败，请检查串口...\r\n",
+                                      ">>>Open COM failed,pls check COM...\r\n"};
+// Format with the port box's text as typed in place of %s.
+inline constexpr TextPair kPortOpened{
+    "串口(%s)已打开，请重新上电设备\r\n正在等待设备上电后进入配置状态...\r\n",
+    "Port(%s)Opened，please repower device\r\nwaitting for repower...\r\n"};
+// Why an open failed, logged after kOpenFailed when the reason is clear. kOpenNoPermission
+// takes the name of the group that owns the device in place of %s.
+inline constexpr TextPair kOpenNoPermission{
+    "没有访问该串口的权限：设备属于用户组 %s，当前用户不在该组中\r\n",
+    "No permission to use the port: the device belongs to group %s and the user is not in "
+    "it\r\n"};
+inline constexpr TextPair kOpenBusy{
+    "串口正被其他程序占用（例如 ModemManager）\r\n",
+    "The port is held by another program (for instance ModemManager)\r\n"};
+inline constexpr TextPair kOpenNotPresent{"串口不存在\r\n", "The port does not exist\r\n"};
+inline constexpr TextPair kDeviceGone{"设备已断开连接，请关闭串口\r\n",
+                                      "Device disconnected, please close the port\r\n"};
+
+// Entering configuration mode.
+inline constexpr TextPair kEnteredConfig{"          成功进入配置状态\r\n",
+                                         "          Enter configure status sucessfully\r\n"};
+inline constexpr TextPair kTestAt{"测试AT\r\n", "Test AT\r\n"};
+inline constexpr TextPair kTestAtFailed{"测试AT失败\r\n", "Test AT failed\r\n"};
+inline constexpr TextPair kTestAtOk{"测试AT成功\r\n", "Test AT sucessfully\r\n"};
+inline constexpr TextPair kLoadingConfig{"正在装载设备的配置参数 ...\r\n\r\n\r\n",
+                                         "loading ...\r\n\r\n\r\n"};
+inline constexpr TextPair kEnterLoadFailed{"装载DTU设备的配置参数失败\r\n", "loading failed\r\n"};
+
+// The Load job's failure line (the Chinese one ends with an empty line).
+inline constexpr TextPair kLoadFailed{"装载DTU设备的配置参数失败\r\n\r\n", "loading failed\r\n"};
+
+// Factory reset.
+inline constexpr TextPair kFactoryStart{"正在恢复出厂配置 AT+FACTORY...\r\n\r\n",
+                                        "AT+FACTORY...\r\n"};
+inline constexpr TextPair kFactoryDone{"恢复出厂配置成功,开始加载参数..\r\n\r\n",
+                                       "Factory Success ，Now Loading ..[AT+SHOW]...\r\n"};
+
+// A form entry that cannot be sent as a command value (logged before the slot's failure line).
+inline constexpr TextPair kValueRefused{
+    "参数值含有控制字符或过长，未发送\r\n",
+    "Value not sent: it contains control characters or is too long\r\n"};
+
+// Result lines of writing one parameter slot.
+struct WriteResultTexts {
+    int slot;
+    TextPair success;
+    TextPair failure;
+};
+
+inline constexpr WriteResultTexts kWriteResults[] = {
+    {0,
+     {"设置短信中心号码成功\r\n\r\n", "set center phone sucessfully\r\n\r\n"},
+     {"设置短信中心号码失败\r\n\r\n", "set center phone failed\r\n\r\n"}},
+    {1,
+     {"设置电话号码成功\r\n\r\n", "set peer phone sucessfully\r\n\r\n"},
+     {"设置电话号码失败\r\n\r\n", "set peer phone failed\r\n\r\n"}},
+    {2,
+     {"设置工作模式成功\r\n\r\n", "set work mode sucessfully\r\n\r\n"},
+     {"设置工作模式失败\r\n\r\n", "set work mode failed\r\n\r\n"}},
+    {3,
+     {"设置串口控制参数成功\r\n\r\n", "set com parameter sucessfully\r\n\r\n"},
+     {"设置串口控制参数失败\r\n\r\n", "set com parameter failed\r\n\r\n"}},
+    {4,
+     {"设置调试等级成功\r\n\r\n", "set debug sucessfully\r\n\r\n"},
+     {"设置调试等级失败\r\n\r\n", "set debug failed\r\n\r\n"}},
+    {5,
+     {"设置拨特率成功\r\n\r\n", "set baud rate sucessfully\r\n\r\n"},
+     {"设置拨特率失败\r\n\r\n", "set baud rate failed\r\n\r\n"}},
+    {6,
+     {"设置短信格式成功\r\n\r\n", "set sms hex sucessfully\r\n\r\n"},
+     {"设置短信格式失败\r\n\r\n", "set sms hex failed\r\n\r\n"}},
+    {7,
+     {"设置时间间隔成功\r\n\r\n", "set bytes interval sucessfully\r\n\r\n"},
+     {"设置时间间隔失败\r\n\r\n", "set bytes interval failed\r\n\r\n"}},
+    {26,
+     {"设置重试次数成功\r\n\r\n", "set retry times sucessfully\r\n\r\n"},
+     {"设置重试次数失败\r\n\r\n", "set retry times failed\r\n\r\n"}},
+    {27,
+     {"设置对HEX短信进行编码与解码成功\r\n\r\n",
+      "set encode and decode HEX SMS sucessfully\r\n\r\n"},
+     {"设置对HEX短信进行编码与解码失败\r\n\r\n", "set encode and decode HEX SMS failed\r\n\r\n"}},
+    {28,
+     {"设置收到短信后是否显示短信号码成功\r\n\r\n", "set show SMS phone No sucessfully\r\n\r\n"},
+     {"设置收到短信后是否显示短信号码失败\r\n\r\n", "set show SMS phone No failed\r\n\r\n"}},
+    {29,
+     {"设置是否允许KEY值读取成功\r\n\r\n",
+      "set whether to enable reading key value sucessfully\r\n\r\n"},
+     {"设置是否允许KEY值读取失败\r\n\r\n",
+      "set whether to enable reading key value failed\r\n\r\n"}},
+    {30,
+     {"设置KEY值成功\r\n\r\n", "set key value sucessfully\r\n\r\n"},
+     {"设置KEY值失败\r\n\r\n", "set key value failed\r\n\r\n"}},
+};
+
+// The result lines of slot, or nullptr for a slot that is never written.
+inline constexpr const WriteResultTexts* FindWriteResult(int slot) {
+    for (const auto& entry : kWriteResults) {
+        if (entry.slot == slot) return &entry;
+    }
+    return nullptr;
+}
+
+// The form's English relabelling, in the order it is applied; the Chinese texts are the
+// template's own.
+struct ControlLabel {
+    int id;
+    const char* english;
+};
+
+inline constexpr ControlLabel kEnglishLabels[] = {
+    {1014, "Serial Operation"},
+    {1015, "COM:"},
+    {1016, "Parameters:"},
+    {1017, "Baud Rate:"},
+    {1018, "Work Mode:"},
+    {1019, "Peer Phone:"},
+    {1020, "Debug Level:"},
+    {1021, "Databits,Parity,Stopbits:"},
+    {1022, "SMS Center(if empty set value as the SIM's center number)"},
+    {1023, "Retry Times"},
+    {1024, "Bytes Interval:"},
+    {1025, "Configure State:"},
+    {1005, "HEX SMS:"},
+    {1001, "Open"},
+    {1, "Save"},
+    {3, "Clear"},
+    {2, "Quit"},
+    {1026, "Factory"},
+    {4, "Load"},
+    {1027, "Encode and decode HEX SMS"},
+    {1028, "Show SMS Phone Number"},
+    {1031, "Read Key Value:"},
+    {1032, "Key Value:"},
+};
+
+// Items of the key-read combo box: index 0 disabled, index 1 enabled.
+inline constexpr TextPair kKeyReadDisabled{"不允许", "Disable"};
+inline constexpr TextPair kKeyReadEnabled{"允许", "Enable"};
+
+}  // namespace txt

@@ -1,0 +1,82 @@
+// Showing the parameter table in the form, and the Load job that reads the report again.
+
+#include <climits>
+#include <cstring>
+
+#include "app/CConfigDlg.h"
+#include "app/Texts.h"
+#include "protocol/TextNumber.h"
+
+namespace {
+
+// A combo box index or check state from a value's number; -1 (no item) when out of int range.
+int IndexOfValue(const char* value) {
+    const long number = NumberOfText(value);
+    return number < INT_MIN || number > INT_MAX ? -1 : static_cast<int>(number);
+}
+
+constexpr const char* kWorkModeWords[] = {"TRNS", "SMSSER", "SMSCLI", "CSD"};
+constexpr const char* kSerModeWords[] = {"8N1", "8E1", "8O1"};
+
+}  // namespace
+
+void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
+    m_editSmsCenter.SetWindowText(table[PARAM_SMS_CENTER].value);
+    m_editPeerPhone.SetWindowText(table[PARAM_PEER_PHONE].value);
+    // Every word found selects its item, so the last one found wins.
+    const char* workMode = table[PARAM_WORK_MODE].value;
+    for (int item = 0; item < 4; ++item) {
+        if (std::strstr(workMode, kWorkModeWords[item]) != nullptr) m_comboWorkMode.SetCurSel(item);
+    }
+    // The first frame found selects its item.
+    const char* serMode = table[PARAM_SERIAL_MODE].value;
+    for (int item = 0; item < 3; ++item) {
+        if (std::strstr(serMode, kSerModeWords[item]) != nullptr) {
+            m_comboSerMode.SetCurSel(item);
+            break;
+        }
+    }
+    m_comboDebugLevel.SetCurSel(IndexOfValue(table[PARAM_DEBUG_LEVEL].value));
+    m_comboBaud.SetWindowText(table[PARAM_BAUDRATE].value);
+    m_checkHexSms.SetCheck(IndexOfValue(table[PARAM_HEX_SMS].value) != 0 ? 1 : 0);
+    m_editByteInterval.SetWindowText(table[PARAM_BYTE_INTERVAL].value);
+    m_editRetry.SetWindowText(table[PARAM_RETRY].value);
+    m_checkEncodeHex.SetCheck(IndexOfValue(table[PARAM_ENCODE_HEX].value) != 0 ? 1 : 0);
+    m_checkShowPhoneNo.SetCheck(IndexOfValue(table[PARAM_SHOW_PHONE].value) != 0 ? 1 : 0);
+    m_editKeyValue.SetWindowText(table[PARAM_KEY_VALUE].value);
+    m_comboKeyRead.SetCurSel(IndexOfValue(table[PARAM_KEY_ENABLE].value));
+    OnHexSms();
+    if (DialogObserver* observer = m_pObserver.load()) observer->OnParamsShown();
+}
+
+void CConfigDlg::OnLoad() {
+    StartJob(&CConfigDlg::LoadThread);
+}
+
+unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
+    const uint64_t generation = CurrentJobGeneration();
+    dialog->m_RxBuf.Arm(EXPECT_REPORT, true);
+    dialog->SendForOpening(generation,
+                           [dialog] { return dialog->m_AtCmd.AtShow(dialog->m_Serial); });
+    const WaitOutcome outcome = dialog->WaitReply(generation, dialog->m_timings.reportMs);
+    // A wait ended by closing the port is no report: the table and form stay as they were.
+    const bool failed =
+        outcome == WaitOutcome::Stopped ||
+        (outcome == WaitOutcome::TimedOut && dialog->m_RxBuf.Length() < kMinReportChars);
+    if (failed) {
+        dialog->AddLog(txt::kLoadFailed.Pick());
+        // Arms the boot-prompt watch again.
+        dialog->m_pEnterThread = 0;
+        return 0;
+    }
+    dialog->TakeReport();
+    return 0;
+}
+
+void CConfigDlg::TakeReport() {
+    char report[RxCollector::kCapacity + 1] = {};
+    m_RxBuf.Copy(report, sizeof report);
+    AddLog(std::string(report) + "\r\n");
+    m_AtCmd.ParseReport(report, g_ParamTable);
+    ShowParams(g_ParamTable);
+}

@@ -1,0 +1,232 @@
+// Opening and closing the port, the boot-key timer, the receive matcher with its boot-prompt
+// watch, and the job that brings the device into configuration mode.
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "app/CConfigDlg.h"
+#include "app/Texts.h"
+#include "platform/posix/DeviceGroup.h"
+
+namespace {
+
+constexpr uint32_t kPortBaud = 115200;
+constexpr size_t kRxChunk = 1024;
+constexpr uint32_t kRxReadTimeoutMs = 40;
+
+// The port number of a port box text: the decimal number from its fourth character on
+// (leading blanks skipped); 0 when there is none.
+unsigned PortNumberOfText(const std::string& text) {
+    if (text.size() <= 3) return 0;
+    size_t at = 3;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    unsigned number = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+        if (number > 100000) return 0;  // far beyond any port; refused as no number
+        number = number * 10 + static_cast<unsigned>(text[at] - '0');
+    }
+    return number;
+}
+
+std::string FormatWithText(const char* format, const std::string& text) {
+    const int length = std::snprintf(nullptr, 0, format, text.c_str());
+    if (length <= 0) return {};
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, text.c_str());
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+}  // namespace
+
+void CConfigDlg::OnOpenClose() {
+    // A click handled while an opening or closing pumps messages waits its turn as a no-op.
+    if (m_bInPortChange) return;
+    if (m_Serial.IsOpen()) {
+        ClosePort(true);
+    } else {
+        OpenPort();
+    }
+}
+
+void CConfigDlg::ClosePort(bool byUser) {
+    m_bEnterPending = false;
+    m_bInPortChange = true;
+    {
+        std::lock_guard lock(m_portMutex);
+        // The new generation is visible before the event wakes anyone: a woken job sees that
+        // its opening is over and does not take the wake-up for a reply.
+        ++m_nPortGeneration;
+        if (m_Serial.IsOpen()) m_Serial.Close();
+    }
+    m_bInPortChange = false;
+    m_RxBuf.SetExpect(EXPECT_NONE);
+    m_bPortClosed = true;
+    m_hRespEvent.Set();
+    KillTimer(kBootKeyTimerId);
+    if (!byUser) return;
+    AddLog(txt::kComClosed);
+    UpdateOpenButton();
+}
+
+void CConfigDlg::OpenPort() {
+    const std::string portText = m_comboPort.GetWindowText();
+    bool opened = false;
+    m_bInPortChange = true;
+    {
+        std::lock_guard lock(m_portMutex);
+        ++m_nPortGeneration;
+        opened = OpenSerialFromText(portText);
+    }
+    m_bInPortChange = false;
+    if (!opened) {
+        // A failure after the device was opened leaves the port open: the next click closes it.
+        AddLog(txt::kOpenFailed.Pick());
+        LogOpenFailureHelp();
+        return;
+    }
+    AddLog(FormatWithText(txt::kPortOpened.Pick(), portText));
+    m_bPortClosed = false;
+    m_bDeviceGoneLogged = false;
+    StartEnterJob();
+    UpdateOpenButton();
+}
+
+bool CConfigDlg::OpenSerialFromText(const std::string& portText) {
+    if (!portText.empty() && portText.front() == '/') {
+        return m_Serial.Open(portText, kPortBaud, 8, NOPARITY, ONESTOPBIT);
+    }
+    return m_Serial.Open(PortNumberOfText(portText), kPortBaud, 8, NOPARITY, ONESTOPBIT);
+}
+
+void CConfigDlg::LogOpenFailureHelp() {
+    switch (m_Serial.LastOpenFailure()) {
+        case OpenFailure::PermissionDenied: {
+            std::string group = platform::DeviceGroupName(m_Serial.PortPath());
+            if (group.empty()) group = "dialout";
+            AddLog(FormatWithText(txt::kOpenNoPermission.Pick(), group));
+            break;
+        }
+        case OpenFailure::Busy:
+            AddLog(txt::kOpenBusy.Pick());
+            break;
+        case OpenFailure::NotPresent:
+            AddLog(txt::kOpenNotPresent.Pick());
+            break;
+        default:
+            break;
+    }
+}
+
+void CConfigDlg::StartEnterJob() {
+    // An earlier job still ending keeps the gate; the new job follows it (EndJobOnWindowThread).
+    if (!StartJob(&CConfigDlg::EnterConfigThread)) m_bEnterPending = true;
+    SetTimer(kBootKeyTimerId, m_timings.bootKeyPeriodMs);
+}
+
+void CConfigDlg::OnTimer(uintptr_t timerId) {
+    if (timerId == kBootKeyTimerId && !m_bInPortChange) m_Serial.WriteString("s");
+    CDialog::OnTimer(timerId);
+}
+
+intptr_t CConfigDlg::OnRxMessage(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
+    OnRxData();
+    return 0;
+}
+
+void CConfigDlg::OnRxData() {
+    if (!m_Serial.IsOpen()) return;
+    char chunk[kRxChunk] = {};
+    const uint32_t count = m_Serial.ReadAvailable(chunk, kRxChunk, kRxReadTimeoutMs);
+    m_RxBuf.Append(count, chunk);
+    if (!m_RxBuf.Match()) WatchBootPrompt();
+}
+
+void CConfigDlg::WatchBootPrompt() {
+    if (m_pEnterThread != 0 || IsJobRunning()) return;
+    if (!m_RxBuf.ResetIfIdleAndContains(kBootPrompt)) return;
+    if (StartJob(&CConfigDlg::EnterConfigThread)) {
+        SetTimer(kBootKeyTimerId, m_timings.bootKeyPeriodMs);
+    }
+}
+
+intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
+    const bool gone = (static_cast<uint32_t>(lParam) & CE_DEVICE_GONE) != 0;
+    if (gone && !m_bDeviceGoneLogged.exchange(true)) AddLog(txt::kDeviceGone.Pick());
+    return 0;
+}
+
+void CConfigDlg::ClearEnterMark() {
+    uint64_t own = CurrentJobId();
+    m_pEnterThread.compare_exchange_strong(own, 0);
+}
+
+void CConfigDlg::KillBootKeyTimer(uint64_t generation) {
+    // Checked on the window thread, where openings happen: a reopening's timer stays.
+    platform::Ui().Invoke([this, generation] {
+        if (!IsStopped(generation)) KillTimer(kBootKeyTimerId);
+    });
+}
+
+unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
+    const uint64_t generation = CurrentJobGeneration();
+    dialog->m_RxBuf.Arm(EXPECT_AT_LIST, true);
+    // Without a time-out: the device announces configuration mode or the user closes the port.
+    if (dialog->WaitReply(generation, platform::kInfinite) != WaitOutcome::Reply) return 0;
+    dialog->KillBootKeyTimer(generation);
+    dialog->RunEnterConfig();
+    return 0;
+}
+
+void CConfigDlg::RunEnterConfig() {
+    const uint64_t generation = CurrentJobGeneration();
+    // One wait per try; Stopped ends the job quietly, true when a reply came.
+    auto tryCommand = [&](ExpectState expect, bool fresh, uint32_t timeoutMs, int tries,
+                          bool (CAtCommand::*command)(CSerial&), bool* stopped) {
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            m_RxBuf.Arm(expect, fresh);
+            SendForOpening(generation, [&] { return (m_AtCmd.*command)(m_Serial); });
+            const WaitOutcome outcome = WaitReply(generation, timeoutMs);
+            if (outcome == WaitOutcome::Reply) return true;
+            if (outcome == WaitOutcome::Stopped) {
+                *stopped = true;
+                return false;
+            }
+        }
+        return false;
+    };
+    bool stopped = false;
+    AddLog(txt::kEnteredConfig.Pick());
+    AddLog(txt::kTestAt.Pick());
+    tryCommand(EXPECT_OK, false, m_timings.firstTestMs, m_timings.firstTestTries,
+               &CAtCommand::AtTest, &stopped);
+    if (!stopped) {
+        tryCommand(EXPECT_NOECHO_OK, false, m_timings.noEchoMs, m_timings.noEchoTries,
+                   &CAtCommand::AtNoEcho, &stopped);
+    }
+    bool answered = false;
+    if (!stopped) {
+        answered = tryCommand(EXPECT_OK, true, m_timings.secondTestMs, m_timings.secondTestTries,
+                              &CAtCommand::AtTest, &stopped);
+    }
+    if (stopped || IsStopped(generation)) return ClearEnterMark();
+    if (!answered) {
+        AddLog(txt::kTestAtFailed.Pick());
+        return ClearEnterMark();
+    }
+    AddLog(txt::kTestAtOk.Pick());
+    AddLog(txt::kLoadingConfig.Pick());
+
+    m_RxBuf.Arm(EXPECT_REPORT, true);
+    SendForOpening(generation, [&] { return m_AtCmd.AtShow(m_Serial); });
+    const WaitOutcome outcome = WaitReply(generation, m_timings.reportMs);
+    if (outcome == WaitOutcome::Stopped) return ClearEnterMark();
+    if (outcome == WaitOutcome::TimedOut && m_RxBuf.Length() < kMinReportChars) {
+        AddLog(txt::kEnterLoadFailed.Pick());
+        return ClearEnterMark();
+    }
+    // The job stays marked: a later boot prompt starts no job by itself.
+    TakeReport();
+}

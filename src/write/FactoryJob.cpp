@@ -1,0 +1,30 @@
+// The factory job: makes the device restore its factory configuration and, once the device has
+// confirmed it, reads the parameters now in force back into the form with the Load job.
+
+#include <string>
+
+#include "app/CConfigDlg.h"
+#include "app/Texts.h"
+
+void CConfigDlg::OnFactory() {
+    StartJob(&CConfigDlg::FactoryThread);
+}
+
+unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
+    const uint64_t generation = CurrentJobGeneration();
+    dialog->AddLog(txt::kFactoryStart.Pick());
+    dialog->m_RxBuf.Arm(EXPECT_NOECHO_OK, /*freshText=*/true);
+    dialog->SendForOpening(generation,
+                           [dialog] { return dialog->m_AtCmd.AtFactory(dialog->m_Serial); });
+    // A time-out or a closed port is no confirmed reset: no further line, no load.
+    if (dialog->WaitReply(generation, dialog->Timings().factoryMs) != WaitOutcome::Reply) {
+        return 0;
+    }
+
+    dialog->AddLog(dialog->m_RxBuf.Text() + "\r\n");
+    dialog->AddLog(txt::kFactoryDone.Pick());
+    dialog->PauseMs(dialog->Timings().pauseMs);
+    // The Load job takes over the busy state, so the buttons stay grey in between.
+    dialog->HandJobTo(&CConfigDlg::LoadThread);
+    return 0;
+}

@@ -1,0 +1,241 @@
+// The save job: compares thirteen form entries with the values last read from or written to
+// the device and sends one AT command for each that changed, logging the outcome of each.
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "app/CConfigDlg.h"
+#include "app/Texts.h"
+#include "params/ParamTable.h"
+#include "protocol/CommandText.h"
+#include "protocol/TextNumber.h"
+
+namespace {
+
+// The number of a text as the int that the number-valued commands carry.
+int NumberArg(const char* text) {
+    return static_cast<int>(std::clamp<long>(NumberOfText(text), INT_MIN, INT_MAX));
+}
+
+std::string FormatInt(long value) {
+    return std::to_string(value);
+}
+
+// ----- Writing one slot -----
+
+using SendFn = bool (*)(CAtCommand&, CSerial&, const char* text);
+using RefreshFn = void (*)(CConfigDlg&, const char* text);
+
+struct SlotCommand {
+    int slot;
+    const char* echoPrefix;  // the echo line is the prefix, the value and CR LF
+    bool echoNumber;         // the echo carries the number of the text, not the text
+    SendFn send;
+    RefreshFn refresh;  // the control set after a confirmed write; null for none
+};
+
+void SetText(CWnd& control, const char* text) {
+    control.SetWindowText(text);
+}
+
+const SlotCommand kSlotCommands[] = {
+    {0, "at+csca=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtCsca(s, t); },
+     [](CConfigDlg& d, const char* t) { SetText(d.m_editSmsCenter, t); }},
+    {1, "at+peerphone=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtPeerPhone(s, t); },
+     [](CConfigDlg& d, const char* t) { SetText(d.m_editPeerPhone, t); }},
+    {2, "at+mode=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtMode(s, t); },
+     [](CConfigDlg& d, const char* t) { SetText(d.m_comboWorkMode, t); }},
+    {3, "at+sermode=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtSerMode(s, t); },
+     [](CConfigDlg& d, const char* t) { SetText(d.m_comboSerMode, t); }},
+    {4, "at+debug=", true,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtDebug(s, NumberArg(t)); },
+     [](CConfigDlg& d, const char* t) { SetText(d.m_comboDebugLevel, t); }},
+    {5, "at+ipr=", false, [](CAtCommand& at, CSerial& s, const char* t) { return at.AtIpr(s, t); },
+     [](CConfigDlg& d, const char* t) { SetText(d.m_comboBaud, t); }},
+    {6, "at+hexsms=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtHexSms(s, NumberArg(t)); },
+     [](CConfigDlg& d, const char* t) { d.m_checkHexSms.SetCheck(NumberArg(t)); }},
+    {7, "at+bytint=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtByteInt(s, NumberArg(t)); },
+     [](CConfigDlg& d, const char* t) { SetText(d.m_editByteInterval, t); }},
+    {26, "at+retry=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtRetry(s, NumberArg(t)); },
+     [](CConfigDlg& d, const char* t) { SetText(d.m_editRetry, t); }},
+    {27, "AT+ENCODEHEXSMS=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtEncodeHexSms(s, NumberArg(t)); },
+     nullptr},
+    {28, "AT+PHONENOSHOW=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtPhoneNoShow(s, NumberArg(t)); },
+     nullptr},
+    {29, "AT+KEYEN=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtKeyEn(s, NumberArg(t)); },
+     [](CConfigDlg& d, const char* t) { d.m_comboKeyRead.SetCurSel(NumberArg(t)); }},
+    {30, "AT+KEYVAL=", false,
+     [](CAtCommand& at, CSerial& s, const char* t) { return at.AtKeyVal(s, t); },
+     [](CConfigDlg& d, const char* t) { SetText(d.m_editKeyValue, t); }},
+};
+
+const SlotCommand* FindSlotCommand(int slot) {
+    for (const SlotCommand& command : kSlotCommands) {
+        if (command.slot == slot) return &command;
+    }
+    return nullptr;
+}
+
+// The echo line as the log shows it. Sendable entries are short enough for any command.
+std::string EchoLine(const SlotCommand& command, const char* text) {
+    std::string line = command.echoPrefix;
+    line += command.echoNumber ? FormatInt(NumberOfText(text)) : std::string(text);
+    line += "\r\n";
+    return line;
+}
+
+// An entry that could carry a second command (control characters) or that does not fit a
+// slot's stored value is never sent.
+bool IsSendable(const char* text) {
+    const std::string_view value(text);
+    return value.size() <= CommandText::kMaxValueLength && CommandText::IsPlainText(value);
+}
+
+void NotifyWritten(DialogObserver* observer, int slot, bool confirmed) {
+    if (observer != nullptr) observer->OnParamWritten(slot, confirmed);
+}
+
+void StoreValue(int slot, const char* text) {
+    ParamEntry& entry = g_ParamTable[slot];
+    std::memset(entry.value, 0, sizeof entry.value);
+    std::strncpy(entry.value, text, sizeof entry.value - 1);
+}
+
+// ----- The rows of the save job -----
+
+enum class ChangeTest {
+    Exact,      // the texts differ
+    Substring,  // the stored value does not occur in the entry; an empty one never changes
+    Number,     // the numbers of the texts differ
+};
+
+// Reads a row's control; nothing when the control holds no value to send.
+using ReadFn = std::optional<std::string> (*)(CConfigDlg&);
+
+struct SaveRow {
+    int slot;
+    ReadFn read;
+    ChangeTest test;
+};
+
+std::optional<std::string> CheckState(const CButton& box) {
+    return FormatInt(box.GetCheck());
+}
+
+const SaveRow kSaveRows[] = {
+    {PARAM_SMS_CENTER,
+     [](CConfigDlg& d) { return std::optional(d.m_editSmsCenter.GetWindowText()); },
+     ChangeTest::Exact},
+    {PARAM_PEER_PHONE,
+     [](CConfigDlg& d) { return std::optional(d.m_editPeerPhone.GetWindowText()); },
+     ChangeTest::Exact},
+    {PARAM_WORK_MODE,
+     [](CConfigDlg& d) { return std::optional(d.m_comboWorkMode.GetWindowText()); },
+     ChangeTest::Substring},
+    {PARAM_SERIAL_MODE,
+     [](CConfigDlg& d) { return std::optional(d.m_comboSerMode.GetWindowText()); },
+     ChangeTest::Exact},
+    {PARAM_DEBUG_LEVEL,
+     [](CConfigDlg& d) { return std::optional(d.m_comboDebugLevel.GetWindowText()); },
+     ChangeTest::Number},
+    {PARAM_BAUDRATE, [](CConfigDlg& d) { return std::optional(d.m_comboBaud.GetWindowText()); },
+     ChangeTest::Exact},
+    {PARAM_HEX_SMS, [](CConfigDlg& d) { return CheckState(d.m_checkHexSms); }, ChangeTest::Number},
+    {PARAM_BYTE_INTERVAL,
+     [](CConfigDlg& d) { return std::optional(d.m_editByteInterval.GetWindowText()); },
+     ChangeTest::Exact},
+    {PARAM_RETRY, [](CConfigDlg& d) { return std::optional(d.m_editRetry.GetWindowText()); },
+     ChangeTest::Exact},
+    {PARAM_ENCODE_HEX, [](CConfigDlg& d) { return CheckState(d.m_checkEncodeHex); },
+     ChangeTest::Number},
+    {PARAM_SHOW_PHONE, [](CConfigDlg& d) { return CheckState(d.m_checkShowPhoneNo); },
+     ChangeTest::Number},
+    // Nothing selected is no setting of the device, not the value -1.
+    {PARAM_KEY_ENABLE,
+     [](CConfigDlg& d) -> std::optional<std::string> {
+         const int index = d.m_comboKeyRead.GetCurSel();
+         if (index < 0) return std::nullopt;
+         return FormatInt(index);
+     },
+     ChangeTest::Number},
+    {PARAM_KEY_VALUE, [](CConfigDlg& d) { return std::optional(d.m_editKeyValue.GetWindowText()); },
+     ChangeTest::Exact},
+};
+
+bool IsChanged(ChangeTest test, const std::string& entry, const char* stored) {
+    switch (test) {
+        case ChangeTest::Exact:
+            return entry != stored;
+        case ChangeTest::Substring:
+            return entry.find(stored) == std::string::npos;
+        case ChangeTest::Number:
+            return NumberOfText(entry) != NumberOfText(stored);
+    }
+    return false;
+}
+
+}  // namespace
+
+void CConfigDlg::OnOK() {
+    // The base would close the dialog; Save never does.
+    StartJob(&CConfigDlg::SaveThread);
+}
+
+unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
+    bool hexSmsChecked = false;
+    for (const SaveRow& row : kSaveRows) {
+        // Encoding of HEX SMS matters to the device only in HEX SMS mode.
+        if (row.slot == PARAM_ENCODE_HEX && !hexSmsChecked) continue;
+        const std::optional<std::string> entry = row.read(*dialog);
+        if (row.slot == PARAM_HEX_SMS) hexSmsChecked = entry == "1";
+        if (!entry) continue;
+        if (!IsChanged(row.test, *entry, g_ParamTable[row.slot].value)) continue;
+        dialog->WriteParam(entry->c_str(), row.slot);
+    }
+    return 0;
+}
+
+int CConfigDlg::WriteParam(const char* text, int slot) {
+    const SlotCommand* command = FindSlotCommand(slot);
+    const txt::WriteResultTexts* results = txt::FindWriteResult(slot);
+    if (command == nullptr || results == nullptr || text == nullptr) return slot;
+
+    if (!IsSendable(text)) {
+        AddLog(txt::kValueRefused.Pick());
+        AddLog(results->failure.Pick());
+        NotifyWritten(m_pObserver.load(), slot, false);
+        return 0;
+    }
+
+    const uint64_t generation = CurrentJobGeneration();
+    const std::string echo = EchoLine(*command, text);
+    m_RxBuf.Arm(EXPECT_NOECHO_OK, /*freshText=*/true);
+    AddLog(echo);
+    // A command that did not go out in full shows as the wait's time-out.
+    SendForOpening(generation, [&] { return command->send(m_AtCmd, m_Serial, text); });
+    if (WaitReply(generation, Timings().writeMs) != WaitOutcome::Reply) {
+        AddLog(results->failure.Pick());
+        NotifyWritten(m_pObserver.load(), slot, false);
+        return 0;
+    }
+
+    StoreValue(slot, text);
+    if (command->refresh != nullptr) command->refresh(*this, text);
+    AddLog(results->success.Pick());
+    NotifyWritten(m_pObserver.load(), slot, true);
+    PauseMs(Timings().pauseMs);
+    return 1;
+}

@@ -1,0 +1,191 @@
+// The form right after start, its languages, the About box, the status log and the HEX coupling.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Texts.h"
+#include "res/Resources.h"
+#include "support/DialogFixture.h"
+
+namespace apptest {
+namespace {
+
+class FormAndLogTest : public DialogFixture {};
+
+constexpr int kComboIds[] = {IDC_COMBO_PORT,     IDC_COMBO_BAUD,       IDC_COMBO_SERMODE,
+                             IDC_COMBO_WORKMODE, IDC_COMBO_DEBUGLEVEL, IDC_COMBO_KEYREAD};
+constexpr int kCheckIds[] = {IDC_CHECK_HEXSMS, IDC_CHECK_ENCODEHEX, IDC_CHECK_SHOWPHONE};
+
+TEST_F(FormAndLogTest, StartsWithEmptyCombosClearChecksAndEmptyLog) {
+    ASSERT_TRUE(StartDialog());
+    for (const int id : kComboIds) {
+        EXPECT_EQ(user().CurSel(id), -1) << id;
+        EXPECT_EQ(user().Text(id), "") << id;
+    }
+    for (const int id : kCheckIds)
+        EXPECT_EQ(user().Check(id), 0) << id;
+    EXPECT_TRUE(user().IsEnabled(IDC_CHECK_ENCODEHEX));
+    EXPECT_EQ(user().Text(IDC_EDIT_LOG), "");
+    EXPECT_EQ(Log(), "");
+    // The first showing scrolled and focused the log.
+    EXPECT_EQ(user().FocusId(), IDC_EDIT_LOG);
+}
+
+struct LanguageCase {
+    uint16_t langId;
+    bool chinese;
+};
+
+TEST_F(FormAndLogTest, LanguageFollowsOnlyTheThreeChineseIds) {
+    const LanguageCase cases[] = {{2052, true},  {1028, true},  {3076, true},
+                                  {4100, false}, {5124, false}, {1033, false}};
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.langId);
+        ASSERT_TRUE(StartDialog(c.langId));
+        EXPECT_EQ(g_bChinese.load(), c.chinese);
+        EXPECT_EQ(user().Text(IDOK), c.chinese ? "保存配置" : "Save");
+        EXPECT_EQ(user().Text(IDC_BUTTON_OPEN), c.chinese ? "打开串口" : "Open");
+        EXPECT_EQ(user().Text(1022), c.chinese
+                                         ? "短信中心号码(若为空则用SIM卡中心号码)："
+                                         : "SMS Center(if empty set value as the SIM's center "
+                                           "number)");
+        const std::vector<std::string> items = c.chinese
+                                                   ? std::vector<std::string>{"不允许", "允许"}
+                                                   : std::vector<std::string>{"Disable", "Enable"};
+        EXPECT_EQ(user().Items(IDC_COMBO_KEYREAD), items);
+        // Not translated in either language.
+        EXPECT_EQ(user().Text(platform::DialogView::kDialogItself), "QuenloV1.2.1");
+        DestroyDialog();
+    }
+}
+
+TEST_F(FormAndLogTest, EnglishRelabelsEveryListedControl) {
+    ASSERT_TRUE(StartDialog(kEnglish));
+    for (const auto& label : txt::kEnglishLabels) {
+        EXPECT_EQ(user().Text(label.id), label.english) << label.id;
+    }
+}
+
+TEST_F(FormAndLogTest, KeyValueEditRefusesAnEleventhCharacter) {
+    ASSERT_TRUE(StartDialog());
+    EXPECT_EQ(user().Limit(IDC_EDIT_KEYVALUE), 10);
+    user().Type(IDC_EDIT_KEYVALUE, "12345678901");
+    EXPECT_EQ(user().Text(IDC_EDIT_KEYVALUE), "1234567890");
+}
+
+TEST_F(FormAndLogTest, SystemMenuOpensAboutBoxForCommands16To31Only) {
+    ASSERT_TRUE(StartDialog());
+    const auto menu = user().SystemMenu();
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_TRUE(menu[0].separator);
+    EXPECT_EQ(menu[1].command, IDM_ABOUTBOX);
+    EXPECT_EQ(menu[1].text, res::LoadString(IDS_ABOUTBOX));
+
+    platform::HeadlessDialogUser about(IDD_ABOUTBOX);
+    ASSERT_TRUE(user().ChooseSystemMenuItem(IDM_ABOUTBOX, /*post=*/true));
+    ASSERT_TRUE(WaitUntil([&] { return about.IsVisible(); }));
+    ASSERT_TRUE(about.Click(IDOK, /*post=*/true));
+    ASSERT_TRUE(WaitUntil([&] { return !about.IsVisible(); }));
+    // The system may set the low four bits.
+    for (const uint32_t command : {17u, 31u}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(dialog().PostMessage(platform::WM_SYSCOMMAND, command));
+        ASSERT_TRUE(WaitUntil([&] { return about.IsVisible(); }));
+        ASSERT_TRUE(about.Click(IDOK, /*post=*/true));
+        ASSERT_TRUE(WaitUntil([&] { return !about.IsVisible(); }));
+    }
+    // 32 is another command: handled (synchronously) without an About box.
+    ASSERT_TRUE(dialog().SendMessage(platform::WM_SYSCOMMAND, 32u).has_value());
+    EXPECT_FALSE(about.IsVisible());
+    EXPECT_TRUE(user().IsVisible());
+}
+
+TEST_F(FormAndLogTest, HexSmsCheckEnablesEncodeHexWithoutChangingIt) {
+    ASSERT_TRUE(StartDialog());
+    user().Click(IDC_CHECK_ENCODEHEX);  // checked, while still enabled
+    user().Click(IDC_CHECK_HEXSMS);
+    EXPECT_TRUE(user().IsEnabled(IDC_CHECK_ENCODEHEX));
+    user().Click(IDC_CHECK_HEXSMS);
+    EXPECT_FALSE(user().IsEnabled(IDC_CHECK_ENCODEHEX));
+    EXPECT_EQ(user().Check(IDC_CHECK_ENCODEHEX), 1);
+    user().Click(IDC_CHECK_HEXSMS);
+    EXPECT_TRUE(user().IsEnabled(IDC_CHECK_ENCODEHEX));
+    EXPECT_EQ(user().Check(IDC_CHECK_ENCODEHEX), 1);
+}
+
+struct LogLimitCase {
+    const char* name;
+    size_t before;  // bytes already logged
+    std::string text;
+    bool restarts;
+};
+
+TEST_F(FormAndLogTest, LogRestartsWithTheTextThatReaches30000Bytes) {
+    const std::string chinese3 = "设";  // three UTF-8 bytes
+    const LogLimitCase cases[] = {
+        {"stays below", 29989, std::string(10, 'b'), false},
+        {"reaches exactly", 29990, std::string(10, 'b'), true},
+        {"counts UTF-8 bytes", 29998, chinese3, true},
+        {"one long text alone", 5, std::string(30001, 'c'), true},
+    };
+    ASSERT_TRUE(StartDialog());
+    for (const LogLimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        user().Click(IDC_BUTTON_CLEAR);
+        dialog().AddLog(std::string(c.before, 'a'));
+        dialog().AddLog(c.text);
+        const std::string expected = c.restarts ? c.text : std::string(c.before, 'a') + c.text;
+        EXPECT_EQ(Log(), expected);
+        EXPECT_EQ(user().Text(IDC_EDIT_LOG), expected);
+    }
+}
+
+TEST_F(FormAndLogTest, AddLogScrollsToTheEndAndFocusesThePane) {
+    ASSERT_TRUE(StartDialog());
+    user().Click(IDC_EDIT_KEYVALUE);
+    dialog().AddLog("设置\r\nab");  // 6 characters, 10 bytes
+    EXPECT_EQ(user().Selection(IDC_EDIT_LOG), std::make_pair(6, 6));
+    EXPECT_EQ(user().FocusId(), IDC_EDIT_LOG);
+}
+
+TEST_F(FormAndLogTest, ConcurrentCallersNeitherLoseNorInterleaveLines) {
+    ASSERT_TRUE(StartDialog());
+    constexpr int kThreads = 4;
+    constexpr int kLines = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < kLines; ++i) {
+                dialog().AddLog("thread " + std::to_string(t) + " line " + std::to_string(i) +
+                                "\r\n");
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    const std::string log = Log();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kLines; ++i) {
+            const std::string line =
+                "thread " + std::to_string(t) + " line " + std::to_string(i) + "\r\n";
+            EXPECT_NE(log.find(line), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(user().Text(IDC_EDIT_LOG), log);
+}
+
+TEST_F(FormAndLogTest, ClearEmptiesLogAndPane) {
+    ASSERT_TRUE(StartDialog());
+    dialog().AddLog("something\r\n");
+    user().Click(IDC_BUTTON_CLEAR);
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(user().Text(IDC_EDIT_LOG), "");
+    dialog().AddLog("next\r\n");
+    EXPECT_EQ(Log(), "next\r\n");
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,124 @@
+// The Factory command end to end against a simulated unit: the reset, its log lines, the
+// reload that follows a confirmed reset and the busy state across both jobs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "write/WriteJobFixture.h"
+
+namespace {
+
+using apptest::kChinese;
+using apptest::kEnglish;
+using writetest::CaseName;
+using writetest::WriteJobFixture;
+
+// A unit configured away from its factory settings, so that the reload shows a difference.
+SimParameters ConfiguredUnit() {
+    SimParameters p = SimParameters::Factory();
+    p.retryTimes = 7;
+    p.keyValue = "999";
+    return p;
+}
+
+class FactoryJobTest : public WriteJobFixture {
+protected:
+    bool StartConfiguredUnit(uint16_t langId, const JobTimings& timings,
+                             const SimOptions& options) {
+        if (!StartDialog(langId, timings) || !StartSimulator(options)) return false;
+        sim().SetParameters(ConfiguredUnit());
+        return OpenPortAndEnterConfig() && user().Text(IDC_EDIT_RETRY) == "7";
+    }
+};
+
+struct FactoryLanguageCase {
+    const char* name;
+    uint16_t langId;
+    std::string start;
+    std::string success;
+};
+
+class FactoryConfirmedTest : public FactoryJobTest,
+                             public testing::WithParamInterface<FactoryLanguageCase> {};
+
+TEST_P(FactoryConfirmedTest, LogsReplyAndReloadsWithoutFreeingTheButtons) {
+    const FactoryLanguageCase& c = GetParam();
+    SimOptions options = apptest::QuickSimOptions();
+    options.latencyMs = 250;  // the reload waits a while for its report
+    ASSERT_TRUE(StartConfiguredUnit(c.langId, writetest::QuickWriteTimings(), options));
+
+    Mark();
+    ASSERT_TRUE(user().Click(IDC_BUTTON_FACTORY));
+    // The buttons come back only once the reload has shown the unit's new settings; a gap
+    // between the reset and the reload would show them enabled while the report is awaited.
+    ASSERT_TRUE(apptest::WaitUntil([this] { return user().IsEnabled(IDOK); }));
+    const std::string log = LogSince();
+    EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "3");
+    EXPECT_EQ(user().Text(IDC_EDIT_KEYVALUE), "123456");
+    EXPECT_EQ(Stored(PARAM_RETRY), "3");
+    ASSERT_TRUE(WaitIdle());
+
+    ASSERT_EQ(log.rfind(c.start, 0), 0u) << log;
+    const std::string afterStart = log.substr(c.start.size());
+    EXPECT_EQ(afterStart.rfind("\r\nOK", 0), 0u) << log;
+    const size_t success = afterStart.find(c.success);
+    ASSERT_NE(success, std::string::npos) << log;
+    EXPECT_EQ(afterStart.substr(success - 2, 2), "\r\n");  // the reply copy's own line end
+    EXPECT_NE(afterStart.find("Access Point Name:", success), std::string::npos) << log;
+    EXPECT_EQ(WireSince(), "at+factory\rat+show\r");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FactoryConfirmedTest,
+    testing::Values(FactoryLanguageCase{"English", kEnglish, "AT+FACTORY...\r\n",
+                                        "Factory Success ，Now Loading ..[AT+SHOW]...\r\n"},
+                    FactoryLanguageCase{"Chinese", kChinese,
+                                        "正在恢复出厂配置 AT+FACTORY...\r\n\r\n",
+                                        "恢复出厂配置成功,开始加载参数..\r\n\r\n"}),
+    CaseName<FactoryLanguageCase>);
+
+TEST_F(FactoryJobTest, SilentUnitGetsNoLoad) {
+    SimOptions options = apptest::QuickSimOptions();
+    options.faults.ignore = {"AT+FACTORY"};
+    ASSERT_TRUE(StartConfiguredUnit(kEnglish, writetest::QuickWriteTimings(), options));
+
+    Mark();
+    ASSERT_TRUE(RunJob(IDC_BUTTON_FACTORY));
+    EXPECT_EQ(LogSince(), "AT+FACTORY...\r\n");
+    EXPECT_EQ(WireSince(), "at+factory\r");
+    EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "7");
+    EXPECT_EQ(Stored(PARAM_RETRY), "7");
+}
+
+TEST_F(FactoryJobTest, PortClosedBeforehandSendsNothing) {
+    ASSERT_TRUE(
+        StartConfiguredUnit(kEnglish, writetest::QuickWriteTimings(), apptest::QuickSimOptions()));
+    ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
+
+    Mark();
+    ASSERT_TRUE(RunJob(IDC_BUTTON_FACTORY));
+    EXPECT_EQ(LogSince(), "AT+FACTORY...\r\n");
+    EXPECT_EQ(WireSince(), "");
+    EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "7");
+}
+
+TEST_F(FactoryJobTest, ClosingThePortWhileWaitingIsNoConfirmedReset) {
+    JobTimings timings = writetest::QuickWriteTimings();
+    timings.factoryMs = 60000;  // only the closing can end the wait in time
+    SimOptions options = apptest::QuickSimOptions();
+    options.faults.ignore = {"AT+FACTORY"};
+    ASSERT_TRUE(StartConfiguredUnit(kEnglish, timings, options));
+
+    Mark();
+    ASSERT_TRUE(user().Click(IDC_BUTTON_FACTORY));
+    ASSERT_TRUE(apptest::WaitUntil([this] { return WireSince() == "at+factory\r"; }));
+    ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(LogSince(), "AT+FACTORY...\r\n>>> COM Closed \r\n");
+    EXPECT_EQ(WireSince(), "at+factory\r");
+    EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "7");
+}
+
+}  // namespace
