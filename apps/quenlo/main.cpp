@@ -1,0 +1,54 @@
+// quenlo: the configuration dialog in a desktop window. Qt's GUI thread is the window thread;
+// the dialog's jobs reach their controls through the Qt window system.
+
+#include <QApplication>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/CConfigApp.h"
+#include "platform/Window.h"
+#include "platform/qt/QtDialogViewFactory.h"
+#include "platform/qt/QtWindowSystem.h"
+#include "ports/PortScanner.h"
+
+namespace {
+
+struct PortBoxEntries {
+    std::vector<std::string> names;
+    platform::ItemToolTips toolTips;
+};
+
+// The serial devices and running simulators of this machine, for the port box: each by its
+// device path, described in its item's tool tip where the system knows what it is.
+PortBoxEntries FindPorts() {
+    PortBoxEntries entries;
+    for (const ports::PortInfo& port : ports::ListPorts()) {
+        entries.names.push_back(port.path);
+        if (!port.description.empty()) entries.toolTips[port.path] = port.description;
+    }
+    return entries;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    // The dialog ends the program; hiding its window must not end Qt's loops first.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::QtWindowSystem windowSystem;
+    platform::InstallWindowSystem(&windowSystem);
+    platform::QtDialogViewFactory viewFactory(&windowSystem);
+    PortBoxEntries ports = FindPorts();
+    viewFactory.SetItemToolTips(std::move(ports.toolTips));
+    platform::InstallDialogViewFactory(&viewFactory);
+
+    CConfigApp theApp;
+    theApp.SetExtraPortNames(std::move(ports.names));
+    theApp.InitInstance();
+
+    platform::InstallDialogViewFactory(nullptr);
+    platform::InstallWindowSystem(nullptr);
+    return 0;
+}

@@ -1,0 +1,206 @@
+// The Qt view on its own: a small template, its user actions recorded as the messages they
+// send to the dialog's window.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "platform/dialog/DialogConstants.h"
+#include "platform/qt/QtDialogViewFactory.h"
+#include "platform/qt/QtWindowSystem.h"
+
+namespace qttest {
+namespace {
+
+using platform::BN_CLICKED;
+using platform::ControlKind;
+using platform::ControlTemplate;
+using platform::Message;
+
+constexpr int kEdit = 10;
+constexpr int kCombo = 20;
+constexpr int kAutoCheck = 30;
+constexpr int kPlainCheck = 31;
+constexpr int kLabel = 40;
+
+ControlTemplate Control(int id, ControlKind kind, uint32_t style, const char* text, int x,
+                        std::vector<std::string> items = {}) {
+    ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.style = platform::kStyleVisible | style;
+    c.text = text;
+    c.x = x;
+    c.y = 10;
+    c.width = 40;
+    c.height = kind == ControlKind::ComboBox ? 60 : 12;
+    c.items = std::move(items);
+    return c;
+}
+
+platform::DialogTemplate SmallForm() {
+    platform::DialogTemplate d;
+    d.caption = "Small";
+    d.width = 400;
+    d.height = 60;
+    d.fontName = "Arial";
+    d.fontPointSize = 9;
+    d.style = platform::kDialogCaption | platform::kDialogSysMenu;
+    const uint32_t tab = platform::kStyleTabStop;
+    d.controls = {
+        Control(IDOK, ControlKind::PushButton, tab | platform::kStyleDefaultButton, "OK", 0),
+        Control(IDCANCEL, ControlKind::PushButton, tab, "Cancel", 45),
+        Control(3, ControlKind::PushButton, tab, "Other", 90),
+        Control(kEdit, ControlKind::Edit, tab | platform::kStyleBorder, "", 135),
+        Control(kCombo, ControlKind::ComboBox, tab | platform::kStyleDropDown, "", 180,
+                {"COM1", "/dev/ttyUSB0"}),
+        Control(kAutoCheck, ControlKind::CheckBox, tab | platform::kStyleAutoCheck, "Auto", 225),
+        Control(kPlainCheck, ControlKind::CheckBox, tab, "Plain", 270),
+        Control(kLabel, ControlKind::Static, 0, "&Name && more", 315),
+    };
+    return d;
+}
+
+class RecordingHandler : public platform::MessageHandler {
+public:
+    intptr_t HandleMessage(const Message& message) override {
+        messages.push_back(message);
+        return 0;
+    }
+    std::vector<Message> messages;
+};
+
+class QtDialogViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::InstallWindowSystem(&ui);
+        factory.SetItemToolTips({{"/dev/ttyUSB0", "FT232R USB UART (0403:6001)"}});
+        view.reset(static_cast<platform::QtDialogView*>(
+            factory.CreateView(form, ui.CreateWindow(&handler)).release()));
+        view->Show();
+    }
+    void TearDown() override {
+        view.reset();
+        platform::InstallWindowSystem(nullptr);
+    }
+    // The commands sent since the last call, as (id, code) of WM_COMMAND or the system command.
+    std::vector<std::pair<int, uint32_t>> Sent() {
+        std::vector<std::pair<int, uint32_t>> sent;
+        for (const Message& m : handler.messages) {
+            if (m.msg == platform::WM_COMMAND)
+                sent.emplace_back(CommandId(m.wParam), CommandCode(m.wParam));
+            if (m.msg == platform::WM_SYSCOMMAND)
+                sent.emplace_back(static_cast<int>(m.wParam), 0xFFFF);
+        }
+        handler.messages.clear();
+        return sent;
+    }
+    using Sends = std::vector<std::pair<int, uint32_t>>;
+
+    platform::QtWindowSystem ui;
+    platform::QtDialogViewFactory factory{&ui};
+    const platform::DialogTemplate form = SmallForm();
+    RecordingHandler handler;
+    std::unique_ptr<platform::QtDialogView> view;
+};
+
+TEST_F(QtDialogViewTest, EnterEscAndTheCloseBoxBecomeTheDialogsCommands) {
+    QWidget* edit = view->Widget(kEdit);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Sent(), (Sends{{IDOK, BN_CLICKED}}));
+
+    // On a push button Enter presses that button, not the default one.
+    view->SetFocus(3);
+    QTest::keyClick(view->Widget(3), Qt::Key_Enter);
+    EXPECT_EQ(Sent(), (Sends{{3, BN_CLICKED}}));
+
+    // Enter in an editable combo box neither adds its text to the list nor stays there.
+    QComboBox* combo = qobject_cast<QComboBox*>(view->Widget(kCombo));
+    view->SetFocus(kCombo);
+    QTest::keyClicks(combo->lineEdit(), "COM7");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Sent(), (Sends{{IDOK, BN_CLICKED}}));
+    EXPECT_EQ(combo->count(), 2);
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    view->Window()->close();
+    EXPECT_EQ(Sent(), (Sends{{IDCANCEL, BN_CLICKED}, {static_cast<int>(SC_CLOSE), 0xFFFF}}));
+    EXPECT_TRUE(view->IsVisible());
+
+    // Neither key acts while its button is disabled; nor does a click.
+    view->Enable(IDOK, false);
+    view->Enable(IDCANCEL, false);
+    view->SetFocus(kEdit);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::mouseClick(view->Widget(IDOK), Qt::LeftButton);
+    EXPECT_EQ(Sent(), Sends{});
+}
+
+TEST_F(QtDialogViewTest, ChecksToggleOnlyWhenAutomatic) {
+    QTest::mouseClick(view->Widget(kAutoCheck), Qt::LeftButton);
+    QTest::mouseClick(view->Widget(kPlainCheck), Qt::LeftButton);
+    EXPECT_EQ(Sent(), (Sends{{kAutoCheck, BN_CLICKED}, {kPlainCheck, BN_CLICKED}}));
+    EXPECT_EQ(view->GetCheck(kAutoCheck), BST_CHECKED);
+    EXPECT_EQ(view->GetCheck(kPlainCheck), BST_UNCHECKED);
+}
+
+TEST_F(QtDialogViewTest, ComboSelectionFollowsChoosingSettingAndTyping) {
+    QComboBox* combo = qobject_cast<QComboBox*>(view->Widget(kCombo));
+    EXPECT_EQ(view->GetCurSel(kCombo), -1);
+    EXPECT_EQ(view->GetText(kCombo), "");
+
+    // Choosing from the list with the keyboard.
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(Sent(), (Sends{{kCombo, CBN_SELCHANGE}}));
+    EXPECT_EQ(view->GetCurSel(kCombo), combo->currentIndex());
+
+    view->SetText(kCombo, "/dev/ttyUSB0");
+    EXPECT_EQ(view->GetCurSel(kCombo), 1);
+    EXPECT_EQ(combo->toolTip().toStdString(), "FT232R USB UART (0403:6001)");
+    EXPECT_EQ(combo->itemData(1, Qt::ToolTipRole).toString().toStdString(),
+              "FT232R USB UART (0403:6001)");
+
+    QTest::keyClicks(combo->lineEdit(), "x");
+    EXPECT_EQ(view->GetCurSel(kCombo), -1);
+    EXPECT_EQ(view->GetText(kCombo), "/dev/ttyUSB0x");
+
+    view->SetText(kCombo, "COM9");
+    EXPECT_EQ(view->GetCurSel(kCombo), -1);
+    EXPECT_EQ(view->GetText(kCombo), "COM9");
+
+    // Adding to an empty box selects nothing (Qt would select the first item).
+    combo->clear();
+    EXPECT_EQ(view->AddString(kCombo, "A"), 0);
+    EXPECT_EQ(view->GetCurSel(kCombo), -1);
+}
+
+TEST_F(QtDialogViewTest, TypingStopsAtTheLimitAndPasteKeepsWhatFits) {
+    view->LimitText(kEdit, 5);
+    auto* edit = qobject_cast<QLineEdit*>(view->Widget(kEdit));
+    QTest::keyClicks(edit, "abc");
+    edit->setCursorPosition(1);
+    QTest::keyClicks(edit, "XYZ");  // room for two more
+    EXPECT_EQ(edit->text(), "aXYbc");
+    EXPECT_EQ(edit->cursorPosition(), 3);
+    // Replacing a selection makes room.
+    edit->setSelection(0, 2);
+    QTest::keyClicks(edit, "12");
+    EXPECT_EQ(edit->text(), "12Ybc");
+    EXPECT_EQ(view->GetLimitText(kEdit), 5);
+}
+
+TEST_F(QtDialogViewTest, LabelsShowAcceleratorsAsPlainText) {
+    auto* label = qobject_cast<QLabel*>(view->Widget(kLabel));
+    EXPECT_EQ(label->text(), "Name & more");
+    EXPECT_EQ(view->GetText(kLabel), "&Name && more");
+}
+
+}  // namespace
+}  // namespace qttest
