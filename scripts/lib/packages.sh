@@ -3,7 +3,7 @@ QUENLO_PACKAGES=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev fonts-noto-cjk
+  qt6-base-dev libgl-dev fonts-noto-cjk fonts-liberation2
   libcli11-dev nlohmann-json3-dev
   xvfb xauth
 )

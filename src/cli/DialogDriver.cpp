@@ -1,0 +1,182 @@
+#include "cli/DialogDriver.h"
+
+#include <algorithm>
+
+#include "app/ControlIds.h"
+#include "app/Texts.h"
+#include "platform/Kernel.h"
+#include "platform/dialog/DialogConstants.h"
+#include "protocol/TextNumber.h"
+
+namespace cli {
+
+namespace {
+
+constexpr uint32_t kPollMs = 10;
+// A job told to stop by the closing of the port ends at its next wait, which the closing wakes;
+// this bound only guards against a job that hangs.
+constexpr uint32_t kStopBoundMs = 30000;
+
+}  // namespace
+
+DialogDriver::DialogDriver(DriverSettings settings) : m_settings(std::move(settings)) {}
+
+DialogDriver::~DialogDriver() {
+    if (m_dialog) {
+        ClosePort();
+        m_user.reset();
+        m_dialog.reset();
+    }
+}
+
+ExitCode DialogDriver::OpenAndLoad() {
+    m_dialog = std::make_unique<CConfigDlg>();
+    m_dialog->SetTimings(m_settings.timings);
+    m_dialog->SetLangIdOverride(m_settings.langId);
+    m_dialog->SetObserver(this);
+    m_user = std::make_unique<platform::HeadlessDialogUser>(*m_dialog);
+    if (!m_dialog->Create()) {
+        m_error = "the dialog could not be created";
+        return ExitCode::Failure;
+    }
+    const int shownBefore = m_nParamsShown.load();
+    if (!m_user->Retype(IDC_COMBO_PORT, m_settings.portText) || !m_user->Click(IDC_BUTTON_OPEN)) {
+        m_error = "the open button could not be used";
+        return ExitCode::Failure;
+    }
+    // A successful opening starts the configuration-mode job within the click.
+    if (!m_dialog->IsJobRunning()) return ExitCode::PortNotOpened;
+    switch (WaitForIdle(m_settings.configTimeoutMs)) {
+        case WaitEnd::TimedOut:
+            m_error = "no configuration mode within the time-out";
+            return StopWith(ExitCode::NoConfigMode);
+        case WaitEnd::Interrupted:
+            return StopWith(ExitCode::Interrupted);
+        case WaitEnd::Idle:
+            break;
+    }
+    return m_nParamsShown.load() > shownBefore ? ExitCode::Ok : ExitCode::LoadFailed;
+}
+
+ExitCode DialogDriver::Save(const std::vector<SlotAssignment>& assignments) {
+    for (const SlotAssignment& assignment : assignments) {
+        if (!PutIntoControl(assignment)) return ExitCode::Usage;
+    }
+    {
+        std::lock_guard lock(m_writesMutex);
+        m_writes.clear();
+    }
+    if (!m_user->Click(IDOK)) {
+        m_error = "the Save button could not be used";
+        return ExitCode::Failure;
+    }
+    if (WaitForIdle(std::nullopt) == WaitEnd::Interrupted) return StopWith(ExitCode::Interrupted);
+    const std::vector<WriteOutcome> writes = Writes();
+    const bool allConfirmed = std::all_of(writes.begin(), writes.end(),
+                                          [](const WriteOutcome& w) { return w.confirmed; });
+    return allConfirmed ? ExitCode::Ok : ExitCode::WriteNotConfirmed;
+}
+
+ExitCode DialogDriver::Factory() {
+    m_bFactoryConfirmed = false;
+    const int shownBefore = m_nParamsShown.load();
+    if (!m_user->Click(IDC_BUTTON_FACTORY)) {
+        m_error = "the Factory button could not be used";
+        return ExitCode::Failure;
+    }
+    // The factory job hands over to the Load job: no job runs once both have ended.
+    if (WaitForIdle(std::nullopt) == WaitEnd::Interrupted) return StopWith(ExitCode::Interrupted);
+    if (!m_bFactoryConfirmed) return ExitCode::WriteNotConfirmed;
+    return m_nParamsShown.load() > shownBefore ? ExitCode::Ok : ExitCode::LoadFailed;
+}
+
+void DialogDriver::ClosePort() {
+    // The button's caption tells whether the port is open, as it tells the user.
+    if (m_user && m_user->Text(IDC_BUTTON_OPEN) == txt::kCloseCom.Pick())
+        m_user->Click(IDC_BUTTON_OPEN);
+}
+
+std::vector<ParamRow> DialogDriver::Params() const {
+    return ReadParamRows(g_ParamTable);
+}
+
+std::vector<WriteOutcome> DialogDriver::Writes() const {
+    std::lock_guard lock(m_writesMutex);
+    return m_writes;
+}
+
+void DialogDriver::OnLogAdded(const std::string& text) {
+    if (text == txt::kFactoryDone.Pick()) m_bFactoryConfirmed = true;
+    if (m_settings.onLog) m_settings.onLog(text);
+}
+
+void DialogDriver::OnParamsShown() {
+    ++m_nParamsShown;
+}
+
+void DialogDriver::OnParamWritten(int slot, bool confirmed) {
+    std::lock_guard lock(m_writesMutex);
+    m_writes.push_back({slot, confirmed});
+}
+
+DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutMs,
+                                                bool interruptible) {
+    const uint64_t start = platform::NowMs();
+    while (m_dialog->IsJobRunning()) {
+        if (timeoutMs && platform::NowMs() - start >= *timeoutMs) return WaitEnd::TimedOut;
+        if (WaitStep() && interruptible) return WaitEnd::Interrupted;
+    }
+    return WaitEnd::Idle;
+}
+
+bool DialogDriver::WaitStep() {
+    if (m_settings.waitInterrupt) return m_settings.waitInterrupt(kPollMs);
+    platform::SleepMs(kPollMs);
+    return false;
+}
+
+ExitCode DialogDriver::StopWith(ExitCode code) {
+    ClosePort();
+    WaitForIdle(kStopBoundMs, /*interruptible=*/false);
+    return code;
+}
+
+bool DialogDriver::PutIntoControl(const SlotAssignment& assignment) {
+    const SlotName& slot = *assignment.slot;
+    const std::string& value = assignment.value;
+    const int id = slot.controlId;
+    bool taken = false;
+    switch (slot.control) {
+        case SlotControl::None:
+            break;
+        case SlotControl::Edit:
+            taken = m_user->Retype(id, value) && m_user->Text(id) == value;
+            break;
+        case SlotControl::ItemList: {
+            const std::vector<std::string> items = m_user->Items(id);
+            const auto found = std::find(items.begin(), items.end(), value);
+            const int index = static_cast<int>(found - items.begin());
+            taken = found != items.end() && m_user->SelectItem(id, index) &&
+                    m_user->CurSel(id) == index;
+            break;
+        }
+        case SlotControl::CheckBox: {
+            const int wanted = static_cast<int>(NumberOfText(value));
+            if (m_user->Check(id) != wanted) m_user->Click(id);
+            taken = m_user->Check(id) == wanted;
+            break;
+        }
+        case SlotControl::KeyRead: {
+            const int index = static_cast<int>(NumberOfText(value));
+            taken = m_user->SelectItem(id, index) && m_user->CurSel(id) == index;
+            break;
+        }
+    }
+    if (taken) return true;
+    m_error = std::string(slot.name) + ": the form does not take \"" + value + "\"";
+    if (slot.slot == PARAM_ENCODE_HEX && !m_user->IsEnabled(id))
+        m_error += " (it can be changed only while hex-sms is 1)";
+    return false;
+}
+
+}  // namespace cli

@@ -1,0 +1,97 @@
+#pragma once
+// Runs the main dialog on the headless window system and uses it as a user would: types the
+// port into the port box, clicks the open button, waits for the form to fill, types and picks
+// values, clicks Save or Factory and waits for the job to end. Every step, text and time-out is
+// the dialog's own; the driver adds only the time-out on reaching configuration mode.
+//
+// The window system and the headless view factory must be installed before the driver is made
+// and stay installed until it is gone. One driver at a time: the dialog's parameter table is
+// the program's one global store.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CConfigDlg.h"
+#include "app/DialogObserver.h"
+#include "app/JobTimings.h"
+#include "cli/ExitCode.h"
+#include "cli/ParamListing.h"
+#include "cli/SlotAssignment.h"
+#include "platform/headless/HeadlessDialogUser.h"
+
+namespace cli {
+
+struct DriverSettings {
+    std::string portText;               // as typed into the port box: "COM3" or a device path
+    std::optional<uint16_t> langId;     // nothing: the system's default language
+    uint32_t configTimeoutMs = 120000;  // from opening until the parameters are shown
+    JobTimings timings;                 // the dialog's own unless a test shortens them
+    // Every text the dialog logs, as it is logged (on the window thread).
+    std::function<void(const std::string&)> onLog;
+    // Waits at most the given milliseconds; true when the user asked to stop. Null: a plain
+    // sleep, never interrupted.
+    std::function<bool(uint32_t)> waitInterrupt;
+};
+
+struct WriteOutcome {
+    int slot = 0;
+    bool confirmed = false;
+};
+
+class DialogDriver : private DialogObserver {
+public:
+    explicit DialogDriver(DriverSettings settings);
+    // Closes the port as the button would, then destroys the dialog (which waits for its jobs).
+    ~DialogDriver() override;
+    DialogDriver(const DialogDriver&) = delete;
+    DialogDriver& operator=(const DialogDriver&) = delete;
+
+    // Creates the dialog, opens the port and waits until the configuration-mode job has shown
+    // the device's parameters in the form.
+    ExitCode OpenAndLoad();
+    // Puts each value into its control, clicks Save and waits for the save job to end. Usage
+    // when a control does not take its value (Error() says why); nothing is saved then.
+    ExitCode Save(const std::vector<SlotAssignment>& assignments);
+    // Clicks Factory and waits for the reset and the reload it starts to end.
+    ExitCode Factory();
+    // Clicks the open/close button when the port is open.
+    void ClosePort();
+
+    // The parameter table as the dialog last read or wrote it. Call while no job runs.
+    std::vector<ParamRow> Params() const;
+    // The writes of the last Save, in the order the dialog made them.
+    std::vector<WriteOutcome> Writes() const;
+    // Why the last call failed, when the dialog's log does not say it.
+    const std::string& Error() const { return m_error; }
+
+private:
+    enum class WaitEnd { Idle, TimedOut, Interrupted };
+
+    void OnLogAdded(const std::string& text) override;
+    void OnParamsShown() override;
+    void OnParamWritten(int slot, bool confirmed) override;
+
+    // Waits until no job runs, at most timeoutMs when given; interruptible when asked.
+    WaitEnd WaitForIdle(std::optional<uint32_t> timeoutMs, bool interruptible = true);
+    bool WaitStep();
+    // Closes the port and lets the job end: the answer to Ctrl-C and to the time-out.
+    ExitCode StopWith(ExitCode code);
+    bool PutIntoControl(const SlotAssignment& assignment);
+
+    DriverSettings m_settings;
+    std::unique_ptr<CConfigDlg> m_dialog;
+    std::unique_ptr<platform::HeadlessDialogUser> m_user;
+    std::atomic<int> m_nParamsShown{0};
+    std::atomic<bool> m_bFactoryConfirmed{false};
+    mutable std::mutex m_writesMutex;
+    std::vector<WriteOutcome> m_writes;  // guarded by m_writesMutex
+    std::string m_error;
+};
+
+}  // namespace cli

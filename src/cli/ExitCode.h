@@ -1,0 +1,21 @@
+#pragma once
+// The exit status of quenlo-cli: what a script learns about how far the job got.
+
+namespace cli {
+
+enum class ExitCode : int {
+    Ok = 0,                 // everything asked was done and confirmed
+    Failure = 1,            // the program itself could not run (no window, no file written)
+    Usage = 2,              // bad command line or input file; nothing was sent to a device
+    PortNotOpened = 3,      // the port could not be opened
+    NoConfigMode = 4,       // no configuration mode (and parameters) within --timeout
+    LoadFailed = 5,         // the device did not answer "at" or its report did not come
+    WriteNotConfirmed = 6,  // a parameter write or the factory reset was not confirmed
+    Interrupted = 130,      // Ctrl-C or SIGTERM: the port was closed as the button would
+};
+
+inline int ToInt(ExitCode code) {
+    return static_cast<int>(code);
+}
+
+}  // namespace cli

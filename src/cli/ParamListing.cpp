@@ -1,0 +1,45 @@
+#include "cli/ParamListing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "cli/SlotNames.h"
+
+namespace cli {
+
+std::vector<ParamRow> ReadParamRows(const ParamEntry (&table)[PARAM_SLOTS]) {
+    std::vector<ParamRow> rows;
+    for (const SlotName& slot : AllSlotNames()) {
+        const ParamEntry& entry = table[slot.slot];
+        // The value field is terminated by its last byte, whatever the parser left in it.
+        const size_t length = strnlen(entry.value, sizeof entry.value);
+        rows.push_back({slot.name, ParamLabel(slot.slot), std::string(entry.value, length)});
+    }
+    return rows;
+}
+
+std::string FormatParamTable(const std::vector<ParamRow>& rows) {
+    size_t nameWidth = 0;
+    size_t labelWidth = 0;
+    for (const ParamRow& row : rows) {
+        nameWidth = std::max(nameWidth, row.name.size());
+        labelWidth = std::max(labelWidth, row.label.size());
+    }
+    std::string text;
+    for (const ParamRow& row : rows) {
+        text += row.name + std::string(nameWidth - row.name.size() + 2, ' ');
+        text += row.label + std::string(labelWidth - row.label.size() + 2, ' ');
+        text += row.value + "\n";
+    }
+    return text;
+}
+
+nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const ParamRow& row : rows)
+        object[row.name] = {{"label", row.label}, {"value", row.value}};
+    return object;
+}
+
+}  // namespace cli

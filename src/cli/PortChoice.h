@@ -1,0 +1,23 @@
+#pragma once
+// Which port the command line opens: the one given (COMn or a device path, as typed into the
+// port box), or else the only simulator or USB serial device present.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ports/PortInfo.h"
+
+namespace cli {
+
+struct PortChoice {
+    std::string port;   // the port box text; empty when no port could be chosen
+    std::string error;  // why not, listing the candidates
+};
+
+// Built-in UARTs do not count as candidates: most machines have some whether or not a unit is
+// connected to them, so they are opened only when named.
+PortChoice ChoosePort(const std::optional<std::string>& given,
+                      const std::vector<ports::PortInfo>& found);
+
+}  // namespace cli

@@ -1,0 +1,87 @@
+#include "cli/SlotAssignment.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace cli {
+
+namespace {
+
+bool Refuse(std::string& error, const std::string& name, const std::string& why) {
+    error = name + ": " + why;
+    return false;
+}
+
+bool AlreadyGiven(const std::vector<SlotAssignment>& out, const SlotName* slot) {
+    return std::any_of(out.begin(), out.end(),
+                       [slot](const SlotAssignment& given) { return given.slot == slot; });
+}
+
+std::string QuotedValue(const std::string& value) {
+    return "\"" + value + "\"";
+}
+
+}  // namespace
+
+bool ParseAssignments(const std::vector<std::string>& args, std::vector<SlotAssignment>& out,
+                      std::string& error) {
+    out.clear();
+    for (const std::string& arg : args) {
+        const size_t equals = arg.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return Refuse(error, arg, "expected NAME=VALUE");
+        const std::string name = arg.substr(0, equals);
+        const std::string value = arg.substr(equals + 1);
+        const SlotName* slot = FindSlotName(name);
+        if (slot == nullptr) return Refuse(error, name, "unknown parameter name");
+        if (slot->control == SlotControl::None)
+            return Refuse(error, name, "this parameter cannot be written");
+        if (AlreadyGiven(out, slot)) return Refuse(error, name, "given more than once");
+        const std::string why = CheckFormValue(*slot, value);
+        if (!why.empty()) return Refuse(error, name, QuotedValue(value) + " is not " + why);
+        out.push_back({slot, value});
+    }
+    if (out.empty()) error = "no NAME=VALUE given";
+    return !out.empty();
+}
+
+bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignment>& out,
+                         std::string& error) {
+    out.clear();
+    if (!document.is_object()) {
+        error = "expected a JSON object keyed by parameter name";
+        return false;
+    }
+    for (const auto& [name, entry] : document.items()) {
+        const SlotName* slot = FindSlotName(name);
+        if (slot == nullptr) return Refuse(error, name, "unknown parameter name");
+        const nlohmann::json* value = &entry;
+        if (entry.is_object()) {
+            const auto found = entry.find("value");
+            if (found == entry.end()) return Refuse(error, name, "no \"value\"");
+            value = &*found;
+        }
+        if (!value->is_string()) return Refuse(error, name, "the value must be a string");
+        if (slot->control == SlotControl::None) continue;
+        const std::string stored = value->get<std::string>();
+        const std::optional<std::string> formEntry = FormEntryOfStoredValue(*slot, stored);
+        if (!formEntry) return Refuse(error, name, QuotedValue(stored) + " has no form entry");
+        const std::string why = CheckFormValue(*slot, *formEntry);
+        if (!why.empty()) return Refuse(error, name, QuotedValue(stored) + " is not " + why);
+        out.push_back({slot, *formEntry});
+    }
+    SortBySaveOrder(out);
+    return true;
+}
+
+void SortBySaveOrder(std::vector<SlotAssignment>& assignments) {
+    const std::vector<const SlotName*>& order = WritableSlotsInSaveOrder();
+    auto rank = [&order](const SlotAssignment& a) {
+        return std::find(order.begin(), order.end(), a.slot) - order.begin();
+    };
+    std::stable_sort(
+        assignments.begin(), assignments.end(),
+        [&rank](const SlotAssignment& a, const SlotAssignment& b) { return rank(a) < rank(b); });
+}
+
+}  // namespace cli

@@ -1,0 +1,34 @@
+#pragma once
+// Values to put into the form, from "NAME=VALUE" arguments or from a JSON object in the shape
+// that "show --json" prints. Every value is checked against its control before anything is
+// opened, so a usage error never leaves a unit half written.
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/SlotNames.h"
+
+namespace cli {
+
+struct SlotAssignment {
+    const SlotName* slot = nullptr;
+    std::string value;  // the form entry: text to type, item to pick, "0"/"1" to check
+};
+
+// Parses NAME=VALUE arguments (VALUE may be empty or contain '='). False with error set for an
+// unknown or read-only name, a name given twice, or a value the form cannot take.
+bool ParseAssignments(const std::vector<std::string>& args, std::vector<SlotAssignment>& out,
+                      std::string& error);
+
+// Takes the writable slots of a JSON object keyed by slot name, each value either a string or
+// an object with a string "value" (the shape "show --json" prints). Values are read as the form
+// shows a stored value; read-only slots are ignored. False with error set for a document that is
+// not such an object, an unknown name, or a value the form cannot show.
+bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignment>& out,
+                         std::string& error);
+
+// Sorts assignments into the order the save job visits their slots.
+void SortBySaveOrder(std::vector<SlotAssignment>& assignments);
+
+}  // namespace cli

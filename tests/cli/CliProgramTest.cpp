@@ -1,0 +1,260 @@
+// quenlo-cli as a script runs it, against the quenlo-dtusim program: what it prints, what it
+// writes to the unit, its exit status, its time-out and Ctrl-C.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ProgramRun.h"
+#include "platform/posix/PtyLine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOk = 0, kUsage = 2, kPortNotOpened = 3, kNoConfigMode = 4, kWriteNotConfirmed = 6,
+              kInterrupted = 130;
+
+// The write commands in a simulator transcript: the received lines that set a value.
+std::vector<std::string> WriteCommands(const std::string& transcript) {
+    std::vector<std::string> commands;
+    std::istringstream lines(transcript);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t text = line.find(" ms  ");
+        if (text != std::string::npos && line.find('=', text) != std::string::npos)
+            commands.push_back(line.substr(text + 5));
+    }
+    return commands;
+}
+
+class CliProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(QUENLO_CLI_PATH).empty() || std::string(QUENLO_DTUSIM_PATH).empty())
+            GTEST_SKIP() << "programs not built";
+    }
+
+    // Starts a quick simulated unit recording its state and what it receives.
+    std::string StartSimulator(std::vector<std::string> faults = {}) {
+        std::vector<std::string> args{
+            "--pace",         "off",          "--latency",          "0", "--state",
+            State().string(), "--transcript", Transcript().string()};
+        args.insert(args.end(), faults.begin(), faults.end());
+        const std::string tag = "sim" + std::to_string(m_sims.size());
+        m_sims.push_back(std::make_unique<ProgramRun>(QUENLO_DTUSIM_PATH, args, Dir(), tag));
+        if (!m_sims.back()->WaitForOut("\n")) return {};
+        const std::string out = m_sims.back()->Out();
+        return out.substr(0, out.find('\n'));
+    }
+
+    std::unique_ptr<ProgramRun> Cli(const std::vector<std::string>& args) {
+        return std::make_unique<ProgramRun>(QUENLO_CLI_PATH, args, Dir(),
+                                            "cli" + std::to_string(++m_runs));
+    }
+    // Runs the command line to its end; its exit status.
+    int RunCli(const std::vector<std::string>& args, std::string* out = nullptr,
+               std::string* err = nullptr) {
+        std::unique_ptr<ProgramRun> run = Cli(args);
+        const int status = run->Wait();
+        if (out != nullptr) *out = run->Out();
+        if (err != nullptr) *err = run->Err();
+        return status;
+    }
+
+    nlohmann::json SimState() const {
+        return nlohmann::json::parse(ReadTextFile(State()), nullptr, false);
+    }
+    std::string SimTranscript() const { return ReadTextFile(Transcript()); }
+
+    const fs::path& Dir() const { return m_folder.Path(); }
+    fs::path State() const { return Dir() / "state.json"; }
+    fs::path Transcript() const { return Dir() / "rx.txt"; }
+
+private:
+    TestFolder m_folder{"quenlo-cli-test"};
+    std::vector<std::unique_ptr<ProgramRun>> m_sims;
+    int m_runs = 0;
+};
+
+TEST_F(CliProgramTest, ShowJsonMatchesTheUnitsStateAndSendsNoWrite) {
+    const std::string port = StartSimulator();
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--port", port, "--json", "--lang", "en", "show"}, &out, &err), kOk) << err;
+    const nlohmann::json shown = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(shown.is_object()) << out;
+    EXPECT_EQ(shown.size(), 31u);
+    const nlohmann::json unit = SimState()["parameters"];
+    const std::pair<const char*, const char*> same[] = {
+        {"sms-center", "smsCenter"},   {"peer-phone", "peerPhone"},
+        {"work-mode", "workMode"},     {"serial-mode", "serialMode"},
+        {"debug-level", "debugLevel"}, {"baud", "baudRate"},
+        {"hex-sms", "hexSms"},         {"byte-interval", "byteIntervalMs"},
+        {"retry", "retryTimes"},       {"encode-hex", "encodeHexSms"},
+        {"show-phone", "showPhoneNo"}, {"key-enable", "keyEnable"},
+        {"key-value", "keyValue"}};
+    for (const auto& [name, key] : same) {
+        const nlohmann::json& value = unit[key];
+        const std::string expected = value.is_string() ? value.get<std::string>() : value.dump();
+        EXPECT_EQ(shown[name]["value"], expected) << name;
+    }
+    EXPECT_EQ(shown["retry"]["label"], "Retry Times:");
+    EXPECT_EQ(shown["alarm-message-2"]["value"], unit["alarms"][1]["message"]);
+    // The dialog's log reaches standard error unchanged, up to the closing of the port.
+    EXPECT_NE(err.find("Test AT sucessfully\r\n"), std::string::npos);
+    EXPECT_NE(err.find(">>> COM Closed \r\n"), std::string::npos);
+    EXPECT_TRUE(WriteCommands(SimTranscript()).empty());
+}
+
+TEST_F(CliProgramTest, SetWritesExactlyTheChangedSlots) {
+    const std::string port = StartSimulator();
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    // The centre number is the unit's own already: it is not written again.
+    ASSERT_EQ(RunCli({"--port", port, "--lang", "en", "set", "key-value=1234", "retry=5",
+                      "sms-center=+15550100100"},
+                     &out, &err),
+              kOk)
+        << err;
+    EXPECT_EQ(WriteCommands(SimTranscript()),
+              (std::vector<std::string>{"AT+RETRY=5\\r", "AT+KEYVAL=1234\\r"}));
+    const nlohmann::json unit = SimState()["parameters"];
+    EXPECT_EQ(unit["retryTimes"], 5);
+    EXPECT_EQ(unit["keyValue"], "1234");
+    EXPECT_EQ(out, "retry  confirmed\nkey-value  confirmed\n");
+    EXPECT_NE(err.find("at+retry=5\r\nset retry times sucessfully\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(CliProgramTest, SetExitsWithTheWriteFailureCodeWhenTheUnitRefusesAWrite) {
+    const std::string port = StartSimulator({"--error-on", "AT+RETRY"});
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", port, "--json", "--lang", "en", "set", "retry=5", "key-value=1234"},
+                     &out, &err),
+              kWriteNotConfirmed)
+        << err;
+    const nlohmann::json written = nlohmann::json::parse(out, nullptr, false);
+    EXPECT_EQ(written, nlohmann::json({{"retry", false}, {"key-value", true}})) << out;
+    EXPECT_NE(err.find("set retry times failed\r\n"), std::string::npos);
+    EXPECT_EQ(SimState()["parameters"]["retryTimes"], 3);
+}
+
+TEST_F(CliProgramTest, ApplyOfAShowOutputWritesNothingAndFactoryReadsBack) {
+    const std::string port = StartSimulator();
+    ASSERT_FALSE(port.empty());
+    std::string shown;
+    ASSERT_EQ(RunCli({"--port", port, "--json", "show"}, &shown), kOk);
+    const fs::path file = Dir() / "unit.json";
+    std::ofstream(file) << shown;
+    std::string out;
+    EXPECT_EQ(RunCli({"--port", port, "apply", file.string()}, &out), kOk);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(WriteCommands(SimTranscript()).empty());
+
+    // Written elsewhere, the file brings the unit back after a change.
+    ASSERT_EQ(RunCli({"--port", port, "set", "retry=7", "show-phone=0"}), kOk);
+    EXPECT_EQ(RunCli({"--port", port, "apply", file.string()}, &out), kOk);
+    EXPECT_EQ(out, "retry  confirmed\nshow-phone  confirmed\n");
+
+    ASSERT_EQ(RunCli({"--port", port, "set", "retry=9"}), kOk);
+    std::string err;
+    ASSERT_EQ(RunCli({"--port", port, "--json", "--lang", "en", "factory"}, &out, &err), kOk)
+        << err;
+    EXPECT_NE(err.find("AT+FACTORY...\r\n"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(out, nullptr, false)["retry"]["value"], "3") << out;
+    EXPECT_EQ(SimState()["parameters"]["retryTimes"], 3);
+}
+
+TEST_F(CliProgramTest, UsageErrorsStopBeforeAnythingIsOpened) {
+    const fs::path bad = Dir() / "bad.json";
+    std::ofstream(bad) << "{\"retry\": ";
+    const fs::path unknown = Dir() / "unknown.json";
+    std::ofstream(unknown) << R"({"retry": {"value": "5"}, "colour": "red"})";
+    // A port that does not exist: had anything been opened, the status would say so.
+    const std::vector<std::string> port{"--port", "/nonexistent/tty"};
+    const std::vector<std::vector<std::string>> cases = {
+        {"set", "colour=red"},
+        {"set", "retry"},
+        {"set", "hex-sms=2"},
+        {"set", "work-mode=FAST"},
+        {"set", "baud=12345"},
+        {"set", "key-value=12345678901"},
+        {"set", "sms-center=+1\r\nAT+FACTORY"},
+        {"set", "alarm-phone-1=123"},
+        {"set", "retry=1", "retry=2"},
+        {"--lang", "fr", "show"},
+        {"--timeout", "0", "show"},
+        {"apply", bad.string()},
+        {"apply", unknown.string()},
+        {"apply", (Dir() / "missing.json").string()},
+        {"reboot"},
+        {},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::vector<std::string> all = port;
+        all.insert(all.end(), args.begin(), args.end());
+        std::string err;
+        EXPECT_EQ(RunCli(all, nullptr, &err), kUsage) << testing::PrintToString(args);
+        EXPECT_EQ(err.find("Open COM"), std::string::npos) << err;
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_EQ(RunCli({"--port", "/nonexistent/tty", "show"}), kPortNotOpened);
+}
+
+TEST_F(CliProgramTest, WithoutAPortSeveralCandidatesAreAUsageErrorThatListsThem) {
+    const std::string first = StartSimulator();
+    const std::string second = StartSimulator();
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    // A simulator prints its port once it has registered itself.
+    std::string listed;
+    ASSERT_EQ(RunCli({"ports"}, &listed), kOk);
+    EXPECT_NE(listed.find(first + " ("), std::string::npos) << listed;
+    EXPECT_NE(listed.find(second + " ("), std::string::npos) << listed;
+    std::string err;
+    EXPECT_EQ(RunCli({"show"}, nullptr, &err), kUsage);
+    EXPECT_NE(err.find(first), std::string::npos) << err;
+    EXPECT_NE(err.find(second), std::string::npos) << err;
+}
+
+// A pseudo-terminal that nobody answers: the unit never boots.
+class SilentUnit {
+public:
+    SilentUnit() : m_line(PtyLine::Open(m_error)) {}
+    std::string Path() const { return m_line ? m_line->Path() : std::string(); }
+
+private:
+    std::string m_error;
+    std::unique_ptr<PtyLine> m_line;
+};
+
+TEST_F(CliProgramTest, GivesUpAfterTheTimeOutAgainstASilentUnit) {
+    SilentUnit unit;
+    ASSERT_FALSE(unit.Path().empty());
+    const auto start = std::chrono::steady_clock::now();
+    std::string err;
+    EXPECT_EQ(
+        RunCli({"--port", unit.Path(), "--timeout", "0.5", "--lang", "en", "show"}, nullptr, &err),
+        kNoConfigMode);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_NE(err.find("waitting for repower...\r\n>>> COM Closed \r\n"), std::string::npos) << err;
+}
+
+TEST_F(CliProgramTest, CtrlCClosesThePortAndExits) {
+    SilentUnit unit;
+    ASSERT_FALSE(unit.Path().empty());
+    std::unique_ptr<ProgramRun> run = Cli({"--port", unit.Path(), "--lang", "en", "show"});
+    ASSERT_TRUE(run->WaitForErr("waitting for repower"));
+    run->Signal(SIGINT);
+    EXPECT_EQ(run->Wait(), kInterrupted);
+    EXPECT_NE(run->Err().find(">>> COM Closed \r\n"), std::string::npos) << run->Err();
+    EXPECT_EQ(run->Out(), "");
+}
+
+}  // namespace

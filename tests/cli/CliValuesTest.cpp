@@ -1,0 +1,128 @@
+// What the command line accepts before it opens anything: NAME=VALUE arguments, the JSON of
+// "show --json" for apply, and the choice of a port.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/PortChoice.h"
+#include "cli/SlotAssignment.h"
+
+namespace {
+
+using cli::SlotAssignment;
+
+std::vector<std::pair<std::string, std::string>> Pairs(const std::vector<SlotAssignment>& list) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const SlotAssignment& a : list)
+        pairs.emplace_back(a.slot->name, a.value);
+    return pairs;
+}
+
+TEST(CliAssignmentsTest, TakesWhatTheFormTakes) {
+    std::vector<SlotAssignment> out;
+    std::string error;
+    ASSERT_TRUE(cli::ParseAssignments(
+        {"sms-center=", "key-value=a=b", "work-mode=CSD", "baud=9600", "key-enable=1", "hex-sms=0",
+         "byte-interval=100 ms", "peer-phone=+86 138 0000"},
+        out, error))
+        << error;
+    EXPECT_EQ(Pairs(out),
+              (std::vector<std::pair<std::string, std::string>>{{"sms-center", ""},
+                                                                {"key-value", "a=b"},
+                                                                {"work-mode", "CSD"},
+                                                                {"baud", "9600"},
+                                                                {"key-enable", "1"},
+                                                                {"hex-sms", "0"},
+                                                                {"byte-interval", "100 ms"},
+                                                                {"peer-phone", "+86 138 0000"}}));
+}
+
+TEST(CliAssignmentsTest, RefusesWhatTheFormCannotTake) {
+    const std::vector<std::string> refused[] = {
+        {"colour=red"},
+        {"=5"},
+        {"retry"},
+        {"debug-level=3"},
+        {"serial-mode=7N2"},
+        {"key-enable=2"},
+        {"encode-hex=yes"},
+        {"baud=115201"},
+        {"key-value=一二三四五六七八九十一"},
+        {"retry=5\t"},
+        {std::string("peer-phone=") + std::string(101, '1')},
+        {"alarm-message-1=x"},
+        {"retry=1", "retry=1"},
+        {},
+    };
+    for (const std::vector<std::string>& args : refused) {
+        std::vector<SlotAssignment> out;
+        std::string error;
+        EXPECT_FALSE(cli::ParseAssignments(args, out, error)) << testing::PrintToString(args);
+        EXPECT_FALSE(error.empty());
+    }
+    std::vector<SlotAssignment> out;
+    std::string error;
+    EXPECT_TRUE(cli::ParseAssignments({"key-value=一二三四五六七八九十"}, out, error)) << error;
+}
+
+TEST(CliApplyJsonTest, ReadsValuesAsTheFormShowsThemInSaveOrder) {
+    const nlohmann::json document = {
+        {"key-value", {{"label", "Set Key Value:"}, {"value", "42"}}},
+        {"alarm-phone-1", {{"label", "AlarmPhone Phone Number 1:"}, {"value", "123"}}},
+        {"hex-sms", "1(Y)"},
+        {"work-mode", "SMSSER then CSD"},
+        {"serial-mode", "8E1 or 8N1"},
+        {"debug-level", "2"},
+        {"key-enable", "0"},
+    };
+    std::vector<SlotAssignment> out;
+    std::string error;
+    ASSERT_TRUE(cli::AssignmentsFromJson(document, out, error)) << error;
+    EXPECT_EQ(Pairs(out), (std::vector<std::pair<std::string, std::string>>{{"work-mode", "CSD"},
+                                                                            {"serial-mode", "8N1"},
+                                                                            {"debug-level", "2"},
+                                                                            {"hex-sms", "1"},
+                                                                            {"key-enable", "0"},
+                                                                            {"key-value", "42"}}));
+}
+
+TEST(CliApplyJsonTest, RefusesDocumentsItCannotApply) {
+    const nlohmann::json refused[] = {
+        nlohmann::json::array({"retry", "5"}),
+        {{"retry", 5}},
+        {{"retry", {{"label", "Retry Times:"}}}},
+        {{"colour", "red"}},
+        {{"work-mode", "No Exist"}},
+        {{"debug-level", "5"}},
+        {{"key-value", "12345678901"}},
+    };
+    for (const nlohmann::json& document : refused) {
+        std::vector<SlotAssignment> out;
+        std::string error;
+        EXPECT_FALSE(cli::AssignmentsFromJson(document, out, error)) << document.dump();
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(CliPortChoiceTest, TakesTheGivenPortOrTheOnlyCandidate) {
+    using Kind = ports::PortInfo::Kind;
+    const ports::PortInfo uart{"/dev/ttyS0", "", "", Kind::Uart};
+    const ports::PortInfo sim{"/dev/pts/3", "Simulated DTU", "", Kind::Simulator};
+    const ports::PortInfo usb{"/dev/ttyUSB0", "FTDI", "", Kind::Usb};
+
+    EXPECT_EQ(cli::ChoosePort("COM3", {sim, usb}).port, "COM3");
+    EXPECT_EQ(cli::ChoosePort(std::nullopt, {uart, sim}).port, "/dev/pts/3");
+    EXPECT_EQ(cli::ChoosePort(std::nullopt, {uart, usb}).port, "/dev/ttyUSB0");
+
+    const cli::PortChoice none = cli::ChoosePort(std::nullopt, {uart});
+    EXPECT_TRUE(none.port.empty());
+    EXPECT_NE(none.error.find("--port"), std::string::npos);
+    const cli::PortChoice several = cli::ChoosePort(std::nullopt, {uart, sim, usb});
+    EXPECT_TRUE(several.port.empty());
+    EXPECT_NE(several.error.find("/dev/pts/3"), std::string::npos);
+    EXPECT_NE(several.error.find("/dev/ttyUSB0"), std::string::npos);
+    EXPECT_EQ(several.error.find("/dev/ttyS0"), std::string::npos);
+}
+
+}  // namespace
