@@ -117,7 +117,7 @@ public:
     // a confirmed one; any other slot: nothing is done and the slot number is returned.
     int WriteParam(const char* text, int slot);
 
-    // ----- Members (spec names) -----
+    // ----- Members -----
     platform::Event m_hRespEvent{platform::Event::Reset::Manual};  // before m_RxBuf
     // The received text (m_RxBuf), its length (m_nRxLen) and the expect state (m_nExpect).
     RxCollector m_RxBuf{m_hRespEvent};

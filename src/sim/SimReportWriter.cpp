@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "params/ParamTable.h"
+
 namespace {
 
 constexpr size_t kValueColumn = 28;
@@ -33,31 +35,32 @@ std::string Number(int value) {
     return std::to_string(value);
 }
 
+// The labels the tool reads come from its parameter table, so unit and parser print and
+// expect the same texts; the order is the unit's own.
 std::vector<ReportLine> Lines(const SimParameters& p, bool withApn) {
     std::vector<ReportLine> lines = {
         {"Model:", "GSM SMS DTU", ""},
         {"Firmware Version:", "V2.3.1 build 0412", ""},
         {"IMEI:", "860000000000017", ""},
         {"Signal Quality(CSQ):", "24", ""},
-        {"Work Mode:", SimReportWriter::WorkModeText(p.workMode), ""},
-        {"Serial Baudrate", Number(p.baudRate), ""},
-        {"Serial port commu mode", SimReportWriter::SerialModeText(p.serialMode), ""},
-        {"Debug Level", Number(p.debugLevel), ""},
-        {"Bytes Finish Interval(ms):", Number(p.byteIntervalMs), " ms"},
-        {"If Hex Sms Send:", Number(p.hexSms), p.hexSms != 0 ? "(Y)" : "(N)"},
-        {"Encode Hex SMS:", Number(p.encodeHexSms), ""},
-        {"Show Phone NO:", Number(p.showPhoneNo), ""},
-        {"Retry Times:", Number(p.retryTimes), ""},
-        {"Sms Center's No.:", p.smsCenter, ""},
-        {"Sms Peer Phone Number:", p.peerPhone, ""},
-        {"Set Key Value enable:", Number(p.keyEnable), ""},
-        {"Set Key Value:", p.keyValue, ""},
+        {ParamLabel(PARAM_WORK_MODE), SimReportWriter::WorkModeText(p.workMode), ""},
+        {ParamLabel(PARAM_BAUDRATE), Number(p.baudRate), ""},
+        {ParamLabel(PARAM_SERIAL_MODE), SimReportWriter::SerialModeText(p.serialMode), ""},
+        {ParamLabel(PARAM_DEBUG_LEVEL), Number(p.debugLevel), ""},
+        {ParamLabel(PARAM_BYTE_INTERVAL), Number(p.byteIntervalMs), " ms"},
+        {ParamLabel(PARAM_HEX_SMS), Number(p.hexSms), p.hexSms != 0 ? "(Y)" : "(N)"},
+        {ParamLabel(PARAM_ENCODE_HEX), Number(p.encodeHexSms), ""},
+        {ParamLabel(PARAM_SHOW_PHONE), Number(p.showPhoneNo), ""},
+        {ParamLabel(PARAM_RETRY), Number(p.retryTimes), ""},
+        {ParamLabel(PARAM_SMS_CENTER), p.smsCenter, ""},
+        {ParamLabel(PARAM_PEER_PHONE), p.peerPhone, ""},
+        {ParamLabel(PARAM_KEY_ENABLE), Number(p.keyEnable), ""},
+        {ParamLabel(PARAM_KEY_VALUE), p.keyValue, ""},
     };
-    for (size_t i = 0; i < SimParameters::kAlarmCount; ++i) {
-        const std::string n = Number(static_cast<int>(i) + 1);
-        lines.push_back({"AlarmPhone Phone Number " + n + ":", p.alarmPhones[i], ""});
-        lines.push_back({"Set AlarmPhone Message " + n + ":", p.alarmMessages[i], ""});
-        lines.push_back({"Alarm Function Enabled " + n + ":", Number(p.alarmEnabled[i]), ""});
+    for (int i = 0; i < SimParameters::kAlarmCount; ++i) {
+        lines.push_back({ParamLabel(PARAM_ALARM_PHONE_1 + i), p.alarmPhones[i], ""});
+        lines.push_back({ParamLabel(PARAM_ALARM_MESSAGE_1 + i), p.alarmMessages[i], ""});
+        lines.push_back({ParamLabel(PARAM_ALARM_ENABLE_1 + i), Number(p.alarmEnabled[i]), ""});
     }
     if (withApn) lines.push_back({"Access Point Name:", p.accessPointName, ""});
     const std::vector<ReportLine> network = {

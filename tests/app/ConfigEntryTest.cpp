@@ -35,6 +35,31 @@ protected:
         }
         return true;
     }
+    // Opens the port on a unit with these faults and waits until it has received reached.
+    bool OpenAndWaitFor(const SimFaults& faults, const std::string& reached,
+                        const JobTimings& timings = ShortTimings()) {
+        SimOptions options = QuickSimOptions();
+        options.faults = faults;
+        return StartDialog(kEnglish, timings) && StartSimulator(options) && ClickOpen() &&
+               WaitUntil([&] { return sim().Received().find(reached) != std::string::npos; });
+    }
+    // Opens the port on a unit that never answers and waits until the entry job sent its
+    // first AT test, where the job now hangs until its time-out.
+    bool OpenOnSilentUnit(const JobTimings& timings = ShortTimings()) {
+        SimFaults silent;
+        silent.silent = true;
+        return OpenAndWaitFor(silent, "at\r", timings);
+    }
+    // Opens the port on a unit that booted long ago and so ignores the boot key, and waits
+    // until it has received keys of them: the entry job then waits for ever.
+    bool OpenOnWorkingUnit(size_t keys) {
+        SimOptions options = QuickSimOptions();
+        options.powerOn = SimPowerOn::Start;
+        options.bootWindowMs = 0;
+        return StartDialog() && StartSimulator(options) &&
+               sim().WaitForState(SimPowerState::Working, kLongMs) && ClickOpen() &&
+               WaitUntil([&] { return sim().Received().size() >= keys; });
+    }
 };
 
 struct RoadCase {
@@ -118,15 +143,7 @@ TEST_F(ConfigEntryTest, OpenFailureLogsWhyAndKeepsTheCaption) {
 }
 
 TEST_F(ConfigEntryTest, WaitingForTheDeviceGreysExactlyTheFiveButtonsAndSendsS) {
-    // A unit that booted long ago ignores the boot key: the job waits for ever.
-    SimOptions options = QuickSimOptions();
-    options.powerOn = SimPowerOn::Start;
-    options.bootWindowMs = 0;
-    ASSERT_TRUE(StartDialog());
-    ASSERT_TRUE(StartSimulator(options));
-    ASSERT_TRUE(sim().WaitForState(SimPowerState::Working, kLongMs));
-    ASSERT_TRUE(ClickOpen());
-    ASSERT_TRUE(WaitUntil([&] { return sim().Received().size() >= 3; }));
+    ASSERT_TRUE(OpenOnWorkingUnit(3));
     EXPECT_EQ(sim().Received().find_first_not_of('s'), std::string::npos);
 
     for (const auto& control : dialog().GetTemplate()->controls) {
@@ -166,13 +183,7 @@ TEST_F(ConfigEntryTest, ClosingAtAnyStageEndsTheJobQuietly) {
     timings.reportMs = 20000;
     for (const CloseStageCase& c : cases) {
         SCOPED_TRACE(c.stage);
-        SimOptions options = QuickSimOptions();
-        options.faults = c.faults;
-        ASSERT_TRUE(StartDialog(kEnglish, timings));
-        ASSERT_TRUE(StartSimulator(options));
-        ASSERT_TRUE(ClickOpen());
-        ASSERT_TRUE(
-            WaitUntil([&] { return sim().Received().find(c.reached) != std::string::npos; }));
+        ASSERT_TRUE(OpenAndWaitFor(c.faults, c.reached, timings));
         const uint64_t closedAt = platform::NowMs();
         ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
         ASSERT_TRUE(WaitIdle());
@@ -190,14 +201,7 @@ TEST_F(ConfigEntryTest, ClosingAtAnyStageEndsTheJobQuietly) {
 }
 
 TEST_F(ConfigEntryTest, ClosingWhileWaitingForTheDeviceStopsTheBootKeys) {
-    SimOptions options = QuickSimOptions();
-    options.powerOn = SimPowerOn::Start;
-    options.bootWindowMs = 0;
-    ASSERT_TRUE(StartDialog());
-    ASSERT_TRUE(StartSimulator(options));
-    ASSERT_TRUE(sim().WaitForState(SimPowerState::Working, kLongMs));
-    ASSERT_TRUE(ClickOpen());
-    ASSERT_TRUE(WaitUntil([&] { return sim().Received().size() >= 2; }));
+    ASSERT_TRUE(OpenOnWorkingUnit(2));
     user().Click(IDC_BUTTON_OPEN);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Settles());
@@ -207,14 +211,9 @@ TEST_F(ConfigEntryTest, ClosingWhileWaitingForTheDeviceStopsTheBootKeys) {
 TEST_F(ConfigEntryTest, QuickReopeningRunsOnlyTheNewOpeningsJob) {
     // A silent unit keeps the first job in its first AT test; were the closing taken for a reply
     // it would go on to the echo-off command.
-    SimOptions options = QuickSimOptions();
-    options.faults.silent = true;
     JobTimings timings = ShortTimings();
     timings.firstTestMs = 5000;
-    ASSERT_TRUE(StartDialog(kEnglish, timings));
-    ASSERT_TRUE(StartSimulator(options));
-    ASSERT_TRUE(ClickOpen());
-    ASSERT_TRUE(WaitUntil([&] { return sim().Received().find("at\r") != std::string::npos; }));
+    ASSERT_TRUE(OpenOnSilentUnit(timings));
     ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));  // close
     ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));  // and open again at once
     ASSERT_TRUE(WaitUntil([&] { return Count(Log(), "Enter configure status") == 2; })) << Log();
@@ -260,12 +259,7 @@ TEST_F(ConfigEntryTest, BootPromptStartsExactlyOneJobOnceArmed) {
 }
 
 TEST_F(ConfigEntryTest, DeviceGoingAwayIsLoggedOnce) {
-    SimOptions options = QuickSimOptions();
-    options.faults.silent = true;
-    ASSERT_TRUE(StartDialog());
-    ASSERT_TRUE(StartSimulator(options));
-    ASSERT_TRUE(ClickOpen());
-    ASSERT_TRUE(WaitUntil([&] { return sim().Received().find("at\r") != std::string::npos; }));
+    ASSERT_TRUE(OpenOnSilentUnit());
     sim().Stop();
     ASSERT_TRUE(WaitForLog("Device disconnected, please close the port\r\n"));
     // The job runs into its time-outs on the dead line; the user then closes the port.
@@ -279,14 +273,9 @@ TEST_F(ConfigEntryTest, DeviceGoingAwayIsLoggedOnce) {
 }
 
 TEST_F(ConfigEntryTest, DestroyingTheDialogUnderARunningJobEndsIt) {
-    SimOptions options = QuickSimOptions();
-    options.faults.silent = true;
     JobTimings timings = ShortTimings();
     timings.firstTestMs = 20000;
-    ASSERT_TRUE(StartDialog(kEnglish, timings));
-    ASSERT_TRUE(StartSimulator(options));
-    ASSERT_TRUE(ClickOpen());
-    ASSERT_TRUE(WaitUntil([&] { return sim().Received().find("at\r") != std::string::npos; }));
+    ASSERT_TRUE(OpenOnSilentUnit(timings));
     const uint64_t start = platform::NowMs();
     DestroyDialog();
     EXPECT_LT(platform::NowMs() - start, 10000u);

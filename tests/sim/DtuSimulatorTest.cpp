@@ -9,45 +9,12 @@
 
 #include "PtyTestHost.h"
 #include "SimTestSupport.h"
+#include "params/ParamTable.h"
 #include "sim/SimDevice.h"
 
 namespace {
 
 constexpr uint32_t kWait = 5000;  // generous: the machine may be loaded
-
-const char* const kLabels[] = {
-    "Sms Center's No.:",
-    "Sms Peer Phone Number:",
-    "Work Mode:",
-    "Serial port commu mode",
-    "Debug Level",
-    "Serial Baudrate",
-    "If Hex Sms Send:",
-    "Bytes Finish Interval(ms):",
-    "AlarmPhone Phone Number 1:",
-    "AlarmPhone Phone Number 2:",
-    "AlarmPhone Phone Number 3:",
-    "AlarmPhone Phone Number 4:",
-    "AlarmPhone Phone Number 5:",
-    "AlarmPhone Phone Number 6:",
-    "Set AlarmPhone Message 1:",
-    "Set AlarmPhone Message 2:",
-    "Set AlarmPhone Message 3:",
-    "Set AlarmPhone Message 4:",
-    "Set AlarmPhone Message 5:",
-    "Set AlarmPhone Message 6:",
-    "Alarm Function Enabled 1:",
-    "Alarm Function Enabled 2:",
-    "Alarm Function Enabled 3:",
-    "Alarm Function Enabled 4:",
-    "Alarm Function Enabled 5:",
-    "Alarm Function Enabled 6:",
-    "Retry Times:",
-    "Encode Hex SMS:",
-    "Show Phone NO:",
-    "Set Key Value enable:",
-    "Set Key Value:",
-};
 
 class DtuSimulatorTest : public ::testing::Test {
 protected:
@@ -110,7 +77,8 @@ TEST_F(DtuSimulatorTest, ReportCarriesEveryLabelInItsWireForm) {
     EXPECT_TRUE(report.ends_with("\r\nOK\r\n"));
     EXPECT_NE(report.find("\r\nAccess Point Name:"), std::string::npos);
     EXPECT_EQ(report.find("OK"), report.size() - 4);
-    for (const char* label : kLabels) {
+    for (int index = 0; index < PARAM_COUNT; ++index) {
+        const char* label = ParamLabel(index);
         const size_t at = report.find(label);
         ASSERT_NE(at, std::string::npos) << label;
         EXPECT_EQ(report.find(label, at + 1), std::string::npos) << label;

@@ -79,9 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<FactoryLanguageCase>);
 
 TEST_F(FactoryJobTest, SilentUnitGetsNoLoad) {
-    SimOptions options = apptest::QuickSimOptions();
-    options.faults.ignore = {"AT+FACTORY"};
-    ASSERT_TRUE(StartConfiguredUnit(kEnglish, writetest::QuickWriteTimings(), options));
+    ASSERT_TRUE(StartConfiguredUnit(kEnglish, writetest::QuickWriteTimings(),
+                                    writetest::UnitIgnoring("AT+FACTORY")));
 
     Mark();
     ASSERT_TRUE(RunJob(IDC_BUTTON_FACTORY));
@@ -106,9 +105,7 @@ TEST_F(FactoryJobTest, PortClosedBeforehandSendsNothing) {
 TEST_F(FactoryJobTest, ClosingThePortWhileWaitingIsNoConfirmedReset) {
     JobTimings timings = writetest::QuickWriteTimings();
     timings.factoryMs = 60000;  // only the closing can end the wait in time
-    SimOptions options = apptest::QuickSimOptions();
-    options.faults.ignore = {"AT+FACTORY"};
-    ASSERT_TRUE(StartConfiguredUnit(kEnglish, timings, options));
+    ASSERT_TRUE(StartConfiguredUnit(kEnglish, timings, writetest::UnitIgnoring("AT+FACTORY")));
 
     Mark();
     ASSERT_TRUE(user().Click(IDC_BUTTON_FACTORY));

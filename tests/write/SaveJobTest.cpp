@@ -16,14 +16,21 @@ using apptest::kEnglish;
 using writetest::CaseName;
 using writetest::WriteJobFixture;
 
-class SaveJobTest : public WriteJobFixture {};
+class SaveJobTest : public WriteJobFixture {
+protected:
+    // A unit that never answers the retry write, a write wait that only the test can end in
+    // time, and two edits: the retry count, written first, and the key value after it.
+    bool StartWithRetryUnanswered() {
+        JobTimings timings = writetest::QuickWriteTimings();
+        timings.writeMs = 60000;
+        return StartConfigured(kEnglish, timings, writetest::UnitIgnoring("AT+RETRY")) &&
+               user().Retype(IDC_EDIT_RETRY, "5") && user().Retype(IDC_EDIT_KEYVALUE, "654321");
+    }
+};
 
 TEST_F(SaveJobTest, NothingChangedSendsAndLogsNothing) {
     ASSERT_TRUE(StartConfigured());
-    Mark();
-    ASSERT_TRUE(Save());
-    EXPECT_EQ(LogSince(), "");
-    EXPECT_EQ(WireSince(), "");
+    ASSERT_NO_FATAL_FAILURE(ExpectSaveDoesNothing());
     for (int id : {IDOK, IDC_BUTTON_CLEAR, IDC_BUTTON_LOAD, IDCANCEL, IDC_BUTTON_FACTORY}) {
         EXPECT_TRUE(user().IsEnabled(id)) << id;
     }
@@ -65,10 +72,7 @@ TEST_P(SaveOneFieldTest, WritesOnlyTheChangedSlotOnce) {
     EXPECT_EQ(Stored(PARAM_RETRY), "5");
     EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "5");
 
-    Mark();
-    ASSERT_TRUE(Save());
-    EXPECT_EQ(LogSince(), "");
-    EXPECT_EQ(WireSince(), "");
+    ASSERT_NO_FATAL_FAILURE(ExpectSaveDoesNothing());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,10 +139,7 @@ TEST_F(SaveJobTest, EmptyStoredWorkModeIsNeverSent) {
     g_ParamTable[PARAM_WORK_MODE].value[0] = '\0';
     ASSERT_TRUE(user().SelectItem(IDC_COMBO_WORKMODE, 3));
 
-    Mark();
-    ASSERT_TRUE(Save());
-    EXPECT_EQ(LogSince(), "");
-    EXPECT_EQ(WireSince(), "");
+    ASSERT_NO_FATAL_FAILURE(ExpectSaveDoesNothing());
 }
 
 TEST_F(SaveJobTest, EncodeHexIsExaminedOnlyInHexSmsMode) {
@@ -185,13 +186,7 @@ TEST_F(SaveJobTest, RefusedWriteKeepsStoredValueAndIsResent) {
 }
 
 TEST_F(SaveJobTest, ClosingThePortDuringAWriteIsNoConfirmation) {
-    JobTimings timings = writetest::QuickWriteTimings();
-    timings.writeMs = 60000;  // only the closing can end the wait in time
-    SimOptions options = apptest::QuickSimOptions();
-    options.faults.ignore = {"AT+RETRY"};
-    ASSERT_TRUE(StartConfigured(kEnglish, timings, options));
-    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, "5"));
-    ASSERT_TRUE(user().Retype(IDC_EDIT_KEYVALUE, "654321"));
+    ASSERT_TRUE(StartWithRetryUnanswered());
 
     Mark();
     ASSERT_TRUE(user().Click(IDOK));
@@ -210,13 +205,7 @@ TEST_F(SaveJobTest, ClosingThePortDuringAWriteIsNoConfirmation) {
 
 // The dialog may go away while a write waits: the wait ends, and no later slot is sent.
 TEST_F(SaveJobTest, DestroyingTheDialogEndsAWaitingSave) {
-    JobTimings timings = writetest::QuickWriteTimings();
-    timings.writeMs = 60000;
-    SimOptions options = apptest::QuickSimOptions();
-    options.faults.ignore = {"AT+RETRY"};
-    ASSERT_TRUE(StartConfigured(kEnglish, timings, options));
-    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, "5"));
-    ASSERT_TRUE(user().Retype(IDC_EDIT_KEYVALUE, "654321"));
+    ASSERT_TRUE(StartWithRetryUnanswered());
 
     Mark();
     ASSERT_TRUE(user().Click(IDOK));
@@ -230,10 +219,7 @@ TEST_F(SaveJobTest, KeyReadWithNothingSelectedIsNotWritten) {
     ASSERT_TRUE(StartConfigured());
     dialog().m_comboKeyRead.SetCurSel(-1);
 
-    Mark();
-    ASSERT_TRUE(Save());
-    EXPECT_EQ(LogSince(), "");
-    EXPECT_EQ(WireSince(), "");
+    ASSERT_NO_FATAL_FAILURE(ExpectSaveDoesNothing());
     EXPECT_EQ(Stored(PARAM_KEY_ENABLE), "0");
 }
 

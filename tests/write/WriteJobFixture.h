@@ -21,6 +21,13 @@ inline JobTimings QuickWriteTimings() {
     return timings;
 }
 
+// A quick unit that never answers command (the command word as the unit reads it).
+inline SimOptions UnitIgnoring(const char* command) {
+    SimOptions options = apptest::QuickSimOptions();
+    options.faults.ignore = {command};
+    return options;
+}
+
 // Names a parameterised case by its name field.
 template <class Case>
 std::string CaseName(const testing::TestParamInfo<Case>& param) {
@@ -51,6 +58,14 @@ protected:
     // Clicks a command button and waits until its job has ended.
     bool RunJob(int buttonId) { return user().Click(buttonId) && WaitIdle(); }
     bool Save() { return RunJob(IDOK); }
+
+    // Saves and expects that the save neither logged nor sent anything.
+    void ExpectSaveDoesNothing() {
+        Mark();
+        ASSERT_TRUE(Save());
+        EXPECT_EQ(LogSince(), "");
+        EXPECT_EQ(WireSince(), "");
+    }
 
     static std::string Stored(int slot) { return g_ParamTable[slot].value; }
 

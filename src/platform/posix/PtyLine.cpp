@@ -6,17 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-namespace {
-
-std::string SystemError(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-}  // namespace
+#include "platform/posix/SimLineIo.h"
 
 std::unique_ptr<SimLine> OpenSimPty(std::string& error) {
     return PtyLine::Open(error);
@@ -34,17 +26,17 @@ PtyLine::~PtyLine() {
 
 bool PtyLine::Create(std::string& error) {
     if (!m_wake.Valid()) {
-        error = SystemError("eventfd");
+        error = SimSystemError("eventfd");
         return false;
     }
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
-        error = SystemError("posix_openpt");
+        error = SimSystemError("posix_openpt");
         return false;
     }
     char name[128] = {};
     if (ptsname_r(m_master, name, sizeof name) != 0) {
-        error = SystemError("ptsname");
+        error = SimSystemError("ptsname");
         return false;
     }
     m_path = name;
@@ -53,7 +45,7 @@ bool PtyLine::Create(std::string& error) {
     if (!MakeSlaveRaw(error)) return false;
     m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_inotify < 0 || inotify_add_watch(m_inotify, m_path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
-        error = SystemError("inotify");
+        error = SimSystemError("inotify");
         return false;
     }
     m_hostPresent = CheckHostPresent();
@@ -65,19 +57,16 @@ bool PtyLine::Create(std::string& error) {
 bool PtyLine::MakeSlaveRaw(std::string& error) {
     const int slave = open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave < 0) {
-        error = SystemError("open pseudo-terminal slave");
+        error = SimSystemError("open pseudo-terminal slave");
         return false;
     }
     termios settings{};
     bool ok = tcgetattr(slave, &settings) == 0;
     if (ok) {
-        cfmakeraw(&settings);
-        cfsetispeed(&settings, B115200);
-        cfsetospeed(&settings, B115200);
-        settings.c_cflag |= CLOCAL | CREAD;
+        MakeSimLineRaw(settings);
         ok = tcsetattr(slave, TCSANOW, &settings) == 0;
     }
-    if (!ok) error = SystemError("raw mode");
+    if (!ok) error = SimSystemError("raw mode");
     close(slave);
     return ok;
 }
@@ -96,18 +85,11 @@ void PtyLine::DrainInotify() {
 
 SimLine::Ready PtyLine::Wait(int timeoutMs, bool wantWrite) {
     Ready ready;
-    pollfd fds[3] = {{m_wake.Fd(), POLLIN, 0}, {m_inotify, POLLIN, 0}, {-1, 0, 0}};
-    // A negative fd is skipped by poll: the master only counts while a host is there.
-    if (m_master >= 0 && m_hostPresent) {
-        fds[2] = {m_master, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0};
-    }
-    if (poll(fds, 3, timeoutMs) < 0) {
-        ready.failed = errno != EINTR;
-        return ready;
-    }
-    if (fds[0].revents & POLLIN) m_wake.Drain();
-    ready.readable = (fds[2].revents & POLLIN) != 0;
-    ready.writable = (fds[2].revents & POLLOUT) != 0;
+    // The master only counts while a host is there: without one it reports POLLHUP at once.
+    pollfd fds[3] = {{m_wake.Fd(), POLLIN, 0},
+                     {m_inotify, POLLIN, 0},
+                     SimLinePollEntry(m_hostPresent ? m_master : -1, wantWrite)};
+    if (!PollSimLine(m_wake, fds, 3, timeoutMs, ready)) return ready;
     if ((fds[1].revents & POLLIN) || (fds[2].revents & (POLLHUP | POLLERR))) {
         if (fds[1].revents & POLLIN) DrainInotify();
         const bool present = CheckHostPresent();
@@ -119,17 +101,13 @@ SimLine::Ready PtyLine::Wait(int timeoutMs, bool wantWrite) {
 
 long PtyLine::Read(char* buffer, size_t size) {
     if (m_master < 0) return -1;
-    const ssize_t got = read(m_master, buffer, size);
-    if (got >= 0) return got;
     // EIO: the host closed the slave; the presence check reports that separately.
-    return (errno == EAGAIN || errno == EINTR || errno == EIO) ? 0 : -1;
+    return SimTransferResult(read(m_master, buffer, size), true);
 }
 
 long PtyLine::Write(const char* data, size_t size) {
     if (m_master < 0) return -1;
-    const ssize_t put = write(m_master, data, size);
-    if (put >= 0) return put;
-    return (errno == EAGAIN || errno == EINTR || errno == EIO) ? 0 : -1;
+    return SimTransferResult(write(m_master, data, size), true);
 }
 
 void PtyLine::DiscardUnread() {

@@ -5,8 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "platform/posix/SimLineIo.h"
 
 std::unique_ptr<SimLine> OpenSimSerialDevice(const std::string& path, std::string& error) {
     return SimSerialLine::Open(path, error);
@@ -15,12 +14,12 @@ std::unique_ptr<SimLine> OpenSimSerialDevice(const std::string& path, std::strin
 std::unique_ptr<SimSerialLine> SimSerialLine::Open(const std::string& path, std::string& error) {
     std::unique_ptr<SimSerialLine> line(new SimSerialLine(path));
     if (!line->m_wake.Valid()) {
-        error = std::string("eventfd: ") + std::strerror(errno);
+        error = SimSystemError("eventfd");
         return nullptr;
     }
     line->m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (line->m_fd < 0) {
-        error = path + ": " + std::strerror(errno);
+        error = SimSystemError(path);
         return nullptr;
     }
     if (!line->Configure(error)) return nullptr;
@@ -34,16 +33,12 @@ SimSerialLine::~SimSerialLine() {
 bool SimSerialLine::Configure(std::string& error) {
     termios settings{};
     if (tcgetattr(m_fd, &settings) != 0) {
-        error = m_path + " is not a serial device: " + std::strerror(errno);
+        error = SimSystemError(m_path + " is not a serial device");
         return false;
     }
-    cfmakeraw(&settings);
-    cfsetispeed(&settings, B115200);
-    cfsetospeed(&settings, B115200);
-    settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
-    settings.c_cflag |= CLOCAL | CREAD | CS8;
+    MakeSimLineRaw(settings);
     if (tcsetattr(m_fd, TCSANOW, &settings) != 0) {
-        error = m_path + ": " + std::strerror(errno);
+        error = SimSystemError(m_path);
         return false;
     }
     tcflush(m_fd, TCIOFLUSH);
@@ -52,15 +47,8 @@ bool SimSerialLine::Configure(std::string& error) {
 
 SimLine::Ready SimSerialLine::Wait(int timeoutMs, bool wantWrite) {
     Ready ready;
-    pollfd fds[2] = {{m_wake.Fd(), POLLIN, 0}, {-1, 0, 0}};
-    if (m_fd >= 0) fds[1] = {m_fd, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0};
-    if (poll(fds, 2, timeoutMs) < 0) {
-        ready.failed = errno != EINTR;
-        return ready;
-    }
-    if (fds[0].revents & POLLIN) m_wake.Drain();
-    ready.readable = (fds[1].revents & POLLIN) != 0;
-    ready.writable = (fds[1].revents & POLLOUT) != 0;
+    pollfd fds[2] = {{m_wake.Fd(), POLLIN, 0}, SimLinePollEntry(m_fd, wantWrite)};
+    if (!PollSimLine(m_wake, fds, 2, timeoutMs, ready)) return ready;
     // An unplugged adapter reports a hang-up or an error for good.
     ready.failed = (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     return ready;
@@ -68,16 +56,12 @@ SimLine::Ready SimSerialLine::Wait(int timeoutMs, bool wantWrite) {
 
 long SimSerialLine::Read(char* buffer, size_t size) {
     if (m_fd < 0) return -1;
-    const ssize_t got = read(m_fd, buffer, size);
-    if (got >= 0) return got;
-    return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    return SimTransferResult(read(m_fd, buffer, size), false);
 }
 
 long SimSerialLine::Write(const char* data, size_t size) {
     if (m_fd < 0) return -1;
-    const ssize_t put = write(m_fd, data, size);
-    if (put >= 0) return put;
-    return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    return SimTransferResult(write(m_fd, data, size), false);
 }
 
 void SimSerialLine::DiscardUnread() {
