@@ -66,4 +66,13 @@ struct CommTimeouts {
 };
 
 // Why an open failed, so the user can be told what to do about it.
-enum class OpenFailure { None, InvalidPort, AlreadyOpen, NotPresent, PermissionDenied, Busy, NotSerial, Other };
+enum class OpenFailure {
+    None,
+    InvalidPort,
+    AlreadyOpen,
+    NotPresent,
+    PermissionDenied,
+    Busy,
+    NotSerial,
+    Other
+};
