@@ -21,7 +21,8 @@ std::string FullReport() {
         report += std::to_string(i);
         report += "\r\n";
     }
-    while (report.size() < 2400) report += "Padding line of the unit's report:   0\r\n";
+    while (report.size() < 2400)
+        report += "Padding line of the unit's report:   0\r\n";
     report += "Access Point Name:   internet\r\n\r\nOK\r\n";
     return report;
 }
