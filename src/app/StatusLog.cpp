@@ -22,26 +22,25 @@ constexpr int kBusyButtons[] = {IDOK, IDC_BUTTON_CLEAR, IDC_BUTTON_LOAD, IDCANCE
 }  // namespace
 
 void CConfigDlg::AddLog(const std::string& text) {
-    // Appending, the limit check and the copy into the pane run as one step on the window
-    // thread, so callers on the window thread and on job threads never interleave.
-    auto append = [this, &text] {
-        std::string shown;
-        {
-            std::lock_guard lock(m_logMutex);
-            m_strLog += text;
-            if (m_strLog.size() >= kLogLimitBytes) m_strLog = text;
-            shown = m_strLog;
-        }
-        m_editLog.SetWindowText(shown);
+    // The log restarts with the new text alone once it reaches the limit.
+    auto appendToLog = [this, &text] {
+        std::lock_guard lock(m_logMutex);
+        m_strLog += text;
+        if (m_strLog.size() >= kLogLimitBytes) m_strLog = text;
+        return m_strLog;
+    };
+    auto notify = [this, &text] {
         if (DialogObserver* observer = m_pObserver.load()) observer->OnLogAdded(text);
     };
+    // Appending, the limit check and the copy into the pane run as one step on the window
+    // thread, so callers on the window thread and on job threads never interleave.
+    auto append = [&] {
+        m_editLog.SetWindowText(appendToLog());
+        notify();
+    };
     if (GetSafeHwnd() == platform::kNoWindow || !platform::Ui().Invoke(append)) {
-        {
-            std::lock_guard lock(m_logMutex);
-            m_strLog += text;
-            if (m_strLog.size() >= kLogLimitBytes) m_strLog = text;
-        }
-        if (DialogObserver* observer = m_pObserver.load()) observer->OnLogAdded(text);
+        appendToLog();
+        notify();
         return;
     }
     SendMessage(platform::WM_SHOWWINDOW, 0, 0);
