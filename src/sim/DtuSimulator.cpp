@@ -154,7 +154,7 @@ bool DtuSimulator::ServeOnce() {
         std::lock_guard<std::mutex> lock(m_mutex);
         const uint64_t nowUs = NowUs();
         if (ready.readable) ReceiveAvailable(nowUs);
-        HandleHostPresence(nowUs);
+        HandleHostPresence(nowUs, ready.hostReturned);
         HandleRequests(nowUs);
         if (ready.failed && !m_dead) HangUp();
         m_device->Tick(nowUs);
@@ -183,10 +183,16 @@ void DtuSimulator::HandleRequests(uint64_t nowUs) {
 }
 
 // With power following the host, the unit is off while nobody has the port open and boots
-// when a host opens it.
-void DtuSimulator::HandleHostPresence(uint64_t nowUs) {
+// when a host opens it. A host that closed and reopened the port between two looks went away
+// and came back all the same.
+void DtuSimulator::HandleHostPresence(uint64_t nowUs, bool hostReturned) {
     if (m_dead) return;
     const bool present = m_line->HostPresent();
+    if (hostReturned && present && m_hostPresent) {
+        m_hostPresent = false;
+        m_pendingOut.clear();
+        if (m_options.powerOn == SimPowerOn::HostOpen) m_device->PowerOff();
+    }
     if (present == m_hostPresent) return;
     m_hostPresent = present;
     if (!present) {

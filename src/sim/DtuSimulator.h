@@ -86,7 +86,7 @@ private:
     bool ServeOnce();
     int WaitTimeoutMs(uint64_t nowUs) const;
     void HandleRequests(uint64_t nowUs);
-    void HandleHostPresence(uint64_t nowUs);
+    void HandleHostPresence(uint64_t nowUs, bool hostReturned);
     void ReceiveAvailable(uint64_t nowUs);
     void TransmitDue(uint64_t nowUs);
     void HangUp();

@@ -8,10 +8,12 @@
 class SimLine {
 public:
     struct Ready {
-        bool readable = false;         // input from the host is waiting
-        bool writable = false;         // the line takes output again (asked with wantWrite)
-        bool presenceChanged = false;  // a host opened or closed the port
-        bool failed = false;           // the line broke; serving ends
+        bool readable = false;  // input from the host is waiting
+        bool writable = false;  // the line takes output again (asked with wantWrite)
+        // A host closed the port and one opened it again since the last Wait, too fast for
+        // HostPresent alone to show it: to the unit this is one leaving and one arriving.
+        bool hostReturned = false;
+        bool failed = false;  // the line broke; serving ends
     };
 
     virtual ~SimLine() = default;

@@ -185,6 +185,13 @@ TEST_F(DtuSimulatorTest, PowerCycleAndHostCloseRestartTheUnitButKeepItsSettings)
     host.Clear();
     ASSERT_TRUE(host.ReadUntil("Press 's' key", kWait));
     EXPECT_EQ(host.Collected().find("Work Mode:"), std::string::npos) << host.Collected();
+
+    // Closed and opened again at once, as a user clicking Close and Open: a new boot all the same.
+    host.Send("s");
+    ASSERT_TRUE(host.ReadUntil("AT+LIST", kWait));
+    ASSERT_TRUE(host.Open(sim->PortPath()));
+    host.Clear();
+    ASSERT_TRUE(host.ReadUntil("Press 's' key", kWait)) << host.Collected();
 }
 
 TEST_F(DtuSimulatorTest, TranscriptHoldsWhatTheHostSent) {

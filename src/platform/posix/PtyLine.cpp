@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/posix/SimLineIo.h"
 
@@ -49,6 +51,7 @@ bool PtyLine::Create(std::string& error) {
         return false;
     }
     m_hostPresent = CheckHostPresent();
+    m_openCount = m_hostPresent ? 1 : 0;
     return true;
 }
 
@@ -83,6 +86,24 @@ void PtyLine::DrainInotify() {
     }
 }
 
+// Reads the pending open and close events in order and tells whether the last opener closed
+// the slave at some point among them.
+bool PtyLine::ReadOpenCloseEvents() {
+    bool left = false;
+    alignas(inotify_event) char events[1024];
+    ssize_t got = 0;
+    while ((got = read(m_inotify, events, sizeof events)) > 0) {
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+            inotify_event event{};
+            std::memcpy(&event, events + at, sizeof event);
+            at += static_cast<ssize_t>(sizeof event + event.len);
+            if (event.mask & IN_OPEN) ++m_openCount;
+            if ((event.mask & IN_CLOSE) && m_openCount > 0 && --m_openCount == 0) left = true;
+        }
+    }
+    return left;
+}
+
 SimLine::Ready PtyLine::Wait(int timeoutMs, bool wantWrite) {
     Ready ready;
     // The master only counts while a host is there: without one it reports POLLHUP at once.
@@ -91,10 +112,12 @@ SimLine::Ready PtyLine::Wait(int timeoutMs, bool wantWrite) {
                      SimLinePollEntry(m_hostPresent ? m_master : -1, wantWrite)};
     if (!PollSimLine(m_wake, fds, 3, timeoutMs, ready)) return ready;
     if ((fds[1].revents & POLLIN) || (fds[2].revents & (POLLHUP | POLLERR))) {
-        if (fds[1].revents & POLLIN) DrainInotify();
+        const bool left = (fds[1].revents & POLLIN) && ReadOpenCloseEvents();
         const bool present = CheckHostPresent();
-        ready.presenceChanged = present != m_hostPresent;
+        ready.hostReturned = left && present && m_hostPresent;
         m_hostPresent = present;
+        // The poll result is the truth; the count only has to notice a return while present.
+        m_openCount = present ? std::max(m_openCount, 1) : 0;
     }
     return ready;
 }
@@ -120,6 +143,7 @@ void PtyLine::DiscardUnread() {
     close(slave);
     DrainInotify();
     m_hostPresent = CheckHostPresent();
+    m_openCount = m_hostPresent ? 1 : 0;
 }
 
 void PtyLine::HangUp() {

@@ -6,6 +6,8 @@
 // master is polled only while a host is present. Opening and closing of the slave are seen
 // through inotify on the slave's path (devpts reports IN_OPEN and IN_CLOSE), which lets the
 // loop sleep while nobody listens; each such event is checked against the master's POLLHUP.
+// A close and a new open that both happen before the loop looks leave POLLHUP unchanged, so
+// the events are also counted in order to notice that the port was left in between.
 
 #include <string>
 
@@ -33,11 +35,13 @@ private:
     bool MakeSlaveRaw(std::string& error);
     bool CheckHostPresent() const;
     void DrainInotify();
+    bool ReadOpenCloseEvents();
     void CloseAll();
 
     int m_master = -1;
     int m_inotify = -1;
     std::string m_path;
     bool m_hostPresent = false;
+    int m_openCount = 0;  // the slave's opens minus closes, as the events tell them
     SimWakeFd m_wake;
 };
