@@ -190,7 +190,8 @@ TEST_F(SaveJobTest, ClosingThePortDuringAWriteIsNoConfirmation) {
 
     Mark();
     ASSERT_TRUE(user().Click(IDOK));
-    ASSERT_TRUE(WaitForLog("at+retry=5\r\n"));
+    // The command is logged before it is sent: wait until it is on the wire.
+    ASSERT_TRUE(apptest::WaitUntil([this] { return WireSince() == "AT+RETRY=5\r"; }));
     ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
     ASSERT_TRUE(WaitIdle());
 
