@@ -54,31 +54,23 @@ void HeadlessWindowSystem::ThreadMain() {
 // ---- Windows ----
 
 WindowHandle HeadlessWindowSystem::CreateWindow(MessageHandler* handler) {
-    if (handler == nullptr) return kNoWindow;
     Lock lock(m_mutex);
-    WindowHandle window = ++m_lastHandle;
-    m_windows[window].handler = handler;
-    return window;
+    return m_windows.Add(handler);
 }
 
 void HeadlessWindowSystem::DestroyWindow(WindowHandle window) {
     Lock lock(m_mutex);
-    auto it = m_windows.find(window);
-    if (it == m_windows.end()) return;
-    it->second.destroyed = true;
+    if (!m_windows.MarkDestroyed(window)) return;
     DropWorkOf(window);
     if (OnWindowThread()) {
         // Handlers of this window that are running sit below us on this stack; the last one
         // to return removes the entry (CallHandler).
-        if (it->second.running == 0) m_windows.erase(it);
+        if (!m_windows.IsRunning(window)) m_windows.Erase(window);
         return;
     }
     // Once this returns the caller may free the handler, so wait for a running call to end.
-    m_windowCond.wait(lock, [&] {
-        auto entry = m_windows.find(window);
-        return entry == m_windows.end() || entry->second.running == 0;
-    });
-    m_windows.erase(window);
+    m_windowCond.wait(lock, [&] { return !m_windows.IsRunning(window); });
+    m_windows.Erase(window);
 }
 
 bool HeadlessWindowSystem::IsWindow(WindowHandle window) const {
@@ -87,8 +79,7 @@ bool HeadlessWindowSystem::IsWindow(WindowHandle window) const {
 }
 
 bool HeadlessWindowSystem::IsLive(WindowHandle window) const {
-    auto it = m_windows.find(window);
-    return it != m_windows.end() && !it->second.destroyed;
+    return m_windows.IsLive(window);
 }
 
 void HeadlessWindowSystem::DropWorkOf(WindowHandle window) {
@@ -103,20 +94,12 @@ void HeadlessWindowSystem::DropWorkOf(WindowHandle window) {
 
 std::optional<intptr_t> HeadlessWindowSystem::CallHandler(Lock& lock, WindowHandle window,
                                                           const Message& message) {
-    auto it = m_windows.find(window);
-    if (it == m_windows.end() || it->second.destroyed) return std::nullopt;
-    MessageHandler* handler = it->second.handler;
-    ++it->second.running;
-    lock.unlock();
-    intptr_t result = handler->HandleMessage(message);
-    lock.lock();
-    // The entry outlives the call: nobody erases a window whose handler is running.
-    it = m_windows.find(window);
-    if (--it->second.running == 0 && it->second.destroyed) {
-        m_windows.erase(it);
+    const WindowRegistry::CallOutcome outcome = m_windows.Call(lock, window, message);
+    if (outcome.lastCallEnded && m_windows.IsDestroyed(window)) {
+        m_windows.Erase(window);
         m_windowCond.notify_all();
     }
-    return result;
+    return outcome.result;
 }
 
 // ---- Messages ----

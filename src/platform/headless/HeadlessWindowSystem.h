@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/Window.h"
+#include "platform/WindowRegistry.h"
 
 namespace platform {
 
@@ -49,11 +50,6 @@ private:
     using Clock = std::chrono::steady_clock;
     using Lock = std::unique_lock<std::mutex>;
 
-    struct WindowEntry {
-        MessageHandler* handler = nullptr;
-        int running = 0;  // handler calls in progress (nested ones count too)
-        bool destroyed = false;
-    };
     // What a waiting sender learns; guarded by m_mutex.
     struct Completion {
         enum class State { Pending, Done, Undelivered };
@@ -98,8 +94,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_workCond;    // the window thread waits for work here
     std::condition_variable m_windowCond;  // DestroyWindow waits for running handlers here
-    std::map<WindowHandle, WindowEntry> m_windows;
-    WindowHandle m_lastHandle = kNoWindow;
+    WindowRegistry m_windows;
     std::deque<SentItem> m_sent;
     std::deque<PostedItem> m_posted;
     std::map<TimerKey, Timer> m_timers;

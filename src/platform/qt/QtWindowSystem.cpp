@@ -57,19 +57,15 @@ bool QtWindowSystem::Post(std::function<void()> work) {
 // ---- Windows ----
 
 WindowHandle QtWindowSystem::CreateWindow(MessageHandler* handler) {
-    if (handler == nullptr) return kNoWindow;
     Lock lock(m_mutex);
     if (m_shutdown) return kNoWindow;
-    WindowHandle window = ++m_lastHandle;
-    m_windows[window].handler = handler;
-    return window;
+    return m_windows.Add(handler);
 }
 
 void QtWindowSystem::DestroyWindow(WindowHandle window) {
     Lock lock(m_mutex);
-    auto it = m_windows.find(window);
-    if (it == m_windows.end() || it->second.destroyed) return;
-    it->second.destroyed = true;
+    if (!m_windows.IsLive(window)) return;
+    m_windows.MarkDestroyed(window);
     for (auto timer = m_timers.begin(); timer != m_timers.end();) {
         if (timer->first.first != window) {
             ++timer;
@@ -83,17 +79,14 @@ void QtWindowSystem::DestroyWindow(WindowHandle window) {
         m_widgets.erase(window);
         // Handlers of this window that are running sit below us on this stack; the last one
         // to return removes the entry (CallHandler).
-        if (it->second.running == 0) m_windows.erase(it);
+        if (!m_windows.IsRunning(window)) m_windows.Erase(window);
         return;
     }
     Post([this, window] { m_widgets.erase(window); });
     // Once this returns the caller may free the handler, so wait for a running call to end.
     ++m_waitingCallers;
-    m_cond.wait(lock, [&] {
-        auto entry = m_windows.find(window);
-        return m_shutdown || entry == m_windows.end() || entry->second.running == 0;
-    });
-    m_windows.erase(window);
+    m_cond.wait(lock, [&] { return m_shutdown || !m_windows.IsRunning(window); });
+    m_windows.Erase(window);
     --m_waitingCallers;
     m_cond.notify_all();
 }
@@ -109,28 +102,18 @@ int QtWindowSystem::WaitingCallers() const {
 }
 
 bool QtWindowSystem::IsLive(WindowHandle window) const {
-    auto it = m_windows.find(window);
-    return !m_shutdown && it != m_windows.end() && !it->second.destroyed;
+    return !m_shutdown && m_windows.IsLive(window);
 }
 
 std::optional<intptr_t> QtWindowSystem::CallHandler(Lock& lock, WindowHandle window,
                                                     const Message& message) {
     if (!IsLive(window)) return std::nullopt;
-    auto it = m_windows.find(window);
-    MessageHandler* handler = it->second.handler;
-    ++it->second.running;
-    lock.unlock();
-    intptr_t result = handler->HandleMessage(message);
-    lock.lock();
-    // The entry outlives the call: nobody erases a window whose handler is running (except a
-    // destroyer released by shutdown).
-    it = m_windows.find(window);
-    if (it == m_windows.end()) return result;
-    if (--it->second.running == 0) {
-        if (it->second.destroyed && OnGuiThread()) m_windows.erase(it);
-        m_cond.notify_all();
+    const WindowRegistry::CallOutcome outcome = m_windows.Call(lock, window, message);
+    if (outcome.lastCallEnded) {
+        if (m_windows.IsDestroyed(window) && OnGuiThread()) m_windows.Erase(window);
+        m_cond.notify_all();  // a destroyer may be waiting for this call
     }
-    return result;
+    return outcome.result;
 }
 
 // ---- Messages ----

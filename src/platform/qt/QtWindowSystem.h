@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/Window.h"
+#include "platform/WindowRegistry.h"
 #include "platform/qt/QtCallDispatcher.h"
 
 class QThread;
@@ -62,11 +63,6 @@ private:
     using Lock = std::unique_lock<std::mutex>;
     using TimerKey = std::pair<WindowHandle, uintptr_t>;
 
-    struct WindowEntry {
-        MessageHandler* handler = nullptr;
-        int running = 0;  // handler calls in progress (nested ones count too)
-        bool destroyed = false;
-    };
     // A send or Invoke handed to the GUI thread; guarded by m_mutex.
     struct Call {
         enum class State { Queued, Running, Done, Undelivered };
@@ -99,8 +95,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;  // calls finishing, windows destroyed, handlers returning
-    std::map<WindowHandle, WindowEntry> m_windows;
-    WindowHandle m_lastHandle = kNoWindow;
+    WindowRegistry m_windows;
     std::map<TimerKey, TimerSetting> m_timers;
     uint64_t m_lastTimerGeneration = 0;
     bool m_shutdown = false;
