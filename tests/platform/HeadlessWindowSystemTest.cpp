@@ -229,6 +229,8 @@ TEST_F(HeadlessWindowSystemTest, WaitPumpingHandlesSendsFromTheThreadItWaitsFor)
         finished = ui.WaitPumping([&] { return workerDone && postedSeen && tickSeen; }, kLongMs);
         worker.Join(kLongMs);
     }));
+    // The timer still ticks into this test's locals: stop every call before they go away.
+    ui.DestroyWindow(window);
     EXPECT_TRUE(finished);
     EXPECT_EQ(sent, 6);
 }
