@@ -78,6 +78,8 @@ protected:
     virtual int EventLoop();
 
 private:
+    // The event thread runs EventLoop and calls the handlers above.
+    friend class SerialEventThread;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
