@@ -2,14 +2,17 @@
 
 std::optional<uint32_t> SerialSession::ClearLineErrors(platform::SerialDriver& driver,
                                                        uint32_t* inQueue) {
-    uint32_t flags = 0;
-    platform::SerialCounters now;
-    if (haveCounters && driver.Counters(port, now)) {
-        std::lock_guard lock(errorMutex);
-        flags = ErrorFlagsBetween(errorBase, now);
-        errorBase = now;
-    }
+    // The queue is counted before the errors: the driver counts a bad byte's error before it
+    // queues the byte, so every byte counted here has its error, if any, in the flags.
     if (inQueue != nullptr && !driver.InputCount(port, *inQueue)) return std::nullopt;
+    if (!haveCounters) return 0;
+    // Reading and moving the base in one step keeps two threads that clear at once from
+    // putting an older reading back as the base, which would report an error twice.
+    std::lock_guard lock(errorMutex);
+    platform::SerialCounters now;
+    if (!driver.Counters(port, now)) return 0;
+    const uint32_t flags = ErrorFlagsBetween(errorBase, now);
+    errorBase = now;
     return flags;
 }
 

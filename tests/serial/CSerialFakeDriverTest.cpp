@@ -111,6 +111,13 @@ TEST_F(CSerialFakeDriverTest, LineErrorMakesReadAndWriteReturnZeroAndDiscardInpu
     }
     EXPECT_EQ(driver->Written(), "at\rat\rat\rat\r");
     EXPECT_EQ(driver->InputFlushes(), 1 + 8);  // Open purges once
+
+    // A bad byte between the queue count and the error flags is never read as good: either it
+    // is not counted yet, or its error is seen with it.
+    driver->ArriveBetweenReadings("?", {.parity = 1});
+    const uint32_t got = serial.ReadAvailable(buffer, sizeof buffer, 40);
+    const uint32_t next = serial.ReadAvailable(buffer, sizeof buffer, 40);
+    EXPECT_EQ(got + next, 0u) << "the bad byte was read as input";
 }
 
 TEST_F(CSerialFakeDriverTest, LineEventsReachTheOwnerAndClearTheErrorFlags) {

@@ -135,6 +135,21 @@ void FakeSerialDriver::Count(SerialCounters added) {
     Add(m_counters, added);
 }
 
+void FakeSerialDriver::ArriveBetweenReadings(const std::string& bytes, SerialCounters added) {
+    std::lock_guard lock(m_state->mutex);
+    m_lateBytes = bytes;
+    m_lateCounts = added;
+}
+
+void FakeSerialDriver::ApplyLateArrival() {
+    if (m_lateBytes.empty()) return;
+    Add(m_counters, m_lateCounts);
+    m_input += m_lateBytes;
+    m_lateBytes.clear();
+    ++m_state->arrivals;
+    m_state->changed.notify_all();
+}
+
 void FakeSerialDriver::ChangeModem(uint32_t status, SerialCounters added) {
     std::lock_guard lock(m_state->mutex);
     m_modemStatus = status;
@@ -202,6 +217,7 @@ bool FakeSerialDriver::Flush(SerialPortHandle, bool input, bool) {
 bool FakeSerialDriver::InputCount(SerialPortHandle, uint32_t& count) {
     std::lock_guard lock(m_state->mutex);
     count = static_cast<uint32_t>(m_input.size());
+    ApplyLateArrival();
     return !m_failInputCount;
 }
 
@@ -238,6 +254,7 @@ bool FakeSerialDriver::ModemStatus(SerialPortHandle, uint32_t& status) {
 bool FakeSerialDriver::Counters(SerialPortHandle, SerialCounters& counters) {
     std::lock_guard lock(m_state->mutex);
     counters = m_counters;
+    ApplyLateArrival();
     return true;
 }
 

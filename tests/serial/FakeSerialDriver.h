@@ -23,6 +23,9 @@ public:
     void Arrive(const std::string& bytes);
     // Adds to the driver's counters (no arrival is reported).
     void Count(platform::SerialCounters added);
+    // A bad byte that comes down the line just after the next reading of the input count or of
+    // the counters, whichever the port takes first: between its two readings.
+    void ArriveBetweenReadings(const std::string& bytes, platform::SerialCounters added);
     // Sets the modem lines and reports a change of the counted ones.
     void ChangeModem(uint32_t status, platform::SerialCounters added);
 
@@ -75,4 +78,8 @@ private:
     int m_inputFlushes = 0;
     uint32_t m_modemStatus = 0;
     platform::SerialCounters m_counters;
+    std::string m_lateBytes;
+    platform::SerialCounters m_lateCounts;
+
+    void ApplyLateArrival();  // with the state's lock held
 };
