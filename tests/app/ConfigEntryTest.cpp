@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Texts.h"
+#include "serial/CSerial.h"
 #include "support/DialogFixture.h"
 
 namespace apptest {
@@ -140,6 +141,17 @@ TEST_F(ConfigEntryTest, OpenFailureLogsWhyAndKeepsTheCaption) {
         EXPECT_EQ(user().Text(IDC_BUTTON_OPEN), "Open");
         EXPECT_FALSE(dialog().IsJobRunning());
     }
+
+    // A port that another program holds (here another port object) names the likely culprit.
+    ASSERT_TRUE(StartSimulator());
+    CSerial holder;
+    ASSERT_TRUE(holder.Open(sim().PortPath(), 115200, 8, NOPARITY, ONESTOPBIT));
+    user().Click(IDC_BUTTON_CLEAR);
+    ASSERT_TRUE(ClickOpen(sim().PortPath()));
+    EXPECT_EQ(Log(),
+              ">>>Open COM failed,pls check COM...\r\n"
+              "The port is held by another program (for instance ModemManager)\r\n");
+    EXPECT_FALSE(dialog().IsJobRunning());
 }
 
 TEST_F(ConfigEntryTest, WaitingForTheDeviceGreysExactlyTheFiveButtonsAndSendsS) {
