@@ -9,9 +9,11 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -158,6 +160,24 @@ TEST_F(CSerialPtyTest, OpenRefusalsSayWhy) {
 
     serial.Close();
     EXPECT_TRUE(OpenDefault(other));  // released on close
+}
+
+// A user outside the device's group is refused by the system; run as another user in a child,
+// since root may open anything.
+TEST_F(CSerialPtyTest, ADeviceTheUserMayNotOpenSaysPermissionDenied) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as an unprivileged user";
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    constexpr uid_t kNobody = 65534;
+    EXPECT_EXIT(
+        {
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(2);
+            CSerial port;
+            const bool refused =
+                !OpenDefault(port) && port.LastOpenFailure() == OpenFailure::PermissionDenied;
+            _exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CSerialPtyTest, ReadsTakeOnlyWhatIsQueued) {
