@@ -80,12 +80,6 @@ bool PtyLine::CheckHostPresent() const {
     return poll(&master, 1, 0) >= 0 && (master.revents & POLLHUP) == 0;
 }
 
-void PtyLine::DrainInotify() {
-    alignas(inotify_event) char events[1024];
-    while (read(m_inotify, events, sizeof events) > 0) {
-    }
-}
-
 // Reads the pending open and close events in order and tells whether the last opener closed
 // the slave at some point among them.
 bool PtyLine::ReadOpenCloseEvents() {
@@ -141,7 +135,7 @@ void PtyLine::DiscardUnread() {
     if (slave < 0) return;
     tcflush(slave, TCIFLUSH);
     close(slave);
-    DrainInotify();
+    ReadOpenCloseEvents();  // our own open and close, which are no host
     m_hostPresent = CheckHostPresent();
     m_openCount = m_hostPresent ? 1 : 0;
 }

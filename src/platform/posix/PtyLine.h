@@ -34,7 +34,6 @@ private:
     bool Create(std::string& error);
     bool MakeSlaveRaw(std::string& error);
     bool CheckHostPresent() const;
-    void DrainInotify();
     bool ReadOpenCloseEvents();
     void CloseAll();
 
