@@ -180,6 +180,11 @@ void ExplainFailure(ExitCode code, const cli::DialogDriver& driver) {
                 "no configuration mode within the time-out; power the unit up "
                 "again after the port is opened");
         case ExitCode::LoadFailed:
+            if (driver.ReportIncomplete()) {
+                return PrintError(
+                    "the unit's report was not complete; the parameters printed are what came "
+                    "before its time-out (\"No Exist\" where nothing came)");
+            }
             return PrintError("the unit's parameters could not be loaded");
         case ExitCode::WriteNotConfirmed:
             return PrintError("the unit did not confirm every write");
@@ -204,6 +209,11 @@ ExitCode RunOnDevice(const Options& options, const std::string& port,
 
     cli::DialogDriver driver(settings);
     ExitCode code = driver.OpenAndLoad();
+    // A report cut short is printed as read, and nothing is written on the strength of it.
+    const auto printedAsRead = [&] {
+        return code == ExitCode::Ok || (code == ExitCode::LoadFailed && driver.ReportIncomplete());
+    };
+    if (code == ExitCode::LoadFailed && printedAsRead()) PrintParams(options, driver);
     if (code == ExitCode::Ok) {
         switch (options.command) {
             case Command::Set:
@@ -213,7 +223,7 @@ ExitCode RunOnDevice(const Options& options, const std::string& port,
                 break;
             case Command::Factory:
                 code = driver.Factory();
-                if (code == ExitCode::Ok) PrintParams(options, driver);
+                if (printedAsRead()) PrintParams(options, driver);
                 break;
             default:
                 PrintParams(options, driver);

@@ -7,7 +7,11 @@
 #include "res/Resources.h"
 #include "serial/SerialConstants.h"
 
-CConfigDlg::CConfigDlg() : CDialog(IDD_CONFIG_DIALOG) {}
+CConfigDlg::CConfigDlg() : CDialog(IDD_CONFIG_DIALOG) {
+    // What each command put on the line, so that its echo is never taken for its answer.
+    m_Serial.SetCommandSentListener(
+        [this](const char* data, uint32_t length) { m_RxBuf.NoteSent(data, length); });
+}
 
 CConfigDlg::~CConfigDlg() {
     StopJobsForDestruction();

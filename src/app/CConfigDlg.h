@@ -85,7 +85,8 @@ public:
     void UpdateOpenButton();
     // Relabels the form in English unless chinese, then adds the key-read combo's two items.
     void ApplyLanguage(bool chinese);
-    // Copies the parameter table into the form's controls.
+    // Copies the parameter table into the form's controls, then remembers what each writable
+    // control shows (RememberShownEntries).
     void ShowParams(const ParamEntry (&table)[PARAM_SLOTS]);
 
     // ----- Jobs -----
@@ -100,8 +101,14 @@ public:
     static uint64_t CurrentJobGeneration();
     // True when the port was closed or reopened since generation.
     bool IsStopped(uint64_t generation) const;
-    // Waits for the armed reply (m_RxBuf.Arm before sending) at most timeoutMs.
+    // Starts the wait for the answer to the command about to be sent: empty text, and only what
+    // is read after the command's own purge counts.
+    void ArmReply(ExpectState expect);
+    // Waits for the armed reply (ArmReply before sending) at most timeoutMs.
     WaitOutcome WaitReply(uint64_t generation, uint32_t timeoutMs);
+    // Waits until the line has been quiet for a moment (bounded), then empties the collected
+    // text: no part of an answer still arriving can be taken for the next command's answer.
+    void SettleLine();
     // Runs send (a CAtCommand builder on m_Serial) while the port's opening cannot change; false
     // without calling it when the port was closed or reopened since generation.
     bool SendForOpening(uint64_t generation, const std::function<bool()>& send);
@@ -197,9 +204,15 @@ private:
     // Window thread: stops the boot-key timer unless generation was closed meanwhile.
     void KillBootKeyTimer(uint64_t generation);
 
+    // What each writable control showed after the form was filled, for the save job: a stored
+    // value that the form cannot show is written only once the user changed its control.
+    void RememberShownEntries();
+    void RememberShownEntry(int slot, std::optional<std::string> entry);
+    std::optional<std::string> ShownEntry(int slot) const;
+
     // Shared by the configuration-mode entry and the Load job: logs, parses and shows the
-    // collected report.
-    void TakeReport();
+    // collected report (complete: its closing "OK" came), then lets the line settle.
+    void TakeReport(bool complete);
 
     JobTimings m_timings;
     std::optional<uint16_t> m_langIdOverride;
@@ -209,6 +222,9 @@ private:
     mutable std::mutex m_logMutex;  // guards m_strLog; never held across a window call
     std::string m_strLog;           // guarded by m_logMutex
     std::string m_strKeyValue;
+
+    mutable std::mutex m_shownMutex;  // guards m_shownEntries
+    std::optional<std::string> m_shownEntries[PARAM_SLOTS];
 
     // Port openings: m_portMutex is held by opening, closing and every job send.
     std::mutex m_portMutex;

@@ -14,6 +14,9 @@ public:
     virtual void OnLogAdded(const std::string& /*text*/) {}
     // On the calling job's thread: ShowParams has copied the parameter table into the form.
     virtual void OnParamsShown() {}
+    // On the calling job's thread, after the form was filled from a report: whether the report
+    // was complete (its closing "OK" came) or only long enough to be shown after its time-out.
+    virtual void OnReportTaken(bool /*complete*/) {}
     // On the save job's thread: WriteParam ended for slot; confirmed when the device answered.
     virtual void OnParamWritten(int /*slot*/, bool /*confirmed*/) {}
 };

@@ -80,6 +80,14 @@ bool CConfigDlg::IsStopped(uint64_t generation) const {
     return generation != m_nPortGeneration.load() || m_stopEvent.IsSet();
 }
 
+void CConfigDlg::ArmReply(ExpectState expect) {
+    m_RxBuf.ArmForCommand(expect, m_Serial.InputEpoch());
+}
+
+void CConfigDlg::SettleLine() {
+    m_RxBuf.WaitQuiet(m_timings.settleQuietMs, m_timings.settleMaxMs);
+}
+
 CConfigDlg::WaitOutcome CConfigDlg::WaitReply(uint64_t generation, uint32_t timeoutMs) {
     // A closing bumps the generation before it signals the event, so a wait it ends (or a reset
     // by Arm that came after its signal) is seen as stopped here.

@@ -16,4 +16,9 @@ struct JobTimings {
     uint32_t writeMs = 5000;    // one parameter write
     uint32_t factoryMs = 5000;  // factory reset
     uint32_t pauseMs = 1000;    // after a confirmed write and a confirmed factory reset
+    // After a report and after an answer that timed out: how long the line must stay quiet
+    // before the next command, so that the rest of an answer cannot confirm it, and the most
+    // this settling may take.
+    uint32_t settleQuietMs = 150;
+    uint32_t settleMaxMs = 3000;
 };

@@ -55,7 +55,13 @@ ExitCode DialogDriver::OpenAndLoad() {
         case WaitEnd::Idle:
             break;
     }
-    return m_nParamsShown.load() > shownBefore ? ExitCode::Ok : ExitCode::LoadFailed;
+    return LoadResult(shownBefore);
+}
+
+ExitCode DialogDriver::LoadResult(int shownBefore) const {
+    if (m_nParamsShown.load() <= shownBefore || m_bReportIncomplete.load())
+        return ExitCode::LoadFailed;
+    return ExitCode::Ok;
 }
 
 ExitCode DialogDriver::Save(const std::vector<SlotAssignment>& assignments) {
@@ -79,6 +85,7 @@ ExitCode DialogDriver::Save(const std::vector<SlotAssignment>& assignments) {
 
 ExitCode DialogDriver::Factory() {
     m_bFactoryConfirmed = false;
+    m_bReportIncomplete = false;
     const int shownBefore = m_nParamsShown.load();
     if (!m_user->Click(IDC_BUTTON_FACTORY)) {
         m_error = "the Factory button could not be used";
@@ -87,7 +94,7 @@ ExitCode DialogDriver::Factory() {
     // The factory job hands over to the Load job: no job runs once both have ended.
     if (WaitForIdle(std::nullopt) == WaitEnd::Interrupted) return StopWith(ExitCode::Interrupted);
     if (!m_bFactoryConfirmed) return ExitCode::WriteNotConfirmed;
-    return m_nParamsShown.load() > shownBefore ? ExitCode::Ok : ExitCode::LoadFailed;
+    return LoadResult(shownBefore);
 }
 
 void DialogDriver::ClosePort() {
@@ -112,6 +119,10 @@ void DialogDriver::OnLogAdded(const std::string& text) {
 
 void DialogDriver::OnParamsShown() {
     ++m_nParamsShown;
+}
+
+void DialogDriver::OnReportTaken(bool complete) {
+    m_bReportIncomplete = !complete;
 }
 
 void DialogDriver::OnParamWritten(int slot, bool confirmed) {

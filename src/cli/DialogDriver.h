@@ -67,6 +67,9 @@ public:
     std::vector<ParamRow> Params() const;
     // The writes of the last Save, in the order the dialog made them.
     std::vector<WriteOutcome> Writes() const;
+    // True when the last load (OpenAndLoad or Factory's reload) showed a report that was not
+    // complete: the form holds what came within the time-out, and LoadFailed was returned.
+    bool ReportIncomplete() const { return m_bReportIncomplete.load(); }
     // Why the last call failed, when the dialog's log does not say it.
     const std::string& Error() const { return m_error; }
 
@@ -75,6 +78,9 @@ private:
 
     void OnLogAdded(const std::string& text) override;
     void OnParamsShown() override;
+    void OnReportTaken(bool complete) override;
+    // Ok when a complete report filled the form since shownBefore reports had been shown.
+    ExitCode LoadResult(int shownBefore) const;
     void OnParamWritten(int slot, bool confirmed) override;
 
     // Waits until no job runs, at most timeoutMs when given; interruptible when asked.
@@ -89,6 +95,7 @@ private:
     std::unique_ptr<platform::HeadlessDialogUser> m_user;
     std::atomic<int> m_nParamsShown{0};
     std::atomic<bool> m_bFactoryConfirmed{false};
+    std::atomic<bool> m_bReportIncomplete{false};
     mutable std::mutex m_writesMutex;
     std::vector<WriteOutcome> m_writes;  // guarded by m_writesMutex
     std::string m_error;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "params/ParamTable.h"
+
 namespace cli {
 
 namespace {
@@ -64,6 +66,9 @@ bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignm
         if (!value->is_string()) return Refuse(error, name, "the value must be a string");
         if (slot->control == SlotControl::None) continue;
         const std::string stored = value->get<std::string>();
+        // The unit the file was read from did not report this value: there is nothing to copy,
+        // and writing the form's reading of the marker would set the target unit to 0.
+        if (stored == kParamMissing) continue;
         const std::optional<std::string> formEntry = FormEntryOfStoredValue(*slot, stored);
         if (!formEntry) return Refuse(error, name, QuotedValue(stored) + " has no form entry");
         const std::string why = CheckFormValue(*slot, *formEntry);

@@ -46,6 +46,7 @@ void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
     m_editKeyValue.SetWindowText(table[PARAM_KEY_VALUE].value);
     m_comboKeyRead.SetCurSel(IndexOfValue(table[PARAM_KEY_ENABLE].value));
     OnHexSms();
+    RememberShownEntries();
     if (DialogObserver* observer = m_pObserver.load()) observer->OnParamsShown();
 }
 
@@ -55,7 +56,7 @@ void CConfigDlg::OnLoad() {
 
 unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
     const uint64_t generation = CurrentJobGeneration();
-    dialog->m_RxBuf.Arm(EXPECT_REPORT, true);
+    dialog->ArmReply(EXPECT_REPORT);
     dialog->SendForOpening(generation,
                            [dialog] { return dialog->m_AtCmd.AtShow(dialog->m_Serial); });
     const WaitOutcome outcome = dialog->WaitReply(generation, dialog->m_timings.reportMs);
@@ -65,18 +66,22 @@ unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
         (outcome == WaitOutcome::TimedOut && dialog->m_RxBuf.Length() < kMinReportChars);
     if (failed) {
         dialog->AddLog(txt::kLoadFailed.Pick());
+        if (outcome == WaitOutcome::TimedOut) dialog->SettleLine();
         // Arms the boot-prompt watch again.
         dialog->m_pEnterThread = 0;
         return 0;
     }
-    dialog->TakeReport();
+    dialog->TakeReport(outcome == WaitOutcome::Reply);
     return 0;
 }
 
-void CConfigDlg::TakeReport() {
+void CConfigDlg::TakeReport(bool complete) {
     char report[RxCollector::kCapacity + 1] = {};
     m_RxBuf.Copy(report, sizeof report);
     AddLog(std::string(report) + "\r\n");
     m_AtCmd.ParseReport(report, g_ParamTable);
     ShowParams(g_ParamTable);
+    if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
+    // Whatever follows the report (or the rest of one cut short) must not meet the next command.
+    SettleLine();
 }

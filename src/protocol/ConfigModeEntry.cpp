@@ -63,6 +63,7 @@ void CConfigDlg::ClosePort(bool byUser) {
     }
     m_bInPortChange = false;
     m_RxBuf.SetExpect(EXPECT_NONE);
+    m_RxBuf.WakeWaiters();
     m_bPortClosed = true;
     m_hRespEvent.Set();
     KillTimer(kBootKeyTimerId);
@@ -139,8 +140,9 @@ intptr_t CConfigDlg::OnRxMessage(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
 void CConfigDlg::OnRxData() {
     if (!m_Serial.IsOpen()) return;
     char chunk[kRxChunk] = {};
-    const uint32_t count = m_Serial.ReadAvailable(chunk, kRxChunk, kRxReadTimeoutMs);
-    m_RxBuf.Append(count, chunk);
+    uint64_t inputEpoch = 0;
+    const uint32_t count = m_Serial.ReadAvailable(chunk, kRxChunk, kRxReadTimeoutMs, &inputEpoch);
+    m_RxBuf.Append(count, chunk, inputEpoch);
     if (!m_RxBuf.Match()) WatchBootPrompt();
 }
 
@@ -182,11 +184,12 @@ unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
 
 void CConfigDlg::RunEnterConfig() {
     const uint64_t generation = CurrentJobGeneration();
-    // One wait per try; Stopped ends the job quietly, true when a reply came.
-    auto tryCommand = [&](ExpectState expect, bool fresh, uint32_t timeoutMs, int tries,
+    // One wait per try, each on fresh text; Stopped ends the job quietly, true when a reply
+    // came. A try that timed out lets its late answer pass before the next try goes out.
+    auto tryCommand = [&](ExpectState expect, uint32_t timeoutMs, int tries,
                           bool (CAtCommand::*command)(CSerial&), bool* stopped) {
         for (int attempt = 0; attempt < tries; ++attempt) {
-            m_RxBuf.Arm(expect, fresh);
+            ArmReply(expect);
             SendForOpening(generation, [&] { return (m_AtCmd.*command)(m_Serial); });
             const WaitOutcome outcome = WaitReply(generation, timeoutMs);
             if (outcome == WaitOutcome::Reply) return true;
@@ -194,21 +197,22 @@ void CConfigDlg::RunEnterConfig() {
                 *stopped = true;
                 return false;
             }
+            SettleLine();
         }
         return false;
     };
     bool stopped = false;
     AddLog(txt::kEnteredConfig.Pick());
     AddLog(txt::kTestAt.Pick());
-    tryCommand(EXPECT_OK, false, m_timings.firstTestMs, m_timings.firstTestTries,
-               &CAtCommand::AtTest, &stopped);
+    tryCommand(EXPECT_OK, m_timings.firstTestMs, m_timings.firstTestTries, &CAtCommand::AtTest,
+               &stopped);
     if (!stopped) {
-        tryCommand(EXPECT_NOECHO_OK, false, m_timings.noEchoMs, m_timings.noEchoTries,
+        tryCommand(EXPECT_NOECHO_OK, m_timings.noEchoMs, m_timings.noEchoTries,
                    &CAtCommand::AtNoEcho, &stopped);
     }
     bool answered = false;
     if (!stopped) {
-        answered = tryCommand(EXPECT_OK, true, m_timings.secondTestMs, m_timings.secondTestTries,
+        answered = tryCommand(EXPECT_OK, m_timings.secondTestMs, m_timings.secondTestTries,
                               &CAtCommand::AtTest, &stopped);
     }
     if (stopped || IsStopped(generation)) return ClearEnterMark();
@@ -219,14 +223,15 @@ void CConfigDlg::RunEnterConfig() {
     AddLog(txt::kTestAtOk.Pick());
     AddLog(txt::kLoadingConfig.Pick());
 
-    m_RxBuf.Arm(EXPECT_REPORT, true);
+    ArmReply(EXPECT_REPORT);
     SendForOpening(generation, [&] { return m_AtCmd.AtShow(m_Serial); });
     const WaitOutcome outcome = WaitReply(generation, m_timings.reportMs);
     if (outcome == WaitOutcome::Stopped) return ClearEnterMark();
     if (outcome == WaitOutcome::TimedOut && m_RxBuf.Length() < kMinReportChars) {
         AddLog(txt::kEnterLoadFailed.Pick());
+        SettleLine();
         return ClearEnterMark();
     }
     // The job stays marked: a later boot prompt starts no job by itself.
-    TakeReport();
+    TakeReport(outcome == WaitOutcome::Reply);
 }

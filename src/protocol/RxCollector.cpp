@@ -1,12 +1,42 @@
 #include "protocol/RxCollector.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 constexpr char kOk[] = "OK";
 constexpr char kReportMarker[] = "Access Point Name:";
+
+bool Has(std::string_view text, const char* marker) {
+    return text.find(marker) != std::string_view::npos;
+}
+
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The report's closing "OK": a line of its own after the line of "Access Point Name:", so that
+// neither an earlier "OK" nor an "OK" inside a value ends the report early.
+bool HasReportEnd(std::string_view text) {
+    const size_t marker = text.find(kReportMarker);
+    if (marker == std::string_view::npos) return false;
+    const size_t lineEnd = text.find_first_of("\r\n", marker);
+    if (lineEnd == std::string_view::npos) return false;
+    for (size_t ok = text.find(kOk, lineEnd); ok != std::string_view::npos;
+         ok = text.find(kOk, ok + 1)) {
+        const size_t after = ok + std::strlen(kOk);
+        if (IsLineEnd(text[ok - 1]) && after < text.size() && IsLineEnd(text[after])) return true;
+    }
+    return false;
+}
+
+// Blanks [at, at + count) of text with NUL bytes.
+void Blank(std::string& text, size_t at, size_t count) {
+    std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(at), count, '\0');
+}
 
 // The marker a state awaits besides (or instead of) "OK"; null for the states that await "OK"
 // alone and for the idle state.
@@ -37,7 +67,7 @@ const char* StateMarker(ExpectState state) {
 
 RxCollector::RxCollector(platform::Event& respEvent) : m_respEvent(respEvent) {}
 
-void RxCollector::Append(size_t count, const char* data) {
+void RxCollector::Append(size_t count, const char* data, uint64_t inputEpoch) {
     if (count == 0 || data == nullptr) return;
     // More than the window in one piece: only its newest characters can stay.
     if (count > kCapacity) {
@@ -45,6 +75,10 @@ void RxCollector::Append(size_t count, const char* data) {
         count = kCapacity;
     }
     std::lock_guard lock(m_mutex);
+    // Read before the awaited command's purge: the tail of something earlier, not its answer.
+    if (inputEpoch < m_acceptEpoch) return;
+    ++m_appendCount;
+    m_appended.notify_all();
     if (m_length + count > kCapacity) {
         const size_t drop = m_length + count - kCapacity;
         std::memmove(m_text, m_text + drop, m_length - drop);
@@ -69,25 +103,47 @@ bool RxCollector::Match() {
 }
 
 bool RxCollector::CompleteLocked(ExpectState state) const {
+    if (state > EXPECT_CONFIG_PROMPT) return false;
+    const std::string answer = AnswerTextLocked();
     switch (state) {
         case EXPECT_AT_LIST:
         case EXPECT_CONFIG_PROMPT:
-            return HasLocked(StateMarker(state));
+            return Has(answer, StateMarker(state));
         case EXPECT_OK:
         case EXPECT_OK_2:
         case EXPECT_NOECHO_OK:
-            return HasLocked(kOk);
+            return Has(answer, kOk);
         case EXPECT_REPORT:
-            return HasLocked(kReportMarker) && HasLocked(kOk) && m_length > kReportMinLength;
+            return m_length > kReportMinLength && HasReportEnd(answer);
         case EXPECT_IPR:
         case EXPECT_MODE:
         case EXPECT_ACTI:
         case EXPECT_CPIN:
         case EXPECT_CSQ:
-            return HasLocked(StateMarker(state)) && HasLocked(kOk);
+            return Has(answer, StateMarker(state)) && Has(answer, kOk);
         default:
             return false;
     }
+}
+
+std::string RxCollector::AnswerTextLocked() const {
+    std::string text(m_text, m_length);
+    std::string_view echo(m_sent);
+    while (!echo.empty() && (echo.back() == '\r' || echo.back() == '\n'))
+        echo.remove_suffix(1);
+    if (echo.empty()) return text;
+    for (size_t at = text.find(echo); at != std::string::npos;
+         at = text.find(echo, at + echo.size())) {
+        Blank(text, at, echo.size());
+    }
+    // The echo's beginning at the very end: the rest of it is still on its way.
+    for (size_t part = std::min(echo.size() - 1, text.size()); part > 0; --part) {
+        if (std::string_view(text).substr(text.size() - part) == echo.substr(0, part)) {
+            Blank(text, text.size() - part, part);
+            break;
+        }
+    }
+    return text;
 }
 
 bool RxCollector::HasLocked(const char* marker) const {
@@ -106,17 +162,58 @@ bool RxCollector::IsIdle() const {
 void RxCollector::Arm(ExpectState state, bool freshText) {
     std::lock_guard lock(m_mutex);
     m_expect.store(state);
-    if (freshText) {
-        m_length = 0;
-        m_text[0] = '\0';
-    }
+    if (freshText) EmptyLocked();
+    m_sent.clear();
     m_respEvent.ResetEvent();
+}
+
+void RxCollector::ArmForCommand(ExpectState state, uint64_t currentEpoch) {
+    std::lock_guard lock(m_mutex);
+    m_expect.store(state);
+    EmptyLocked();
+    m_sent.clear();
+    m_acceptEpoch = currentEpoch + 1;
+    m_respEvent.ResetEvent();
+}
+
+void RxCollector::NoteSent(const char* data, size_t count) {
+    if (data == nullptr) return;
+    std::lock_guard lock(m_mutex);
+    m_sent.append(data, std::min(count, kSentCapacity - std::min(m_sent.size(), kSentCapacity)));
+}
+
+bool RxCollector::WaitQuiet(uint32_t quietMs, uint32_t maxMs) {
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(m_mutex);
+    const uint64_t wakeAtStart = m_wakeCount;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(maxMs);
+    for (;;) {
+        const uint64_t seen = m_appendCount;
+        const Clock::time_point quietEnd =
+            std::min(Clock::now() + std::chrono::milliseconds(quietMs), deadline);
+        const bool stirred = m_appended.wait_until(
+            lock, quietEnd, [&] { return m_appendCount != seen || m_wakeCount != wakeAtStart; });
+        if (m_wakeCount != wakeAtStart) return false;
+        if (!stirred || Clock::now() >= deadline) break;
+    }
+    EmptyLocked();
+    return true;
+}
+
+void RxCollector::WakeWaiters() {
+    std::lock_guard lock(m_mutex);
+    ++m_wakeCount;
+    m_appended.notify_all();
+}
+
+void RxCollector::EmptyLocked() {
+    m_length = 0;
+    m_text[0] = '\0';
 }
 
 void RxCollector::ResetLength() {
     std::lock_guard lock(m_mutex);
-    m_length = 0;
-    m_text[0] = '\0';
+    EmptyLocked();
 }
 
 size_t RxCollector::Length() const {
@@ -148,7 +245,6 @@ bool RxCollector::ResetIfIdleAndContains(const char* marker) {
     if (marker == nullptr) return false;
     std::lock_guard lock(m_mutex);
     if (!IsIdle() || !HasLocked(marker)) return false;
-    m_length = 0;
-    m_text[0] = '\0';
+    EmptyLocked();
     return true;
 }

@@ -46,6 +46,12 @@ struct CSerial::Impl {
     std::atomic<bool> open{false};
     std::atomic<uint64_t> writeAbortGeneration{0};
 
+    // Input purges and reads take turns, so that a read's epoch tells whether its bytes came
+    // before or after a purge.
+    std::mutex inputMutex;
+    std::atomic<uint64_t> inputEpoch{0};
+    std::function<void(const char*, uint32_t)> commandSentListener;  // set before opening
+
     mutable std::mutex settingsMutex;
     CommTimeouts timeouts;
     std::string path;
@@ -229,8 +235,14 @@ bool CSerial::Purge(uint32_t flags) {
         }
         const bool input = (flags & PURGE_RXCLEAR) != 0;
         const bool output = (flags & PURGE_TXCLEAR) != 0;
-        ok = (!input && !output) || m_impl->driver->Flush(s.port, input, output);
-        if (input) s.inputTaken = true;
+        if (input) {
+            std::lock_guard inputLock(m_impl->inputMutex);
+            ok = m_impl->driver->Flush(s.port, input, output);
+            ++m_impl->inputEpoch;
+            s.inputTaken = true;
+        } else {
+            ok = !output || m_impl->driver->Flush(s.port, false, output);
+        }
     });
     return ok;
 }
@@ -263,13 +275,21 @@ void CSerial::SetEventMask(uint32_t mask) {
 
 // ---- reading and writing ----
 
-uint32_t CSerial::ReadAvailable(char* buffer, uint32_t maxCount, uint32_t /*timeoutMs*/) {
+uint32_t CSerial::ReadAvailable(char* buffer, uint32_t maxCount, uint32_t /*timeoutMs*/,
+                                uint64_t* inputEpoch) {
     // Only queued bytes are requested and the port never blocks, so the read completes at
     // once and nothing is left to land in the buffer after the call; the time-out has no use.
     uint32_t count = 0;
-    m_impl->guard.UseCurrent(
-        [&](SerialSession& s) { count = m_impl->ReadQueued(s, buffer, maxCount); });
+    m_impl->guard.UseCurrent([&](SerialSession& s) {
+        std::lock_guard inputLock(m_impl->inputMutex);
+        count = m_impl->ReadQueued(s, buffer, maxCount);
+        if (inputEpoch != nullptr) *inputEpoch = m_impl->inputEpoch.load();
+    });
     return count;
+}
+
+uint64_t CSerial::InputEpoch() const {
+    return m_impl->inputEpoch.load();
 }
 
 uint32_t CSerial::Impl::ReadQueued(SerialSession& s, char* buffer, uint32_t maxCount) {
@@ -380,7 +400,16 @@ uint32_t CSerial::WriteString(const char* text) {
 
 uint32_t CSerial::PurgeAndWrite(const void* data, uint32_t length) {
     Purge(PURGE_ALL);
-    return WriteData(data, length);
+    const uint32_t written = WriteData(data, length);
+    if (written > 0 && m_impl->commandSentListener) {
+        m_impl->commandSentListener(static_cast<const char*>(data), written);
+    }
+    return written;
+}
+
+void CSerial::SetCommandSentListener(
+    std::function<void(const char* data, uint32_t length)> listener) {
+    m_impl->commandSentListener = std::move(listener);
 }
 
 // ---- the event thread and its notifications ----

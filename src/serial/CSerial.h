@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,12 +44,22 @@ public:
     std::string PortPath() const;
 
     virtual bool Purge(uint32_t flags);
-    uint32_t ReadAvailable(char* buffer, uint32_t maxCount, uint32_t timeoutMs);
+    // Reads what is queued. With inputEpoch, also tells how many input purges had happened when
+    // these bytes were taken: a reader compares it with InputEpoch() taken before a command was
+    // sent to tell the answer from what arrived before the command's purge.
+    uint32_t ReadAvailable(char* buffer, uint32_t maxCount, uint32_t timeoutMs,
+                           uint64_t* inputEpoch = nullptr);
+    // The number of input purges so far, over every opening of this object.
+    uint64_t InputEpoch() const;
     char* ReadString(char* buffer, uint32_t size, uint32_t timeoutMs);
     bool ReadData(char* buffer, uint32_t count, uint32_t timeoutMs);
     uint32_t WriteData(const void* data, uint32_t length);
     uint32_t WriteString(const char* text);
     virtual uint32_t PurgeAndWrite(const void* data, uint32_t length);
+    // Told, on the writing thread, about the bytes each PurgeAndWrite put on the line (the
+    // commands; the boot key written with WriteString is not one). Set before the port is
+    // opened; null for nobody.
+    void SetCommandSentListener(std::function<void(const char* data, uint32_t length)> listener);
 
     bool SetBufferSizes(uint32_t inQueue, uint32_t outQueue);
     bool SetTimeouts(const CommTimeouts* timeouts);

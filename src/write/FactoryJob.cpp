@@ -13,11 +13,14 @@ void CConfigDlg::OnFactory() {
 unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
     const uint64_t generation = CurrentJobGeneration();
     dialog->AddLog(txt::kFactoryStart.Pick());
-    dialog->m_RxBuf.Arm(EXPECT_NOECHO_OK, /*freshText=*/true);
+    dialog->ArmReply(EXPECT_NOECHO_OK);
     dialog->SendForOpening(generation,
                            [dialog] { return dialog->m_AtCmd.AtFactory(dialog->m_Serial); });
     // A time-out or a closed port is no confirmed reset: no further line, no load.
-    if (dialog->WaitReply(generation, dialog->Timings().factoryMs) != WaitOutcome::Reply) {
+    const WaitOutcome outcome = dialog->WaitReply(generation, dialog->Timings().factoryMs);
+    if (outcome != WaitOutcome::Reply) {
+        // A late answer must not meet the next job's first command.
+        if (outcome == WaitOutcome::TimedOut) dialog->SettleLine();
         return 0;
     }
 

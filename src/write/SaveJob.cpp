@@ -187,7 +187,35 @@ bool IsChanged(ChangeTest test, const std::string& entry, const char* stored) {
     return false;
 }
 
+// Whether a row's entry is to be written. Where the control showed the stored value, the row's
+// own test decides; where it could not (a report cut short, a value outside a box's items), the
+// control still holds an older or empty entry that says nothing about the device, so only a
+// change the user made to the control counts.
+bool NeedsWrite(const SaveRow& row, const std::string& entry, const char* stored,
+                const std::optional<std::string>& shown) {
+    const bool showsStored = !shown || !IsChanged(row.test, *shown, stored);
+    return showsStored ? IsChanged(row.test, entry, stored) : entry != *shown;
+}
+
 }  // namespace
+
+void CConfigDlg::RememberShownEntries() {
+    for (const SaveRow& row : kSaveRows) {
+        RememberShownEntry(row.slot, row.read(*this));
+    }
+}
+
+void CConfigDlg::RememberShownEntry(int slot, std::optional<std::string> entry) {
+    if (slot < 0 || slot >= PARAM_SLOTS) return;
+    std::lock_guard lock(m_shownMutex);
+    m_shownEntries[slot] = std::move(entry);
+}
+
+std::optional<std::string> CConfigDlg::ShownEntry(int slot) const {
+    if (slot < 0 || slot >= PARAM_SLOTS) return std::nullopt;
+    std::lock_guard lock(m_shownMutex);
+    return m_shownEntries[slot];
+}
 
 void CConfigDlg::OnOK() {
     // The base would close the dialog; Save never does.
@@ -202,7 +230,8 @@ unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
         const std::optional<std::string> entry = row.read(*dialog);
         if (row.slot == PARAM_HEX_SMS) hexSmsChecked = entry == "1";
         if (!entry) continue;
-        if (!IsChanged(row.test, *entry, g_ParamTable[row.slot].value)) continue;
+        if (!NeedsWrite(row, *entry, g_ParamTable[row.slot].value, dialog->ShownEntry(row.slot)))
+            continue;
         dialog->WriteParam(entry->c_str(), row.slot);
     }
     return 0;
@@ -222,11 +251,13 @@ int CConfigDlg::WriteParam(const char* text, int slot) {
 
     const uint64_t generation = CurrentJobGeneration();
     const std::string echo = EchoLine(*command, text);
-    m_RxBuf.Arm(EXPECT_NOECHO_OK, /*freshText=*/true);
+    ArmReply(EXPECT_NOECHO_OK);
     AddLog(echo);
     // A command that did not go out in full shows as the wait's time-out.
     SendForOpening(generation, [&] { return command->send(m_AtCmd, m_Serial, text); });
-    if (WaitReply(generation, Timings().writeMs) != WaitOutcome::Reply) {
+    const WaitOutcome outcome = WaitReply(generation, Timings().writeMs);
+    if (outcome != WaitOutcome::Reply) {
+        if (outcome == WaitOutcome::TimedOut) SettleLine();
         AddLog(results->failure.Pick());
         NotifyWritten(m_pObserver.load(), slot, false);
         return 0;
@@ -234,6 +265,7 @@ int CConfigDlg::WriteParam(const char* text, int slot) {
 
     StoreValue(slot, text);
     if (command->refresh != nullptr) command->refresh(*this, text);
+    RememberShownEntry(slot, std::string(text));
     AddLog(results->success.Pick());
     NotifyWritten(m_pObserver.load(), slot, true);
     PauseMs(Timings().pauseMs);

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOk = 0, kUsage = 2, kPortNotOpened = 3, kNoConfigMode = 4, kWriteNotConfirmed = 6,
-              kInterrupted = 130;
+constexpr int kOk = 0, kUsage = 2, kPortNotOpened = 3, kNoConfigMode = 4, kLoadFailed = 5,
+              kWriteNotConfirmed = 6, kInterrupted = 130;
 
 // The write commands in a simulator transcript: the received lines that set a value.
 std::vector<std::string> WriteCommands(const std::string& transcript) {
@@ -42,10 +42,14 @@ protected:
 
     // Starts a quick simulated unit recording its state and what it receives.
     std::string StartSimulator(std::vector<std::string> faults = {}) {
-        std::vector<std::string> args{
-            "--pace",         "off",          "--latency",          "0", "--state",
-            State().string(), "--transcript", Transcript().string()};
-        args.insert(args.end(), faults.begin(), faults.end());
+        faults.insert(faults.begin(), {"--pace", "off", "--latency", "0"});
+        return StartUnit(faults);
+    }
+    // The same with only the options given (the unit's own pace and latency otherwise).
+    std::string StartUnit(const std::vector<std::string>& options) {
+        std::vector<std::string> args{"--state", State().string(), "--transcript",
+                                      Transcript().string()};
+        args.insert(args.end(), options.begin(), options.end());
         const std::string tag = "sim" + std::to_string(m_sims.size());
         m_sims.push_back(std::make_unique<ProgramRun>(QUENLO_DTUSIM_PATH, args, Dir(), tag));
         if (!m_sims.back()->WaitForOut("\n")) return {};
@@ -143,6 +147,32 @@ TEST_F(CliProgramTest, SetExitsWithTheWriteFailureCodeWhenTheUnitRefusesAWrite) 
     EXPECT_EQ(written, nlohmann::json({{"retry", false}, {"key-value", true}})) << out;
     EXPECT_NE(err.find("set retry times failed\r\n"), std::string::npos);
     EXPECT_EQ(SimState()["parameters"]["retryTimes"], 3);
+}
+
+// A unit at the line's pace that answers a little late: its refusal is what the command line
+// reports, not a leftover "OK" of an earlier step.
+TEST_F(CliProgramTest, RefusalOfALateUnitIsReportedAsSuch) {
+    const std::string port = StartUnit({"--latency", "60", "--error-on", "AT+IPR"});
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", port, "--lang", "en", "set", "baud=9600"}, &out, &err),
+              kWriteNotConfirmed)
+        << err;
+    EXPECT_NE(out.find("baud  not confirmed"), std::string::npos) << out;
+    EXPECT_NE(err.find("set baud rate failed\r\n"), std::string::npos) << err;
+    EXPECT_EQ(SimState()["parameters"]["baudRate"], 115200);
+}
+
+// A report that never ends with its "OK": what came is printed, nothing is written, exit 5.
+TEST_F(CliProgramTest, ReportCutShortIsPrintedButIsNoLoad) {
+    const std::string port = StartSimulator({"--report-size", "700"});
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", port, "--lang", "en", "set", "retry=5"}, &out, &err), kLoadFailed)
+        << err;
+    EXPECT_NE(out.find("No Exist"), std::string::npos) << out;
+    EXPECT_NE(err.find("report was not complete"), std::string::npos) << err;
+    EXPECT_EQ(WriteCommands(SimTranscript()), std::vector<std::string>{});
 }
 
 TEST_F(CliProgramTest, ApplyOfAShowOutputWritesNothingAndFactoryReadsBack) {

@@ -87,13 +87,26 @@ TEST(CliApplyJsonTest, ReadsValuesAsTheFormShowsThemInSaveOrder) {
                                                                             {"key-value", "42"}}));
 }
 
+// A value the source unit did not report is not copied, whatever control it belongs to.
+TEST(CliApplyJsonTest, SkipsValuesTheSourceUnitDidNotReport) {
+    const nlohmann::json document = {
+        {"retry", "No Exist"},      {"show-phone", "No Exist"}, {"work-mode", "No Exist"},
+        {"key-enable", "No Exist"}, {"key-value", "No Exist"},  {"baud", "No Exist"},
+        {"sms-center", "+123"},
+    };
+    std::vector<SlotAssignment> out;
+    std::string error;
+    ASSERT_TRUE(cli::AssignmentsFromJson(document, out, error)) << error;
+    EXPECT_EQ(Pairs(out),
+              (std::vector<std::pair<std::string, std::string>>{{"sms-center", "+123"}}));
+}
+
 TEST(CliApplyJsonTest, RefusesDocumentsItCannotApply) {
     const nlohmann::json refused[] = {
         nlohmann::json::array({"retry", "5"}),
         {{"retry", 5}},
         {{"retry", {{"label", "Retry Times:"}}}},
         {{"colour", "red"}},
-        {{"work-mode", "No Exist"}},
         {{"debug-level", "5"}},
         {{"key-value", "12345678901"}},
     };

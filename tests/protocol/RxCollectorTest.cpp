@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -211,6 +213,118 @@ TEST_F(RxCollectorTest, JobsAndAppendsDoNotInterleave) {
     }
     stop.store(true);
     device.join();
+}
+
+// What the unit sends back while a command is awaited: its echo of the command is never the
+// answer, and a report ends only with the "OK" that closes it.
+struct AnswerCase {
+    const char* name;
+    uint8_t state;
+    std::string sent;  // the command as written, possibly in several writes (split by '|')
+    std::vector<std::string> pieces;
+    int completesAt;  // -1: never
+};
+
+class AnswerTest : public RxCollectorTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerTest, OnlyTheUnitsOwnAnswerCompletes) {
+    const AnswerCase& c = GetParam();
+    rx.ArmForCommand(static_cast<ExpectState>(c.state), 0);
+    for (size_t from = 0; from <= c.sent.size();) {
+        const size_t bar = std::min(c.sent.find('|', from), c.sent.size());
+        rx.NoteSent(c.sent.data() + from, bar - from);
+        from = bar + 1;
+    }
+    int completedAt = -1;
+    for (size_t i = 0; i < c.pieces.size() && completedAt < 0; ++i) {
+        rx.Append(c.pieces[i].size(), c.pieces[i].data(), 1);
+        if (rx.Match()) completedAt = static_cast<int>(i);
+    }
+    EXPECT_EQ(completedAt, c.completesAt);
+}
+
+std::string ReportUpTo(const std::string& apnLine) {
+    return "\r\nModel: GSM SMS DTU\r\n" + std::string(2100, '-') + "\r\n" + apnLine;
+}
+
+const AnswerCase kAnswers[] = {
+    {"EchoOfValueIsNotTheAnswer",
+     EXPECT_NOECHO_OK,
+     "AT+KEYVAL=OK12\r",
+     {"AT+KEYVAL=OK12\r", "\r\nERROR\r\n"},
+     -1},
+    {"EchoThenOk", EXPECT_NOECHO_OK, "AT+KEYVAL=OK12\r", {"AT+KEYVAL=OK12\r", "\r\nOK\r\n"}, 1},
+    {"EchoArrivingInPieces",
+     EXPECT_NOECHO_OK,
+     "AT+KEYVAL=OK12\r",
+     {"AT+KEY", "VAL=OK", "12\r\r\n", "OK\r\n"},
+     3},
+    {"EchoAfterNoise", EXPECT_NOECHO_OK, "AT+CSCA=+OK1\r", {"#~", "AT+CSCA=+OK1\r\r\nERROR"}, -1},
+    {"NoEchoAnswerOk", EXPECT_NOECHO_OK, "AT+KEYVAL=OK12\r", {"\r\nOK\r\n"}, 0},
+    {"EchoOfCommandsWrittenOneByOne",
+     EXPECT_NOECHO_OK,
+     "a|t|+|n|o|e|c|h|o|\r",
+     {"at+noecho\r", "\r\nOK\r\n"},
+     1},
+    {"ReportEndsWithItsClosingOk",
+     EXPECT_REPORT,
+     "at+show\r",
+     {"OK\r\n", ReportUpTo("Access Point Name: cmnet\r\n"), "APN User Name:\r\n", "\r\nOK", "\r\n"},
+     4},
+    {"OkInsideTheApnValueIsNoEnd",
+     EXPECT_REPORT,
+     "at+show\r",
+     {ReportUpTo("Access Point Name: OKNET"), "\r\nOKAY: 1\r\n", "\r\nOK\r\n"},
+     2},
+};
+
+INSTANTIATE_TEST_SUITE_P(RxCollector, AnswerTest, testing::ValuesIn(kAnswers),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(RxCollectorTest, BytesReadBeforeTheCommandsPurgeAreDropped) {
+    rx.ArmForCommand(EXPECT_OK, 7);
+    const std::string late = "\r\nOK\r\n";
+    rx.Append(late.size(), late.data(), 7);  // taken by a read before the purge
+    EXPECT_FALSE(rx.Match());
+    EXPECT_EQ(rx.Length(), 0u);
+    rx.Append(late.size(), late.data(), 8);
+    EXPECT_TRUE(rx.Match());
+}
+
+TEST_F(RxCollectorTest, WaitQuietEndsOnceNothingArrivesAndEmptiesTheText) {
+    Feed("tail of a report");
+    std::atomic<bool> stop{false};
+    // A trickle that keeps the line busy for a while, then stops.
+    std::thread trickle([&] {
+        for (int i = 0; i < 20 && !stop; ++i) {
+            Feed("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    EXPECT_TRUE(rx.WaitQuiet(60, 20000));
+    const size_t left = rx.Length();
+    stop = true;
+    trickle.join();
+    EXPECT_EQ(left, 0u);
+}
+
+TEST_F(RxCollectorTest, WaitQuietIsBoundedAndWokenByClosing) {
+    std::atomic<bool> stop{false};
+    std::thread busyLine([&] {
+        while (!stop) {
+            Feed("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    EXPECT_TRUE(rx.WaitQuiet(200, 100));  // the line never goes quiet: the bound ends it
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rx.WakeWaiters();
+    });
+    EXPECT_FALSE(rx.WaitQuiet(200, 60000));
+    closer.join();
+    stop = true;
+    busyLine.join();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -259,6 +260,35 @@ TEST_F(QtMainFormTest, ContextMenuOpensTheAboutBox) {
     EXPECT_EQ(caption, "关于 Quenlo");
     EXPECT_TRUE(iconShown);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(QtMainFormTest, KeysOfAnOpenListStayWithTheList) {
+    ASSERT_TRUE(StartDialog());
+    auto* baud = widget<QComboBox>(IDC_COMBO_BAUD);
+    const std::string logBefore = Log();
+    auto openList = [&] {
+        baud->setFocus();
+        baud->showPopup();
+        return PumpUntil([&] { return baud->view()->isVisible(); }, 5000);
+    };
+
+    // Enter picks the item under the cursor and closes the list; it does not press Save.
+    ASSERT_TRUE(openList());
+    const int before = baud->currentIndex();
+    QTest::keyClick(baud->view(), Qt::Key_Down);
+    QTest::keyClick(baud->view(), Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return !baud->view()->isVisible(); }, 5000));
+    EXPECT_NE(baud->currentIndex(), before);
+    Pump(100);
+    EXPECT_FALSE(m_dialog->IsJobRunning());
+    EXPECT_EQ(Log(), logBefore);
+
+    // Esc closes the list and leaves the dialog running.
+    ASSERT_TRUE(openList());
+    QTest::keyClick(baud->view(), Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return !baud->view()->isVisible(); }, 5000));
+    EXPECT_FALSE(m_dialog->IsEnded());
+    EXPECT_TRUE(view().IsVisible());
 }
 
 }  // namespace

@@ -142,6 +142,57 @@ TEST_F(SaveJobTest, EmptyStoredWorkModeIsNeverSent) {
     ASSERT_NO_FATAL_FAILURE(ExpectSaveDoesNothing());
 }
 
+// Stored values that the form cannot show: the controls keep what they showed before (or
+// nothing), which says nothing about the unit. Only a control the user changes is written.
+struct UnshownCase {
+    const char* name;
+    SimParameters unit;
+    size_t reportSize;  // > 0: the report is cut short at this length
+};
+
+SimParameters OddUnit() {
+    SimParameters p = SimParameters::Factory();
+    p.workMode = "GPRS";
+    p.serialMode = "7X2";
+    p.debugLevel = 5;
+    p.hexSms = 2;
+    p.showPhoneNo = 2;
+    return p;
+}
+
+class SaveUnshownValueTest : public WriteJobFixture,
+                             public testing::WithParamInterface<UnshownCase> {};
+
+TEST_P(SaveUnshownValueTest, IsWrittenOnlyOnceTheUserChangesItsControl) {
+    const UnshownCase& c = GetParam();
+    JobTimings timings = writetest::QuickWriteTimings();
+    timings.reportMs = 500;
+    SimOptions options = apptest::QuickSimOptions();
+    options.faults.reportSize = c.reportSize;
+    ASSERT_TRUE(StartDialog(kEnglish, timings) && StartSimulator(options));
+    sim().SetParameters(c.unit);
+    ASSERT_TRUE(ClickOpen() && WaitIdle());
+    ASSERT_NE(user().Text(IDC_EDIT_RETRY), "");
+
+    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, "4"));
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(WireSince(), "AT+RETRY=4\r") << LogSince();
+
+    ASSERT_TRUE(user().SelectItem(IDC_COMBO_DEBUGLEVEL, 1));
+    ASSERT_TRUE(user().SelectItem(IDC_COMBO_WORKMODE, 3));
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(WireSince(), "AT+MODE=" + user().Text(IDC_COMBO_WORKMODE) + "\rat+debug=1\r")
+        << LogSince();
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, SaveUnshownValueTest,
+                         testing::Values(UnshownCase{"ValuesOutsideTheLists", OddUnit(), 0},
+                                         UnshownCase{"ReportCutShort", SimParameters::Factory(),
+                                                     110}),
+                         CaseName<UnshownCase>);
+
 TEST_F(SaveJobTest, EncodeHexIsExaminedOnlyInHexSmsMode) {
     ASSERT_TRUE(StartConfigured());
     ASSERT_EQ(user().Check(IDC_CHECK_HEXSMS), BST_UNCHECKED);

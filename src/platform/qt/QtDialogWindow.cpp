@@ -1,5 +1,6 @@
 #include "platform/qt/QtDialogWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -25,6 +26,9 @@ void QtDialogWindow::PopupSystemMenu(const QPoint& globalPos) {
 
 bool QtDialogWindow::HandleDialogKey(const QKeyEvent& event) {
     if (m_pListener == nullptr) return false;
+    // An open popup (a combo box's list, a menu) owns the keyboard: Enter picks its item and
+    // Esc closes it; neither reaches the dialog.
+    if (QApplication::activePopupWidget() != nullptr) return false;
     const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (!plain) return false;
     switch (event.key()) {
@@ -41,8 +45,12 @@ bool QtDialogWindow::HandleDialogKey(const QKeyEvent& event) {
 }
 
 bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A combo box's open list is a popup window of its own; its keys are its own.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool inPopup = widget != nullptr && widget->window()->windowType() == Qt::Popup;
     // Before the child sees them: a button would click itself, a combo box would take Enter.
-    if (event->type() == QEvent::KeyPress && HandleDialogKey(*static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::KeyPress && !inPopup &&
+        HandleDialogKey(*static_cast<QKeyEvent*>(event))) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
