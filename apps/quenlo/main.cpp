@@ -2,6 +2,8 @@
 // the dialog's jobs reach their controls through the Qt window system.
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,10 +32,24 @@ PortBoxEntries FindPorts() {
     return entries;
 }
 
+// --version answers before Qt starts, so it works without a display.
+bool AskedForVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AskedForVersion(argc, argv)) {
+        std::printf("quenlo %s\n", QUENLO_VERSION);
+        return 0;
+    }
     QApplication application(argc, argv);
+    // The menu entry's name, so that Wayland desktops show the entry's icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUENLO_APP_ID));
     // The dialog ends the program; hiding its window must not end Qt's loops first.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -8,11 +8,20 @@ QUENLO_PACKAGES=(
   xvfb xauth
 )
 
-# Installs the missing packages when running as root; otherwise prints the command and stops.
-ensure_packages() {
+# What scripts/package needs on top: Debian's packaging and checking tools, and the arm64
+# cross toolchain with the arm64 libraries (through multiarch) and user-mode emulation.
+QUENLO_PACKAGING_PACKAGES=(
+  dpkg-dev file scdoc desktop-file-utils appstream lintian man-db groff-base bash-completion
+  crossbuild-essential-arm64 qemu-user-static
+  libgtest-dev:arm64 libgmock-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64
+)
+
+# Installs the given packages that are missing when running as root; otherwise prints the
+# command and stops.
+install_missing() {
   local missing=()
   local pkg
-  for pkg in "${QUENLO_PACKAGES[@]}"; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "${pkg}" 2>/dev/null | grep -q "ok installed" || missing+=("${pkg}")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -24,4 +33,21 @@ ensure_packages() {
   echo "Installing: ${missing[*]}"
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+ensure_packages() {
+  install_missing "${QUENLO_PACKAGES[@]}"
+}
+
+# The packaging tools; arm64 packages need the architecture added to dpkg first.
+ensure_packaging_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "The arm64 libraries come through multiarch. Enable it with:" >&2
+      echo "  sudo dpkg --add-architecture arm64" >&2
+      exit 2
+    fi
+    dpkg --add-architecture arm64
+  fi
+  install_missing "${QUENLO_PACKAGES[@]}" "${QUENLO_PACKAGING_PACKAGES[@]}"
 }
