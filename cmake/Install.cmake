@@ -1,9 +1,10 @@
 # Install rules: the programs, and for the window its menu entry, icons and AppStream data;
 # manual pages (built from docs/man/*.scd with scdoc) and bash completion for the command line.
 
-# Debian and most systems name the documentation folder after the package, in lower case.
-set(CMAKE_INSTALL_DOCDIR "share/doc/quenlo" CACHE PATH "Documentation folder (DOCDIR)")
 include(GNUInstallDirs)
+# The documentation folder is named after the package, in lower case as Debian wants it (Qt's
+# package files may have set CMAKE_INSTALL_DOCDIR from the project's name already).
+set(QUENLO_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/quenlo)
 # The package's folders must not take the builder's umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
