@@ -12,6 +12,7 @@ QUENLO_PACKAGES=(
 # cross toolchain with the arm64 libraries (through multiarch) and user-mode emulation.
 QUENLO_PACKAGING_PACKAGES=(
   dpkg-dev file scdoc desktop-file-utils appstream lintian man-db groff-base bash-completion
+  qt6-qpa-plugins
   crossbuild-essential-arm64 qemu-user-static
   libgtest-dev:arm64 libgmock-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64
 )
