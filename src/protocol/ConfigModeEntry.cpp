@@ -210,8 +210,10 @@ void CConfigDlg::RunEnterConfig() {
             SendForOpening(generation, [&] { return (m_AtCmd.*command)(m_Serial); });
             const WaitOutcome outcome = WaitReply(generation, timeoutMs);
             if (outcome == WaitOutcome::Reply) return true;
-            // The device-gone line already said why the job ends.
-            if (outcome == WaitOutcome::Stopped || outcome == WaitOutcome::DeviceGone) {
+            // The device went away: no further try can be answered, and the job's failure
+            // line comes at once instead of after every try's time-out.
+            if (outcome == WaitOutcome::DeviceGone) return false;
+            if (outcome == WaitOutcome::Stopped) {
                 *stopped = true;
                 return false;
             }
