@@ -120,6 +120,8 @@ TEST_F(PortClosingTest, ADeviceGoneEndsTheWaitForConfigurationMode) {
     driver->Vanish();
     ASSERT_TRUE(WaitIdle());  // that wait has no time-out of its own
     EXPECT_NE(Log().find("Device disconnected"), std::string::npos);
+    // The wake-up was not taken for the unit's announcement.
+    EXPECT_EQ(Log().find("Enter configure status"), std::string::npos) << Log();
 }
 
 }  // namespace
