@@ -18,8 +18,8 @@
 // its own (SendForOpening binds it to its opening), and it never touches the received text once
 // its opening is over (ArmReply), so a job told to stop by a close never acts on a port a quick
 // reopening opens nor throws away what the new opening receives. Closing never waits for a job:
-// it wakes a write or pause under way, which then fails at once. The generation stands for the
-// closing flag of the design: "the port was closed since the job started" is IsStopped.
+// it wakes a write or pause under way, which then fails at once. There is no separate closing
+// flag: "the port was closed since the job started" is IsStopped.
 //
 // A device that goes away (a pulled adapter) ends every wait of its opening at once: WaitReply
 // answers DeviceGone, and the jobs go on as after a time-out, without waiting it out.
@@ -111,8 +111,6 @@ public:
     bool IsJobRunning() const { return m_bJobRunning.load(); }
     // The port generation that the calling job thread was started in (0 off job threads).
     static uint64_t CurrentJobGeneration();
-    // The port's opening that the calling job thread was started for (0: none).
-    static uint64_t CurrentJobOpening();
     // True when the port was closed or reopened since generation.
     bool IsStopped(uint64_t generation) const;
     // True when the device of generation's opening went away.

@@ -22,10 +22,6 @@ uint64_t CConfigDlg::CurrentJobId() {
     return t_jobId;
 }
 
-uint64_t CConfigDlg::CurrentJobOpening() {
-    return t_jobOpening;
-}
-
 bool CConfigDlg::StartJob(JobRoutine routine) {
     if (m_stopEvent.IsSet() || m_bJobRunning.exchange(true)) return false;
     SetBusy(true);
