@@ -195,7 +195,8 @@ TEST_F(ConfigEntryTest, ClosingAtAnyStageEndsTheJobQuietly) {
     timings.reportMs = 20000;
     for (const CloseStageCase& c : cases) {
         SCOPED_TRACE(c.stage);
-        ASSERT_TRUE(OpenAndWaitFor(c.faults, c.reached, timings));
+        ASSERT_TRUE(OpenAndWaitFor(c.faults, c.reached, timings))
+            << Log() << "\nthe unit received: " << testing::PrintToString(sim().Received());
         const uint64_t closedAt = platform::NowMs();
         ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
         ASSERT_TRUE(WaitIdle());
