@@ -170,17 +170,35 @@ void PrintWrites(const Options& options, const cli::DialogDriver& driver) {
     std::cout << std::flush;
 }
 
+// The time-out as far as the unit got: only a unit that never announced configuration mode is
+// told to power up again.
+std::string TimeOutMessage(cli::EntryStage stage) {
+    switch (stage) {
+        case cli::EntryStage::ConfigMode:
+            return "the unit entered configuration mode but did not answer \"at\" within the "
+                   "time-out";
+        case cli::EntryStage::AtAnswered:
+            return "the unit answered \"at\" but its parameters did not come within the "
+                   "time-out";
+        case cli::EntryStage::WaitingForUnit:
+            break;
+    }
+    return "no configuration mode within the time-out; power the unit up again after the port "
+           "is opened";
+}
+
 void ExplainFailure(ExitCode code, const cli::DialogDriver& driver) {
     switch (code) {
         case ExitCode::Ok:
         case ExitCode::Interrupted:
             return;
         case ExitCode::PortNotOpened:
+            if (driver.DeviceGone())
+                return PrintError("the device disappeared (unplugged or switched off); "
+                                  "the port was closed");
             return PrintError("the port could not be opened");
         case ExitCode::NoConfigMode:
-            return PrintError(
-                "no configuration mode within the time-out; power the unit up "
-                "again after the port is opened");
+            return PrintError(TimeOutMessage(driver.StageReached()));
         case ExitCode::LoadFailed:
             if (driver.ReportIncomplete()) {
                 return PrintError(

@@ -4,10 +4,14 @@
 
 #include "app/CAboutDlg.h"
 #include "app/Texts.h"
+#include "platform/SerialDriver.h"
 #include "res/Resources.h"
 #include "serial/SerialConstants.h"
 
-CConfigDlg::CConfigDlg() : CDialog(IDD_CONFIG_DIALOG) {
+CConfigDlg::CConfigDlg() : CConfigDlg(platform::MakeSystemSerialDriver()) {}
+
+CConfigDlg::CConfigDlg(std::shared_ptr<platform::SerialDriver> serialDriver)
+    : CDialog(IDD_CONFIG_DIALOG), m_Serial(std::move(serialDriver)) {
     // What each command put on the line, so that its echo is never taken for its answer.
     m_Serial.SetCommandSentListener(
         [this](const char* data, uint32_t length) { m_RxBuf.NoteSent(data, length); });
@@ -74,7 +78,6 @@ bool CConfigDlg::OnInitDialog() {
     m_Serial.SetOwner(GetSafeHwnd());
     m_RxBuf.ResetLength();
     m_hRespEvent.ResetEvent();
-    m_bPortClosed = false;
 
     const uint16_t langId = m_langIdOverride.value_or(platform::SystemDefaultLangId());
     g_bChinese = IsChineseLangId(langId);

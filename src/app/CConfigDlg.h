@@ -13,9 +13,16 @@
 // The factory job hands the gate on to the Load job it starts (HandJobTo).
 //
 // Port openings. Every opening and closing of the port starts a new generation. A job captures
-// the generation it was started in; a wait that the closing of the port ended is not a reply
-// (WaitReply answers Stopped), and a job never sends on an opening other than its own
-// (SendForOpening), so a job told to stop by a close never acts on a port a quick reopening opens.
+// the generation it was started in and the port's opening; a wait that the closing of the port
+// ended is not a reply (WaitReply answers Stopped), a job never sends on an opening other than
+// its own (SendForOpening binds it to its opening), and it never touches the received text once
+// its opening is over (ArmReply), so a job told to stop by a close never acts on a port a quick
+// reopening opens nor throws away what the new opening receives. Closing never waits for a job:
+// it wakes a write or pause under way, which then fails at once. There is no separate closing
+// flag: "the port was closed since the job started" is IsStopped.
+//
+// A device that goes away (a pulled adapter) ends every wait of its opening at once: WaitReply
+// answers DeviceGone, and the jobs go on as after a time-out, without waiting it out.
 //
 // Destruction. The destructor closes the port (which stops every job at its next wait), waits
 // for the job threads, pumping the window thread's messages if it runs there, and only then
@@ -24,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +40,7 @@
 #include "app/ControlIds.h"
 #include "app/DialogObserver.h"
 #include "app/JobTimings.h"
+#include "params/DeviceText.h"
 #include "params/ParamTable.h"
 #include "platform/Kernel.h"
 #include "platform/dialog/CButton.h"
@@ -52,6 +61,7 @@ public:
         Reply,     // the matcher completed the awaited reply
         TimedOut,  // no complete reply within the time-out
         Stopped,   // the port was closed (or reopened) since the job started: not a reply
+        DeviceGone,  // the device went away before a complete reply: none will come
     };
 
     // Reports shorter than this are not parsed when their wait timed out.
@@ -59,6 +69,8 @@ public:
     static constexpr size_t kLogLimitBytes = 30000;
 
     CConfigDlg();
+    // A dialog whose port runs over another system-call layer (tests make the line stall).
+    explicit CConfigDlg(std::shared_ptr<platform::SerialDriver> serialDriver);
     ~CConfigDlg() override;
 
     // Before Create/DoModal: the time-outs, tries and pauses of the jobs (tests shorten them).
@@ -101,19 +113,25 @@ public:
     static uint64_t CurrentJobGeneration();
     // True when the port was closed or reopened since generation.
     bool IsStopped(uint64_t generation) const;
+    // True when the device of generation's opening went away.
+    bool IsDeviceGone(uint64_t generation) const;
     // Starts the wait for the answer to the command about to be sent: empty text, and only what
-    // is read after the command's own purge counts.
-    void ArmReply(ExpectState expect);
+    // is read after the command's own purge counts. Nothing is touched when the port was closed
+    // or reopened since generation (the text of a newer opening is left alone); false then.
+    bool ArmReply(uint64_t generation, ExpectState expect);
     // Waits for the armed reply (ArmReply before sending) at most timeoutMs.
     WaitOutcome WaitReply(uint64_t generation, uint32_t timeoutMs);
-    // Waits until the line has been quiet for a moment (bounded), then empties the collected
-    // text: no part of an answer still arriving can be taken for the next command's answer.
+    // Job thread: waits until the line has been quiet for a moment (bounded), then empties the
+    // collected text: no part of an answer still arriving can be taken for the next command's
+    // answer. Does nothing once the job's opening is over.
     void SettleLine();
-    // Runs send (a CAtCommand builder on m_Serial) while the port's opening cannot change; false
-    // without calling it when the port was closed or reopened since generation.
+    // Runs send (a CAtCommand builder on m_Serial) bound to the calling job's opening: false
+    // without calling it when the port was closed or reopened since generation, and every step
+    // of it fails at once when that happens while it runs.
     bool SendForOpening(uint64_t generation, const std::function<bool()>& send);
-    // Sleeps ms, ending early when the dialog is being destroyed.
-    void PauseMs(uint32_t ms);
+    // Job thread: sleeps ms on the job's opening; ends at once, false, when the port is closed
+    // (also by the destructor).
+    bool PauseMs(uint32_t ms);
 
     // The jobs. Save and Factory live with the write operations (write/).
     static unsigned EnterConfigThread(CConfigDlg* dialog);
@@ -121,8 +139,14 @@ public:
     static unsigned SaveThread(CConfigDlg* dialog);
     static unsigned FactoryThread(CConfigDlg* dialog);
     // Writes one slot (0 to 7, 26 to 30) and logs its outcome; 0 after a failed write, 1 after
-    // a confirmed one; any other slot: nothing is done and the slot number is returned.
+    // a confirmed one; any other slot: nothing is done and the slot number is returned. text is
+    // the form's (UTF-8); the unit gets it in its own character set (EntryEncoding).
     int WriteParam(const char* text, int slot);
+    // The character set in which a text entered for slot goes to the unit: the one given here
+    // (a file that names the unit's own), else the one the slot's stored text was read in, else
+    // the one of any other stored text that is not plain ASCII, else UTF-8. Any thread.
+    void SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding);
+    DeviceEncoding EntryEncoding(int slot) const;
 
     // ----- Members -----
     platform::Event m_hRespEvent{platform::Event::Reset::Manual};  // before m_RxBuf
@@ -131,7 +155,8 @@ public:
     // The pending configuration-mode job's id; 0 when none is pending. Only compared with 0 by
     // the boot-prompt watch; a job clears it only while it still holds its own id.
     std::atomic<uint64_t> m_pEnterThread{0};
-    std::atomic<bool> m_bPortClosed{false};
+    // No closing flag: the port generation stands for it (IsStopped), so that a closing seen
+    // by one job can never be taken back by the reopening that a later job belongs to.
     CAtCommand m_AtCmd;
     CSerial m_Serial;
 
@@ -190,7 +215,7 @@ private:
     // Job plumbing.
     void RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation);
     // Starts routine's thread (the gate already taken); false when no thread could start.
-    bool LaunchJobThread(JobRoutine routine, uint64_t generation);
+    bool LaunchJobThread(JobRoutine routine, uint64_t generation, uint64_t opening);
     // Window thread: SetBusy(false) and frees the gate, or starts a queued configuration-mode job.
     void EndJobOnWindowThread();
     void WaitForJobThreads();
@@ -226,10 +251,14 @@ private:
     mutable std::mutex m_shownMutex;  // guards m_shownEntries
     std::optional<std::string> m_shownEntries[PARAM_SLOTS];
 
-    // Port openings: m_portMutex is held by opening, closing and every job send.
-    std::mutex m_portMutex;
+    mutable std::mutex m_encodingMutex;  // guards m_entryEncodings
+    std::optional<DeviceEncoding> m_entryEncodings[PARAM_KEY_VALUE + 1];
+
+    // Port openings. m_armMutex makes a job's ArmReply and a change of generation (with the
+    // emptying of the received text at an opening) one step each; it is held only for that.
+    std::mutex m_armMutex;
     std::atomic<uint64_t> m_nPortGeneration{0};
-    std::atomic<bool> m_bDeviceGoneLogged{false};
+    std::atomic<uint64_t> m_nGoneGeneration{0};  // the generation whose device went away
     std::atomic<bool> m_bInPortChange{false};  // opening or closing under way (window thread)
 
     // The job gate and the job threads.

@@ -9,6 +9,7 @@ namespace {
 // What the running job thread was started with.
 thread_local uint64_t t_jobGeneration = 0;
 thread_local uint64_t t_jobId = 0;
+thread_local uint64_t t_jobOpening = 0;
 thread_local bool t_jobHandedOver = false;
 
 }  // namespace
@@ -24,7 +25,7 @@ uint64_t CConfigDlg::CurrentJobId() {
 bool CConfigDlg::StartJob(JobRoutine routine) {
     if (m_stopEvent.IsSet() || m_bJobRunning.exchange(true)) return false;
     SetBusy(true);
-    if (!LaunchJobThread(routine, m_nPortGeneration.load())) {
+    if (!LaunchJobThread(routine, m_nPortGeneration.load(), m_Serial.OpeningId())) {
         SetBusy(false);
         m_bJobRunning = false;
         return false;
@@ -35,17 +36,20 @@ bool CConfigDlg::StartJob(JobRoutine routine) {
 void CConfigDlg::HandJobTo(JobRoutine next) {
     // A dialog on its way out starts nothing new; the calling job then frees the gate.
     if (m_stopEvent.IsSet() || IsStopped(t_jobGeneration)) return;
-    if (LaunchJobThread(next, t_jobGeneration)) t_jobHandedOver = true;
+    if (LaunchJobThread(next, t_jobGeneration, t_jobOpening)) t_jobHandedOver = true;
 }
 
-bool CConfigDlg::LaunchJobThread(JobRoutine routine, uint64_t generation) {
+bool CConfigDlg::LaunchJobThread(JobRoutine routine, uint64_t generation, uint64_t opening) {
     const uint64_t jobId = ++m_nLastJobId;
     // Marked before the thread runs, so the boot-prompt watch never sees a gap.
     if (routine == &CConfigDlg::EnterConfigThread) m_pEnterThread = jobId;
     std::lock_guard lock(m_jobMutex);
     std::erase_if(m_jobThreads, [](platform::Thread& t) { return t.Join(0); });
     platform::Thread thread = platform::Thread::Start(
-        [this, routine, jobId, generation] { RunJob(routine, jobId, generation); });
+        [this, routine, jobId, generation, opening] {
+            t_jobOpening = opening;
+            RunJob(routine, jobId, generation);
+        });
     if (!thread.Valid()) {
         uint64_t expected = jobId;
         m_pEnterThread.compare_exchange_strong(expected, 0);
@@ -69,7 +73,10 @@ void CConfigDlg::EndJobOnWindowThread() {
     // the gate over without the buttons coming back in between.
     if (m_bEnterPending && m_Serial.IsOpen() && !m_stopEvent.IsSet()) {
         m_bEnterPending = false;
-        if (LaunchJobThread(&CConfigDlg::EnterConfigThread, m_nPortGeneration.load())) return;
+        if (LaunchJobThread(&CConfigDlg::EnterConfigThread, m_nPortGeneration.load(),
+                            m_Serial.OpeningId())) {
+            return;
+        }
     }
     m_bEnterPending = false;
     SetBusy(false);
@@ -80,31 +87,49 @@ bool CConfigDlg::IsStopped(uint64_t generation) const {
     return generation != m_nPortGeneration.load() || m_stopEvent.IsSet();
 }
 
-void CConfigDlg::ArmReply(ExpectState expect) {
+bool CConfigDlg::IsDeviceGone(uint64_t generation) const {
+    return generation != 0 && m_nGoneGeneration.load() == generation;
+}
+
+bool CConfigDlg::ArmReply(uint64_t generation, ExpectState expect) {
+    std::lock_guard lock(m_armMutex);
+    if (IsStopped(generation)) return false;
     m_RxBuf.ArmForCommand(expect, m_Serial.InputEpoch());
+    return true;
 }
 
 void CConfigDlg::SettleLine() {
+    // A job whose opening is over leaves the text alone: it may be a newer opening's already.
+    // The closing wakes a wait under way (WakeWaiters).
+    if (IsStopped(CurrentJobGeneration())) return;
     m_RxBuf.WaitQuiet(m_timings.settleQuietMs, m_timings.settleMaxMs);
 }
 
 CConfigDlg::WaitOutcome CConfigDlg::WaitReply(uint64_t generation, uint32_t timeoutMs) {
     // A closing bumps the generation before it signals the event, so a wait it ends (or a reset
-    // by Arm that came after its signal) is seen as stopped here.
+    // by Arm that came after its signal) is seen as stopped here. The device going away signals
+    // the event as well; a reply the matcher completed before (it went idle) still counts.
+    auto gone = [&] { return IsDeviceGone(generation) && !m_RxBuf.IsIdle(); };
     if (IsStopped(generation)) return WaitOutcome::Stopped;
+    if (gone()) return WaitOutcome::DeviceGone;
     const platform::WaitResult result = m_hRespEvent.Wait(timeoutMs);
     if (IsStopped(generation)) return WaitOutcome::Stopped;
+    if (gone()) return WaitOutcome::DeviceGone;
     return result == platform::WaitResult::Signalled ? WaitOutcome::Reply : WaitOutcome::TimedOut;
 }
 
 bool CConfigDlg::SendForOpening(uint64_t generation, const std::function<bool()>& send) {
-    std::lock_guard lock(m_portMutex);
     if (IsStopped(generation)) return false;
+    // Bound to the job's opening: a closing wakes a write or pause under way and every later
+    // step fails at once, and nothing can reach the port a quick reopening opens. The window
+    // thread never waits for this.
+    CSerial::OpeningScope scope(m_Serial, t_jobOpening);
     return send();
 }
 
-void CConfigDlg::PauseMs(uint32_t ms) {
-    m_stopEvent.Wait(ms);
+bool CConfigDlg::PauseMs(uint32_t ms) {
+    CSerial::OpeningScope scope(m_Serial, t_jobOpening);
+    return m_Serial.Pause(ms);
 }
 
 void CConfigDlg::StopJobsForDestruction() {
@@ -123,10 +148,9 @@ void CConfigDlg::WaitForJobThreads() {
         return std::all_of(m_jobThreads.begin(), m_jobThreads.end(),
                            [](const platform::Thread& t) { return t.Finished(); });
     };
-    // Pumping, so that jobs still reaching the window thread can end when this runs there.
-    while (!allEnded()) {
-        platform::Ui().WaitPumping(allEnded, 1000);
-    }
+    // Pumping, so that jobs still reaching the window thread can end when this runs there; a
+    // window system that stops no longer holds them.
+    platform::PumpUntil(allEnded);
     std::lock_guard lock(m_jobMutex);
     for (platform::Thread& thread : m_jobThreads) {
         thread.Join();

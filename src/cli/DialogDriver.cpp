@@ -52,6 +52,8 @@ ExitCode DialogDriver::OpenAndLoad() {
             return StopWith(ExitCode::NoConfigMode);
         case WaitEnd::Interrupted:
             return StopWith(ExitCode::Interrupted);
+        case WaitEnd::DeviceGone:
+            return StopWith(ExitCode::PortNotOpened);
         case WaitEnd::Idle:
             break;
     }
@@ -67,6 +69,7 @@ ExitCode DialogDriver::LoadResult(int shownBefore) const {
 ExitCode DialogDriver::Save(const std::vector<SlotAssignment>& assignments) {
     for (const SlotAssignment& assignment : assignments) {
         if (!PutIntoControl(assignment)) return ExitCode::Usage;
+        m_dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
     }
     {
         std::lock_guard lock(m_writesMutex);
@@ -76,7 +79,7 @@ ExitCode DialogDriver::Save(const std::vector<SlotAssignment>& assignments) {
         m_error = "the Save button could not be used";
         return ExitCode::Failure;
     }
-    if (WaitForIdle(std::nullopt) == WaitEnd::Interrupted) return StopWith(ExitCode::Interrupted);
+    if (const std::optional<ExitCode> stopped = WaitForJobEnd()) return *stopped;
     const std::vector<WriteOutcome> writes = Writes();
     const bool allConfirmed = std::all_of(writes.begin(), writes.end(),
                                           [](const WriteOutcome& w) { return w.confirmed; });
@@ -92,7 +95,7 @@ ExitCode DialogDriver::Factory() {
         return ExitCode::Failure;
     }
     // The factory job hands over to the Load job: no job runs once both have ended.
-    if (WaitForIdle(std::nullopt) == WaitEnd::Interrupted) return StopWith(ExitCode::Interrupted);
+    if (const std::optional<ExitCode> stopped = WaitForJobEnd()) return *stopped;
     if (!m_bFactoryConfirmed) return ExitCode::WriteNotConfirmed;
     return LoadResult(shownBefore);
 }
@@ -114,6 +117,9 @@ std::vector<WriteOutcome> DialogDriver::Writes() const {
 
 void DialogDriver::OnLogAdded(const std::string& text) {
     if (text == txt::kFactoryDone.Pick()) m_bFactoryConfirmed = true;
+    if (text == txt::kDeviceGone.Pick()) m_bDeviceGone = true;
+    if (text == txt::kEnteredConfig.Pick()) m_stage = EntryStage::ConfigMode;
+    if (text == txt::kTestAtOk.Pick()) m_stage = EntryStage::AtAnswered;
     if (m_settings.onLog) m_settings.onLog(text);
 }
 
@@ -134,10 +140,23 @@ DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutM
                                                 bool interruptible) {
     const uint64_t start = platform::NowMs();
     while (m_dialog->IsJobRunning()) {
+        if (m_bDeviceGone) return WaitEnd::DeviceGone;
         if (timeoutMs && platform::NowMs() - start >= *timeoutMs) return WaitEnd::TimedOut;
         if (WaitStep() && interruptible) return WaitEnd::Interrupted;
     }
-    return WaitEnd::Idle;
+    // A job that the device's going away ended has ended at once: that is why it is idle.
+    return m_bDeviceGone ? WaitEnd::DeviceGone : WaitEnd::Idle;
+}
+
+std::optional<ExitCode> DialogDriver::WaitForJobEnd() {
+    switch (WaitForIdle(std::nullopt)) {
+        case WaitEnd::Interrupted:
+            return StopWith(ExitCode::Interrupted);
+        case WaitEnd::DeviceGone:
+            return StopWith(ExitCode::PortNotOpened);
+        default:
+            return std::nullopt;
+    }
 }
 
 bool DialogDriver::WaitStep() {

@@ -39,6 +39,13 @@ struct DriverSettings {
     std::function<bool(uint32_t)> waitInterrupt;
 };
 
+// How far the configuration-mode entry got, as its log lines tell.
+enum class EntryStage {
+    WaitingForUnit,  // no announcement of configuration mode yet
+    ConfigMode,      // in configuration mode, "at" not answered yet
+    AtAnswered,      // "at" answered, the report asked for
+};
+
 struct WriteOutcome {
     int slot = 0;
     bool confirmed = false;
@@ -72,9 +79,12 @@ public:
     bool ReportIncomplete() const { return m_bReportIncomplete.load(); }
     // Why the last call failed, when the dialog's log does not say it.
     const std::string& Error() const { return m_error; }
+    // True once the dialog logged that the device went away; the port was then closed.
+    bool DeviceGone() const { return m_bDeviceGone.load(); }
+    EntryStage StageReached() const { return m_stage.load(); }
 
 private:
-    enum class WaitEnd { Idle, TimedOut, Interrupted };
+    enum class WaitEnd { Idle, TimedOut, Interrupted, DeviceGone };
 
     void OnLogAdded(const std::string& text) override;
     void OnParamsShown() override;
@@ -83,8 +93,12 @@ private:
     ExitCode LoadResult(int shownBefore) const;
     void OnParamWritten(int slot, bool confirmed) override;
 
-    // Waits until no job runs, at most timeoutMs when given; interruptible when asked.
+    // Waits until no job runs, at most timeoutMs when given; interruptible when asked. Ends
+    // at once when the device went away.
     WaitEnd WaitForIdle(std::optional<uint32_t> timeoutMs, bool interruptible = true);
+    // Waits for the job to end; the exit code when Ctrl-C or the device's going away ended the
+    // wait instead (the port is then closed).
+    std::optional<ExitCode> WaitForJobEnd();
     bool WaitStep();
     // Closes the port and lets the job end: the answer to Ctrl-C and to the time-out.
     ExitCode StopWith(ExitCode code);
@@ -96,6 +110,8 @@ private:
     std::atomic<int> m_nParamsShown{0};
     std::atomic<bool> m_bFactoryConfirmed{false};
     std::atomic<bool> m_bReportIncomplete{false};
+    std::atomic<bool> m_bDeviceGone{false};
+    std::atomic<EntryStage> m_stage{EntryStage::WaitingForUnit};
     mutable std::mutex m_writesMutex;
     std::vector<WriteOutcome> m_writes;  // guarded by m_writesMutex
     std::string m_error;

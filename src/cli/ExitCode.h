@@ -7,7 +7,7 @@ enum class ExitCode : int {
     Ok = 0,                 // everything asked was done and confirmed
     Failure = 1,            // the program itself could not run (no window, no file written)
     Usage = 2,              // bad command line or input file; nothing was sent to a device
-    PortNotOpened = 3,      // the port could not be opened
+    PortNotOpened = 3,      // the port could not be opened, or its device went away
     NoConfigMode = 4,       // no configuration mode (and parameters) within --timeout
     LoadFailed = 5,         // the device did not answer "at" or its report did not come
     WriteNotConfirmed = 6,  // a parameter write or the factory reset was not confirmed

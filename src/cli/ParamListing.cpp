@@ -14,7 +14,9 @@ std::vector<ParamRow> ReadParamRows(const ParamEntry (&table)[PARAM_SLOTS]) {
         const ParamEntry& entry = table[slot.slot];
         // The value field is terminated by its last byte, whatever the parser left in it.
         const size_t length = strnlen(entry.value, sizeof entry.value);
-        rows.push_back({slot.name, ParamLabel(slot.slot), std::string(entry.value, length)});
+        DeviceText shown = DecodeDeviceText(std::string_view(entry.value, length));
+        rows.push_back(
+            {slot.name, ParamLabel(slot.slot), std::move(shown.text), shown.encoding});
     }
     return rows;
 }
@@ -37,8 +39,11 @@ std::string FormatParamTable(const std::vector<ParamRow>& rows) {
 
 nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const ParamRow& row : rows)
+    for (const ParamRow& row : rows) {
         object[row.name] = {{"label", row.label}, {"value", row.value}};
+        if (row.encoding != DeviceEncoding::Utf8)
+            object[row.name]["encoding"] = DeviceEncodingName(row.encoding);
+    }
     return object;
 }
 

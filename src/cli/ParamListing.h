@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "params/DeviceText.h"
 #include "params/ParamTable.h"
 
 namespace cli {
@@ -13,7 +14,8 @@ namespace cli {
 struct ParamRow {
     std::string name;
     std::string label;
-    std::string value;
+    std::string value;  // as shown: the unit's bytes decoded (DeviceText.h)
+    DeviceEncoding encoding = DeviceEncoding::Utf8;  // what the unit's bytes were read as
 };
 
 // The 31 report slots of table, in slot order.
@@ -22,7 +24,9 @@ std::vector<ParamRow> ReadParamRows(const ParamEntry (&table)[PARAM_SLOTS]);
 // Name, label and value in aligned columns, one line per row.
 std::string FormatParamTable(const std::vector<ParamRow>& rows);
 
-// {"sms-center": {"label": "Sms Center's No.:", "value": "..."}, ...} in slot order.
+// {"sms-center": {"label": "Sms Center's No.:", "value": "..."}, ...} in slot order. A value
+// the unit holds in another character set than UTF-8 also names it ("encoding": "GB18030"), so
+// that apply can send the unit's own bytes back.
 nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows);
 
 }  // namespace cli

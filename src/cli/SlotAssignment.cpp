@@ -41,7 +41,7 @@ bool ParseAssignments(const std::vector<std::string>& args, std::vector<SlotAssi
         if (AlreadyGiven(out, slot)) return Refuse(error, name, "given more than once");
         const std::string why = CheckFormValue(*slot, value);
         if (!why.empty()) return Refuse(error, name, QuotedValue(value) + " is not " + why);
-        out.push_back({slot, value});
+        out.push_back({slot, value, std::nullopt});
     }
     if (out.empty()) error = "no NAME=VALUE given";
     return !out.empty();
@@ -58,10 +58,17 @@ bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignm
         const SlotName* slot = FindSlotName(name);
         if (slot == nullptr) return Refuse(error, name, "unknown parameter name");
         const nlohmann::json* value = &entry;
+        std::optional<DeviceEncoding> encoding;
         if (entry.is_object()) {
             const auto found = entry.find("value");
             if (found == entry.end()) return Refuse(error, name, "no \"value\"");
             value = &*found;
+            const auto named = entry.find("encoding");
+            if (named != entry.end()) {
+                if (!named->is_string()) return Refuse(error, name, "unknown encoding");
+                encoding = DeviceEncodingFromName(named->get<std::string>());
+                if (!encoding) return Refuse(error, name, "unknown encoding");
+            }
         }
         if (!value->is_string()) return Refuse(error, name, "the value must be a string");
         if (slot->control == SlotControl::None) continue;
@@ -73,7 +80,7 @@ bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignm
         if (!formEntry) return Refuse(error, name, QuotedValue(stored) + " has no form entry");
         const std::string why = CheckFormValue(*slot, *formEntry);
         if (!why.empty()) return Refuse(error, name, QuotedValue(stored) + " is not " + why);
-        out.push_back({slot, *formEntry});
+        out.push_back({slot, *formEntry, encoding});
     }
     SortBySaveOrder(out);
     return true;

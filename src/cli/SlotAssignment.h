@@ -4,16 +4,21 @@
 // opened, so a usage error never leaves a unit half written.
 
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/SlotNames.h"
+#include "params/DeviceText.h"
 
 namespace cli {
 
 struct SlotAssignment {
     const SlotName* slot = nullptr;
     std::string value;  // the form entry: text to type, item to pick, "0"/"1" to check
+    // The character set the unit is to get the text in (a file's "encoding"); nothing: the
+    // unit's own.
+    std::optional<DeviceEncoding> encoding;
 };
 
 // Parses NAME=VALUE arguments (VALUE may be empty or contain '='). False with error set for an
@@ -23,8 +28,9 @@ bool ParseAssignments(const std::vector<std::string>& args, std::vector<SlotAssi
 
 // Takes the writable slots of a JSON object keyed by slot name, each value either a string or
 // an object with a string "value" (the shape "show --json" prints). Values are read as the form
-// shows a stored value; read-only slots are ignored. False with error set for a document that is
-// not such an object, an unknown name, or a value the form cannot show.
+// shows a stored value; read-only slots are ignored. An object's "encoding" ("GB18030", ...)
+// is kept with the value. False with error set for a document that is not such an object, an
+// unknown name or encoding, or a value the form cannot show.
 bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignment>& out,
                          std::string& error);
 

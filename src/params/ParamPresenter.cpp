@@ -5,6 +5,7 @@
 
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
+#include "params/DeviceText.h"
 #include "protocol/TextNumber.h"
 
 namespace {
@@ -15,14 +16,19 @@ int IndexOfValue(const char* value) {
     return number < INT_MIN || number > INT_MAX ? -1 : static_cast<int>(number);
 }
 
+// A stored value as the form shows it (the unit's bytes decoded).
+std::string Shown(const char* value) {
+    return DecodeDeviceText(value).text;
+}
+
 constexpr const char* kWorkModeWords[] = {"TRNS", "SMSSER", "SMSCLI", "CSD"};
 constexpr const char* kSerModeWords[] = {"8N1", "8E1", "8O1"};
 
 }  // namespace
 
 void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
-    m_editSmsCenter.SetWindowText(table[PARAM_SMS_CENTER].value);
-    m_editPeerPhone.SetWindowText(table[PARAM_PEER_PHONE].value);
+    m_editSmsCenter.SetWindowText(Shown(table[PARAM_SMS_CENTER].value));
+    m_editPeerPhone.SetWindowText(Shown(table[PARAM_PEER_PHONE].value));
     // Every word found selects its item, so the last one found wins.
     const char* workMode = table[PARAM_WORK_MODE].value;
     for (int item = 0; item < 4; ++item) {
@@ -37,13 +43,13 @@ void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
         }
     }
     m_comboDebugLevel.SetCurSel(IndexOfValue(table[PARAM_DEBUG_LEVEL].value));
-    m_comboBaud.SetWindowText(table[PARAM_BAUDRATE].value);
+    m_comboBaud.SetWindowText(Shown(table[PARAM_BAUDRATE].value));
     m_checkHexSms.SetCheck(IndexOfValue(table[PARAM_HEX_SMS].value) != 0 ? 1 : 0);
-    m_editByteInterval.SetWindowText(table[PARAM_BYTE_INTERVAL].value);
-    m_editRetry.SetWindowText(table[PARAM_RETRY].value);
+    m_editByteInterval.SetWindowText(Shown(table[PARAM_BYTE_INTERVAL].value));
+    m_editRetry.SetWindowText(Shown(table[PARAM_RETRY].value));
     m_checkEncodeHex.SetCheck(IndexOfValue(table[PARAM_ENCODE_HEX].value) != 0 ? 1 : 0);
     m_checkShowPhoneNo.SetCheck(IndexOfValue(table[PARAM_SHOW_PHONE].value) != 0 ? 1 : 0);
-    m_editKeyValue.SetWindowText(table[PARAM_KEY_VALUE].value);
+    m_editKeyValue.SetWindowText(Shown(table[PARAM_KEY_VALUE].value));
     m_comboKeyRead.SetCurSel(IndexOfValue(table[PARAM_KEY_ENABLE].value));
     OnHexSms();
     RememberShownEntries();
@@ -56,14 +62,14 @@ void CConfigDlg::OnLoad() {
 
 unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
     const uint64_t generation = CurrentJobGeneration();
-    dialog->ArmReply(EXPECT_REPORT);
+    dialog->ArmReply(generation, EXPECT_REPORT);
     dialog->SendForOpening(generation,
                            [dialog] { return dialog->m_AtCmd.AtShow(dialog->m_Serial); });
     const WaitOutcome outcome = dialog->WaitReply(generation, dialog->m_timings.reportMs);
     // A wait ended by closing the port is no report: the table and form stay as they were.
     const bool failed =
         outcome == WaitOutcome::Stopped ||
-        (outcome == WaitOutcome::TimedOut && dialog->m_RxBuf.Length() < kMinReportChars);
+        (outcome != WaitOutcome::Reply && dialog->m_RxBuf.Length() < kMinReportChars);
     if (failed) {
         dialog->AddLog(txt::kLoadFailed.Pick());
         if (outcome == WaitOutcome::TimedOut) dialog->SettleLine();
@@ -78,7 +84,7 @@ unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
 void CConfigDlg::TakeReport(bool complete) {
     char report[RxCollector::kCapacity + 1] = {};
     m_RxBuf.Copy(report, sizeof report);
-    AddLog(std::string(report) + "\r\n");
+    AddLog(DecodeDeviceLines(report) + "\r\n");
     m_AtCmd.ParseReport(report, g_ParamTable);
     ShowParams(g_ParamTable);
     if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Kernel.h"
+
 namespace platform {
 
 namespace {
@@ -22,6 +24,16 @@ WindowSystem& Ui() {
 
 WindowSystem* InstallWindowSystem(WindowSystem* system) {
     return g_windowSystem.exchange(system, std::memory_order_acq_rel);
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+    constexpr uint32_t kRoundMs = 200;
+    for (;;) {
+        const uint64_t start = NowMs();
+        if (Ui().WaitPumping(done, kRoundMs)) return true;
+        // A round that ended before its time handled nothing: the window system is stopping.
+        if (NowMs() - start < kRoundMs) return done();
+    }
 }
 
 }  // namespace platform

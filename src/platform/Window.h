@@ -93,6 +93,13 @@ WindowSystem& Ui();
 // put it back.
 WindowSystem* InstallWindowSystem(WindowSystem* system);
 
+// Waits until done() holds, handling the window thread's messages meanwhile where called on
+// it, for threads that may be sending to the window thread. Returns true once done() holds;
+// false as soon as the window system no longer handles messages (it is stopping): sends to
+// it are then no longer waited for, so the caller can wait for such threads plainly. Never
+// spins: each round either handles messages or sleeps.
+bool PumpUntil(const std::function<bool()>& done);
+
 // Convenience wrappers over Ui(). Calls for kNoWindow are answered without a window system,
 // so code whose owner window was never set runs without one installed.
 inline std::optional<intptr_t> SendMessage(WindowHandle w, uint32_t msg, uintptr_t wp = 0,

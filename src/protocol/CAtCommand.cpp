@@ -1,6 +1,5 @@
 #include "protocol/CAtCommand.h"
 
-#include "platform/Kernel.h"
 #include "protocol/CommandText.h"
 #include "serial/CSerial.h"
 
@@ -95,9 +94,10 @@ bool CAtCommand::AtNoEcho(CSerial& port) {
     if (!port.IsOpen()) return false;
     // One character at a time: the device takes the command only when typed slowly, and the
     // purge before each character drops what it echoes meanwhile.
+    // The pauses are the port's, so closing the port ends one at once.
     for (const char* c = kNoEchoCommand; *c != '\0'; ++c) {
         if (port.PurgeAndWrite(c, 1) != 1) return false;
-        platform::SleepMs(kNoEchoPauseMs);
+        if (!port.Pause(kNoEchoPauseMs)) return false;
     }
     return true;
 }

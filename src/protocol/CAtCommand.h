@@ -39,7 +39,8 @@ public:
     bool AtVer(CSerial& port);        // "at+ver\r"
     bool AtFactory(CSerial& port);    // "at+factory\r"
     // "at+noecho\r" one character at a time, each purged and written alone and followed by a
-    // 20 ms pause; false at the first character not written.
+    // 20 ms pause on the port; false at the first character not written or pause cut short by
+    // the closing of the port.
     bool AtNoEcho(CSerial& port);
 
     // Mode 1: the set form with the value; any other mode: the query form "...?\r\n".

@@ -55,16 +55,17 @@ void CConfigDlg::ClosePort(bool byUser) {
     m_bEnterPending = false;
     m_bInPortChange = true;
     {
-        std::lock_guard lock(m_portMutex);
-        // The new generation is visible before the event wakes anyone: a woken job sees that
-        // its opening is over and does not take the wake-up for a reply.
+        // The new generation is visible before anything wakes: a woken job sees that its
+        // opening is over and does not take the wake-up for a reply.
+        std::lock_guard lock(m_armMutex);
         ++m_nPortGeneration;
-        if (m_Serial.IsOpen()) m_Serial.Close();
     }
+    // Wakes a job's write or pause under way on this opening, which then fails at once; the
+    // closing does not wait for the job.
+    if (m_Serial.IsOpen()) m_Serial.Close();
     m_bInPortChange = false;
     m_RxBuf.SetExpect(EXPECT_NONE);
     m_RxBuf.WakeWaiters();
-    m_bPortClosed = true;
     m_hRespEvent.Set();
     KillTimer(kBootKeyTimerId);
     if (!byUser) return;
@@ -77,10 +78,13 @@ void CConfigDlg::OpenPort() {
     bool opened = false;
     m_bInPortChange = true;
     {
-        std::lock_guard lock(m_portMutex);
+        // What this opening receives is kept from its first byte until a job of this opening
+        // takes it; a job of an earlier opening can no longer arm the collector (ArmReply).
+        std::lock_guard lock(m_armMutex);
         ++m_nPortGeneration;
-        opened = OpenSerialFromText(portText);
+        m_RxBuf.ResetLength();
     }
+    opened = OpenSerialFromText(portText);
     m_bInPortChange = false;
     if (!opened) {
         // A failure after the device was opened leaves the port open: the next click closes it.
@@ -89,8 +93,6 @@ void CConfigDlg::OpenPort() {
         return;
     }
     AddLog(FormatWithText(txt::kPortOpened.Pick(), portText));
-    m_bPortClosed = false;
-    m_bDeviceGoneLogged = false;
     StartEnterJob();
     UpdateOpenButton();
 }
@@ -128,7 +130,8 @@ void CConfigDlg::StartEnterJob() {
 }
 
 void CConfigDlg::OnTimer(uintptr_t timerId) {
-    if (timerId == kBootKeyTimerId && !m_bInPortChange) m_Serial.WriteString("s");
+    // A stalled line takes no "s" now: the next tick tries again, the window never waits.
+    if (timerId == kBootKeyTimerId && !m_bInPortChange) m_Serial.WriteNoWait("s");
     CDialog::OnTimer(timerId);
 }
 
@@ -156,7 +159,12 @@ void CConfigDlg::WatchBootPrompt() {
 
 intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
     const bool gone = (static_cast<uint32_t>(lParam) & CE_DEVICE_GONE) != 0;
-    if (gone && !m_bDeviceGoneLogged.exchange(true)) AddLog(txt::kDeviceGone.Pick());
+    if (!gone || !m_Serial.IsOpen()) return 0;
+    // Once per opening. Marked before the event is signalled: a job woken by it sees why.
+    const uint64_t generation = m_nPortGeneration.load();
+    if (m_nGoneGeneration.exchange(generation) == generation) return 0;
+    AddLog(txt::kDeviceGone.Pick());
+    m_hRespEvent.Set();
     return 0;
 }
 
@@ -174,8 +182,17 @@ void CConfigDlg::KillBootKeyTimer(uint64_t generation) {
 
 unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
     const uint64_t generation = CurrentJobGeneration();
-    dialog->m_RxBuf.Arm(EXPECT_AT_LIST, true);
-    // Without a time-out: the device announces configuration mode or the user closes the port.
+    // The text of this opening is kept (it was emptied when the port opened, or by the
+    // boot-prompt watch): an announcement that came while an earlier job was still ending
+    // completes the wait at once.
+    {
+        std::lock_guard lock(dialog->m_armMutex);
+        if (dialog->IsStopped(generation)) return 0;
+        dialog->m_RxBuf.Arm(EXPECT_AT_LIST, false);
+    }
+    dialog->m_RxBuf.Match();
+    // Without a time-out: the device announces configuration mode, the user closes the port or
+    // the device goes away.
     if (dialog->WaitReply(generation, platform::kInfinite) != WaitOutcome::Reply) return 0;
     dialog->KillBootKeyTimer(generation);
     dialog->RunEnterConfig();
@@ -189,10 +206,13 @@ void CConfigDlg::RunEnterConfig() {
     auto tryCommand = [&](ExpectState expect, uint32_t timeoutMs, int tries,
                           bool (CAtCommand::*command)(CSerial&), bool* stopped) {
         for (int attempt = 0; attempt < tries; ++attempt) {
-            ArmReply(expect);
+            ArmReply(generation, expect);
             SendForOpening(generation, [&] { return (m_AtCmd.*command)(m_Serial); });
             const WaitOutcome outcome = WaitReply(generation, timeoutMs);
             if (outcome == WaitOutcome::Reply) return true;
+            // The device went away: no further try can be answered, and the job's failure
+            // line comes at once instead of after every try's time-out.
+            if (outcome == WaitOutcome::DeviceGone) return false;
             if (outcome == WaitOutcome::Stopped) {
                 *stopped = true;
                 return false;
@@ -223,11 +243,12 @@ void CConfigDlg::RunEnterConfig() {
     AddLog(txt::kTestAtOk.Pick());
     AddLog(txt::kLoadingConfig.Pick());
 
-    ArmReply(EXPECT_REPORT);
+    ArmReply(generation, EXPECT_REPORT);
     SendForOpening(generation, [&] { return m_AtCmd.AtShow(m_Serial); });
     const WaitOutcome outcome = WaitReply(generation, m_timings.reportMs);
     if (outcome == WaitOutcome::Stopped) return ClearEnterMark();
-    if (outcome == WaitOutcome::TimedOut && m_RxBuf.Length() < kMinReportChars) {
+    // A device gone is judged as a time-out now: what came is all that will come.
+    if (outcome != WaitOutcome::Reply && m_RxBuf.Length() < kMinReportChars) {
         AddLog(txt::kEnterLoadFailed.Pick());
         SettleLine();
         return ClearEnterMark();

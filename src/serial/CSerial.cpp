@@ -43,7 +43,8 @@ struct CSerial::Impl {
     // exclusive lock.
     SerialPortGuard guard;
     std::unique_ptr<platform::SerialPortWatcher> writeWatcher;
-    std::atomic<bool> open{false};
+    std::atomic<uint64_t> openings{0};        // openings so far
+    std::atomic<uint64_t> currentOpening{0};  // the open one's id; 0 while closed
     std::atomic<uint64_t> writeAbortGeneration{0};
 
     // Input purges and reads take turns, so that a read's epoch tells whether its bytes came
@@ -67,7 +68,8 @@ struct CSerial::Impl {
     }
 
     uint32_t ReadQueued(SerialSession& s, char* buffer, uint32_t maxCount);
-    uint32_t WriteAll(SerialSession& s, const char* data, uint32_t length);
+    // Waits for room on the line up to the write time-out unless wait is false.
+    uint32_t WriteAll(SerialSession& s, const char* data, uint32_t length, bool wait = true);
     int WriteTimeLimitMs(uint32_t length) const;
     bool OpenDevice(const std::string& devicePath);
     bool SetControlLine(platform::SerialControl line, bool on);
@@ -85,8 +87,21 @@ CSerial::~CSerial() {
     m_impl->events.JoinAll();
 }
 
+CSerial::OpeningScope::OpeningScope(CSerial& port, uint64_t openingId) : m_port(port) {
+    m_port.m_impl->guard.Bind(openingId);
+}
+
+CSerial::OpeningScope::~OpeningScope() {
+    m_port.m_impl->guard.Unbind();
+}
+
 bool CSerial::IsOpen() const {
-    return m_impl->open.load();
+    const uint64_t id = m_impl->currentOpening.load();
+    return id != 0 && m_impl->guard.MayUseOpening(id);
+}
+
+uint64_t CSerial::OpeningId() const {
+    return m_impl->currentOpening.load();
 }
 
 bool CSerial::Open(unsigned port, uint32_t baud, int byteSize, int parity, int stopBits) {
@@ -157,12 +172,12 @@ bool CSerial::Impl::OpenDevice(const std::string& devicePath) {
         lastFailure = OpenFailure::Other;
         return false;
     }
-    auto s = std::make_shared<SerialSession>(handle, eventMask.load());
+    auto s = std::make_shared<SerialSession>(handle, eventMask.load(), ++openings);
     s->haveCounters = driver->Counters(handle, s->errorBase);
     std::unique_lock lock(guard.mutex);
     guard.session = s;
     writeWatcher = std::move(watcher);
-    open = true;
+    currentOpening = s->id;
     return true;
 }
 
@@ -172,9 +187,10 @@ void CSerial::Close() {
     {
         std::shared_lock lock(impl.guard.mutex);
         s = impl.guard.session;
-        if (!s) return;
-        // Every wait on the port ends now; the waiters see stop and let go of the port.
+        if (!s || !impl.guard.MayUse(*s)) return;
+        // Every wait and pause on the port ends now; the waiters see stop and let go of it.
         s->stop = true;
+        s->closed.Set();
         {
             std::lock_guard watchLock(s->watchMutex);
             if (s->watcher) s->watcher->Wake();
@@ -183,10 +199,13 @@ void CSerial::Close() {
         impl.writeWatcher->Wake();
     }
     std::unique_lock lock(impl.guard.mutex);
+    // Another thread's Close may have ended this opening meanwhile, and an Open begun a new
+    // one: that one is not this call's to close.
+    if (impl.guard.session != s) return;
     impl.driver->Close(s->port);
     impl.guard.session.reset();
     impl.writeWatcher.reset();
-    impl.open = false;
+    impl.currentOpening = 0;
 }
 
 OpenFailure CSerial::LastOpenFailure() const {
@@ -336,7 +355,7 @@ bool CSerial::ReadData(char* buffer, uint32_t count, uint32_t timeoutMs) {
         }
         if (*errors != 0) errorSeen = true;
         if (queued >= count) return ReadAvailable(buffer, count, remaining) == count && !errorSeen;
-        platform::SleepMs(kReadDataStepMs);
+        if (!Pause(kReadDataStepMs)) return false;  // closed meanwhile
         if (remaining <= kReadDataStepMs) return false;
         remaining -= kReadDataStepMs;
     }
@@ -358,7 +377,8 @@ int CSerial::Impl::WriteTimeLimitMs(uint32_t length) const {
     return static_cast<int>(std::min<uint64_t>(limit, INT32_MAX));
 }
 
-uint32_t CSerial::Impl::WriteAll(SerialSession& s, const char* data, uint32_t length) {
+uint32_t CSerial::Impl::WriteAll(SerialSession& s, const char* data, uint32_t length,
+                                 bool wait) {
     const auto errors = s.ClearLineErrors(*driver, nullptr);
     if (errors && *errors != 0) {
         FlushInput(s);
@@ -376,7 +396,7 @@ uint32_t CSerial::Impl::WriteAll(SerialSession& s, const char* data, uint32_t le
             done += static_cast<uint32_t>(n);
             continue;
         }
-        if (s.stop || writeAbortGeneration.load() != generation) break;
+        if (!wait || s.stop || writeAbortGeneration.load() != generation) break;
         int waitMs = -1;
         if (limitMs >= 0) {
             const uint64_t now = platform::NowMs();
@@ -398,6 +418,15 @@ uint32_t CSerial::WriteString(const char* text) {
     return WriteData(text, static_cast<uint32_t>(std::char_traits<char>::length(text)));
 }
 
+uint32_t CSerial::WriteNoWait(const char* text) {
+    if (text == nullptr) return 0;
+    const auto length = static_cast<uint32_t>(std::char_traits<char>::length(text));
+    uint32_t written = 0;
+    m_impl->guard.UseCurrent(
+        [&](SerialSession& s) { written = m_impl->WriteAll(s, text, length, false); });
+    return written;
+}
+
 uint32_t CSerial::PurgeAndWrite(const void* data, uint32_t length) {
     Purge(PURGE_ALL);
     const uint32_t written = WriteData(data, length);
@@ -410,6 +439,16 @@ uint32_t CSerial::PurgeAndWrite(const void* data, uint32_t length) {
 void CSerial::SetCommandSentListener(
     std::function<void(const char* data, uint32_t length)> listener) {
     m_impl->commandSentListener = std::move(listener);
+}
+
+bool CSerial::Pause(uint32_t ms) {
+    std::shared_ptr<SerialSession> s;
+    {
+        std::shared_lock lock(m_impl->guard.mutex);
+        s = m_impl->guard.session;
+        if (!s || s->stop || !m_impl->guard.MayUse(*s)) return false;
+    }
+    return s->closed.Wait(ms) == platform::WaitResult::TimedOut;
 }
 
 // ---- the event thread and its notifications ----

@@ -3,8 +3,11 @@
 // notification messages for an owner window. Works on real serial devices and pseudo-terminals.
 //
 // Threads: Open and Close run on one thread (the window thread in the program); reads run on
-// the window thread inside WM_COMM_RXCHAR; writes come from one thread at a time. IsOpen,
-// Purge and PurgeAndWrite are virtual so a test can stand a recording port in its place.
+// the window thread inside WM_COMM_RXCHAR; writes come from one thread at a time. Close wakes
+// every write and pause under way on other threads, which then fail at once. A worker thread
+// binds itself to the opening it was started for (OpeningScope), so that nothing it does can
+// reach a later opening. IsOpen, Purge, PurgeAndWrite and Pause are virtual so a test can stand
+// a recording port in its place.
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +25,20 @@ class SerialDriver;
 
 class CSerial {
 public:
+    // Binds the calling thread to one opening for its lifetime: while it lives, every operation
+    // this thread calls on the port acts only on that opening (IsOpen is false, writes and
+    // pauses fail, once it was closed). An id of 0 binds to no opening at all.
+    class OpeningScope {
+    public:
+        OpeningScope(CSerial& port, uint64_t openingId);
+        ~OpeningScope();
+        OpeningScope(const OpeningScope&) = delete;
+        OpeningScope& operator=(const OpeningScope&) = delete;
+
+    private:
+        CSerial& m_port;
+    };
+
     CSerial();
     // A port over another system-call layer (tests make line errors and failures happen).
     explicit CSerial(std::shared_ptr<platform::SerialDriver> driver);
@@ -42,6 +59,8 @@ public:
     OpenFailure LastOpenFailure() const;
     // The device path of the open port, or of the last one tried.
     std::string PortPath() const;
+    // Numbers the openings from 1; 0 while the port is closed.
+    uint64_t OpeningId() const;
 
     virtual bool Purge(uint32_t flags);
     // Reads what is queued. With inputEpoch, also tells how many input purges had happened when
@@ -55,11 +74,17 @@ public:
     bool ReadData(char* buffer, uint32_t count, uint32_t timeoutMs);
     uint32_t WriteData(const void* data, uint32_t length);
     uint32_t WriteString(const char* text);
+    // Writes what the line takes at once, without waiting for room (a stalled line takes
+    // nothing); the count written.
+    uint32_t WriteNoWait(const char* text);
     virtual uint32_t PurgeAndWrite(const void* data, uint32_t length);
     // Told, on the writing thread, about the bytes each PurgeAndWrite put on the line (the
     // commands; the boot key written with WriteString is not one). Set before the port is
     // opened; null for nobody.
     void SetCommandSentListener(std::function<void(const char* data, uint32_t length)> listener);
+    // Sleeps ms on the open port; ends early, with false, when the port is closed meanwhile.
+    // False at once on a closed port.
+    virtual bool Pause(uint32_t ms);
 
     bool SetBufferSizes(uint32_t inQueue, uint32_t outQueue);
     bool SetTimeouts(const CommTimeouts* timeouts);

@@ -72,11 +72,10 @@ void SerialEventThread::JoinAll() {
     };
     // A thread may be inside a notification to the owner window; on the window thread keep
     // handling sends while waiting, or neither thread could go on. Without an owner no thread
-    // ever waits for the window thread.
+    // ever waits for the window thread; a window system that stops releases its senders.
     if (!allFinished() && m_owner.load() != platform::kNoWindow &&
         platform::Ui().IsWindowThread()) {
-        while (!platform::Ui().WaitPumping(allFinished, 1000)) {
-        }
+        platform::PumpUntil(allFinished);
     }
     for (Thread& t : m_threads)
         t.thread.join();

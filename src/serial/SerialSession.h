@@ -9,11 +9,12 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/Kernel.h"
 #include "platform/SerialDriver.h"
 
 struct SerialSession {
-    SerialSession(platform::SerialPortHandle handle, uint32_t eventMask)
-        : port(handle), mask(eventMask) {}
+    SerialSession(platform::SerialPortHandle handle, uint32_t eventMask, uint64_t openingId)
+        : port(handle), mask(eventMask), id(openingId) {}
 
     // Reads and clears the line-error flags, and the input count when inQueue is given.
     // Nothing when the count cannot be read. Called with the port held.
@@ -23,7 +24,10 @@ struct SerialSession {
 
     const platform::SerialPortHandle port;
     const uint32_t mask;  // the events this opening reports, fixed when it starts
+    const uint64_t id;    // counts the openings of the port from 1
     std::atomic<bool> stop{false};
+    // Set together with stop: ends the pauses taken on this opening.
+    platform::Event closed{platform::Event::Reset::Manual};
 
     // Watchers are created once and then only woken from other threads.
     std::mutex watchMutex;

@@ -86,8 +86,13 @@ bool SetBaudRate(const std::string& value, SimParameters& p) {
     return true;
 }
 
+// No blanks or control characters; 8-bit bytes are text in the configuring system's character
+// set (GBK on Chinese systems), which the unit keeps as they come.
 bool Printable(const std::string& value) {
-    return std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 0x7f; });
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > ' ' && byte != 0x7f;
+    });
 }
 
 bool SetKeyValue(const std::string& value, SimParameters& p) {

@@ -5,6 +5,7 @@
 
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
+#include "params/DeviceText.h"
 
 void CConfigDlg::OnFactory() {
     StartJob(&CConfigDlg::FactoryThread);
@@ -13,7 +14,7 @@ void CConfigDlg::OnFactory() {
 unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
     const uint64_t generation = CurrentJobGeneration();
     dialog->AddLog(txt::kFactoryStart.Pick());
-    dialog->ArmReply(EXPECT_NOECHO_OK);
+    dialog->ArmReply(generation, EXPECT_NOECHO_OK);
     dialog->SendForOpening(generation,
                            [dialog] { return dialog->m_AtCmd.AtFactory(dialog->m_Serial); });
     // A time-out or a closed port is no confirmed reset: no further line, no load.
@@ -24,9 +25,11 @@ unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
         return 0;
     }
 
-    dialog->AddLog(dialog->m_RxBuf.Text() + "\r\n");
+    dialog->AddLog(DecodeDeviceLines(dialog->m_RxBuf.Text()) + "\r\n");
     dialog->AddLog(txt::kFactoryDone.Pick());
-    dialog->PauseMs(dialog->Timings().pauseMs);
+    // Closing the port during the pause (which ends it at once) stops the reload as a closing
+    // during it would, with the same line.
+    if (!dialog->PauseMs(dialog->Timings().pauseMs)) return LoadThread(dialog);
     // The Load job takes over the busy state, so the buttons stay grey in between.
     dialog->HandJobTo(&CConfigDlg::LoadThread);
     return 0;

@@ -9,6 +9,7 @@
 
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
+#include "params/DeviceText.h"
 #include "params/ParamTable.h"
 #include "protocol/CommandText.h"
 #include "protocol/TextNumber.h"
@@ -175,6 +176,11 @@ const SaveRow kSaveRows[] = {
      ChangeTest::Exact},
 };
 
+// A stored value as the form shows it, to compare the form's entry with.
+std::string ShownValue(int slot) {
+    return DecodeDeviceText(g_ParamTable[slot].value).text;
+}
+
 bool IsChanged(ChangeTest test, const std::string& entry, const char* stored) {
     switch (test) {
         case ChangeTest::Exact:
@@ -230,7 +236,7 @@ unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
         const std::optional<std::string> entry = row.read(*dialog);
         if (row.slot == PARAM_HEX_SMS) hexSmsChecked = entry == "1";
         if (!entry) continue;
-        if (!NeedsWrite(row, *entry, g_ParamTable[row.slot].value, dialog->ShownEntry(row.slot)))
+        if (!NeedsWrite(row, *entry, ShownValue(row.slot).c_str(), dialog->ShownEntry(row.slot)))
             continue;
         dialog->WriteParam(entry->c_str(), row.slot);
     }
@@ -242,7 +248,11 @@ int CConfigDlg::WriteParam(const char* text, int slot) {
     const txt::WriteResultTexts* results = txt::FindWriteResult(slot);
     if (command == nullptr || results == nullptr || text == nullptr) return slot;
 
-    if (!IsSendable(text)) {
+    // The unit's own bytes for the entry; a text its character set cannot hold goes as UTF-8.
+    const std::string bytes = EncodeDeviceText(text, EntryEncoding(slot))
+                                  .value_or(EncodeDeviceText(text, DeviceEncoding::Utf8)
+                                                .value_or(std::string(text)));
+    if (!IsSendable(bytes.c_str())) {
         AddLog(txt::kValueRefused.Pick());
         AddLog(results->failure.Pick());
         NotifyWritten(m_pObserver.load(), slot, false);
@@ -251,10 +261,11 @@ int CConfigDlg::WriteParam(const char* text, int slot) {
 
     const uint64_t generation = CurrentJobGeneration();
     const std::string echo = EchoLine(*command, text);
-    ArmReply(EXPECT_NOECHO_OK);
+    ArmReply(generation, EXPECT_NOECHO_OK);
     AddLog(echo);
     // A command that did not go out in full shows as the wait's time-out.
-    SendForOpening(generation, [&] { return command->send(m_AtCmd, m_Serial, text); });
+    SendForOpening(generation,
+                   [&] { return command->send(m_AtCmd, m_Serial, bytes.c_str()); });
     const WaitOutcome outcome = WaitReply(generation, Timings().writeMs);
     if (outcome != WaitOutcome::Reply) {
         if (outcome == WaitOutcome::TimedOut) SettleLine();
@@ -263,11 +274,32 @@ int CConfigDlg::WriteParam(const char* text, int slot) {
         return 0;
     }
 
-    StoreValue(slot, text);
+    StoreValue(slot, bytes.c_str());
     if (command->refresh != nullptr) command->refresh(*this, text);
     RememberShownEntry(slot, std::string(text));
     AddLog(results->success.Pick());
     NotifyWritten(m_pObserver.load(), slot, true);
     PauseMs(Timings().pauseMs);
     return 1;
+}
+
+void CConfigDlg::SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding) {
+    if (slot < 0 || slot > PARAM_KEY_VALUE) return;
+    std::lock_guard lock(m_encodingMutex);
+    m_entryEncodings[slot] = encoding;
+}
+
+DeviceEncoding CConfigDlg::EntryEncoding(int slot) const {
+    if (slot < 0 || slot > PARAM_KEY_VALUE) return DeviceEncoding::Utf8;
+    {
+        std::lock_guard lock(m_encodingMutex);
+        if (m_entryEncodings[slot]) return *m_entryEncodings[slot];
+    }
+    if (!IsPlainAscii(g_ParamTable[slot].value))
+        return DecodeDeviceText(g_ParamTable[slot].value).encoding;
+    for (int other = 0; other <= PARAM_KEY_VALUE; ++other) {
+        if (!IsPlainAscii(g_ParamTable[other].value))
+            return DecodeDeviceText(g_ParamTable[other].value).encoding;
+    }
+    return DeviceEncoding::Utf8;
 }

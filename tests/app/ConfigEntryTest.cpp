@@ -195,7 +195,8 @@ TEST_F(ConfigEntryTest, ClosingAtAnyStageEndsTheJobQuietly) {
     timings.reportMs = 20000;
     for (const CloseStageCase& c : cases) {
         SCOPED_TRACE(c.stage);
-        ASSERT_TRUE(OpenAndWaitFor(c.faults, c.reached, timings));
+        ASSERT_TRUE(OpenAndWaitFor(c.faults, c.reached, timings))
+            << Log() << "\nthe unit received: " << testing::PrintToString(sim().Received());
         const uint64_t closedAt = platform::NowMs();
         ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
         ASSERT_TRUE(WaitIdle());
@@ -270,11 +271,14 @@ TEST_F(ConfigEntryTest, BootPromptStartsExactlyOneJobOnceArmed) {
     EXPECT_EQ(Count(log, "Access Point Name:"), 1u);
 }
 
-TEST_F(ConfigEntryTest, DeviceGoingAwayIsLoggedOnce) {
-    ASSERT_TRUE(OpenOnSilentUnit());
+TEST_F(ConfigEntryTest, DeviceGoingAwayIsLoggedOnceAndFailsTheJobAtOnce) {
+    // Time-outs that outlast the test: only the device's going away can end the tries.
+    JobTimings timings = ShortTimings();
+    timings.firstTestMs = timings.noEchoMs = timings.secondTestMs = 600000;
+    ASSERT_TRUE(OpenOnSilentUnit(timings));
     sim().Stop();
     ASSERT_TRUE(WaitForLog("Device disconnected, please close the port\r\n"));
-    // The job runs into its time-outs on the dead line; the user then closes the port.
+    // No try waits on the dead line; the user then closes the port.
     ASSERT_TRUE(WaitForLog("Test AT failed\r\n"));
     ASSERT_TRUE(WaitIdle());
     user().Click(IDC_BUTTON_OPEN);

@@ -62,10 +62,48 @@ TEST_F(FormAndLogTest, LanguageFollowsOnlyTheThreeChineseIds) {
     }
 }
 
-TEST_F(FormAndLogTest, EnglishRelabelsEveryListedControl) {
-    ASSERT_TRUE(StartDialog(kEnglish));
-    for (const auto& label : txt::kEnglishLabels) {
-        EXPECT_EQ(user().Text(label.id), label.english) << label.id;
+struct FormLabel {
+    int id;
+    const char* chinese;  // the template's own text
+    const char* english;
+};
+
+// The form's labels as the user reads them, written out here rather than taken from the code.
+const FormLabel kFormLabels[] = {
+    {1014, "串口操作", "Serial Operation"},
+    {1015, "串口号：", "COM:"},
+    {1016, "参数配置", "Parameters:"},
+    {1017, "串口波特率：", "Baud Rate:"},
+    {1018, "工作模式：", "Work Mode:"},
+    {1019, "对端手机号码：", "Peer Phone:"},
+    {1020, "调试等级：", "Debug Level:"},
+    {1021, "数据位、校验位、停止位：", "Databits,Parity,Stopbits:"},
+    {1022, "短信中心号码(若为空则用SIM卡中心号码)：",
+     "SMS Center(if empty set value as the SIM's center number)"},
+    {1023, "重发次数：", "Retry Times"},
+    {1024, "数据帧时间间隔：", "Bytes Interval:"},
+    {1025, "配置状态", "Configure State:"},
+    {1005, "HEX短信方式", "HEX SMS:"},
+    {1001, "打开串口", "Open"},
+    {1, "保存配置", "Save"},
+    {3, "清除信息", "Clear"},
+    {2, "退出", "Quit"},
+    {1026, "恢复出厂配值", "Factory"},
+    {4, "加载参数", "Load"},
+    {1027, "对HEX短信进行编码与解码", "Encode and decode HEX SMS"},
+    {1028, "收到短信后显示短信号码", "Show SMS Phone Number"},
+    {1031, "Key值读取：", "Read Key Value:"},
+    {1032, "Key值：", "Key Value:"},
+};
+
+TEST_F(FormAndLogTest, EveryLabelReadsAsListedInEitherLanguage) {
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese);
+        ASSERT_TRUE(StartDialog(chinese ? kChinese : kEnglish));
+        for (const FormLabel& label : kFormLabels) {
+            EXPECT_EQ(user().Text(label.id), chinese ? label.chinese : label.english) << label.id;
+        }
+        DestroyDialog();
     }
 }
 

@@ -59,21 +59,41 @@ TEST_F(LoadTest, ChineseFailureLineEndsWithAnEmptyLine) {
     EXPECT_EQ(Log(), "装载DTU设备的配置参数失败\r\n\r\n");
 }
 
+// Reports that never complete: 400 characters hold the first ten lines (baud rate 115200 among
+// them, the retry count not), 60 characters none.
 TEST_F(LoadTest, ShortReportIsShownAfterTheTimeOutAndTooShortOneFails) {
     struct Case {
         size_t reportSize;
         bool shown;
     };
-    for (const Case c : {Case{150, true}, Case{60, false}}) {
+    for (const Case c : {Case{400, true}, Case{60, false}}) {
         SCOPED_TRACE(c.reportSize);
+        std::memset(g_ParamTable, 0, sizeof g_ParamTable);
         SimOptions options = QuickSimOptions();
         options.faults.reportSize = c.reportSize;
         ASSERT_TRUE(StartDialog());
         ASSERT_TRUE(StartSimulator(options));
+        user().Retype(IDC_EDIT_RETRY, "42");
         ASSERT_TRUE(ClickOpen());
         ASSERT_TRUE(WaitIdle());
-        const std::string log = Log();
-        EXPECT_EQ(log.find("loading failed\r\n") == std::string::npos, c.shown) << log;
+        EXPECT_EQ(Log().find("loading failed\r\n") == std::string::npos, c.shown) << Log();
+        // The configuration-mode job parsed and showed what came, or left both alone.
+        EXPECT_EQ(std::string(g_ParamTable[PARAM_BAUDRATE].value), c.shown ? "115200" : "");
+        EXPECT_EQ(std::string(g_ParamTable[PARAM_RETRY].value), c.shown ? "No Exist" : "");
+        EXPECT_EQ(user().Text(IDC_EDIT_RETRY), c.shown ? "No Exist" : "42");
+
+        // The Load job's own short report: the same rule.
+        SimParameters changed = sim().Parameters();
+        changed.baudRate = 9600;
+        sim().SetParameters(changed);
+        user().Retype(IDC_EDIT_RETRY, "43");
+        user().Click(IDC_BUTTON_CLEAR);
+        ASSERT_TRUE(user().Click(IDC_BUTTON_LOAD));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Log() == "loading failed\r\n", !c.shown) << Log();
+        EXPECT_EQ(std::string(g_ParamTable[PARAM_BAUDRATE].value), c.shown ? "9600" : "");
+        EXPECT_EQ(user().Text(IDC_COMBO_BAUD), c.shown ? "9600" : "");
+        EXPECT_EQ(user().Text(IDC_EDIT_RETRY), c.shown ? "No Exist" : "43");
         DestroyDialog();
     }
 }

@@ -287,4 +287,35 @@ TEST_F(CliProgramTest, CtrlCClosesThePortAndExits) {
     EXPECT_EQ(run->Out(), "");
 }
 
+TEST_F(CliProgramTest, ALineThatGoesDeadEndsTheRunAtOnceWithThePortCode) {
+    // The line dies in the middle of the unit's boot and command list.
+    const std::string port = StartSimulator({"--hangup-after", "120"});
+    ASSERT_FALSE(port.empty());
+    std::string err;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunCli({"--port", port, "--timeout", "200", "--lang", "en", "show"}, nullptr, &err),
+              kPortNotOpened)
+        << err;
+    // Far from the time-out: nothing was waited out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_NE(err.find("Device disconnected"), std::string::npos) << err;
+    EXPECT_NE(err.find(">>> COM Closed \r\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("the device disappeared"), std::string::npos) << err;
+    EXPECT_EQ(err.find("power the unit up"), std::string::npos) << err;
+}
+
+TEST_F(CliProgramTest, TheTimeOutMessageNamesTheStageReached) {
+    // Configuration mode is entered, but "at" is never answered.
+    const std::string port = StartSimulator({"--silent"});
+    ASSERT_FALSE(port.empty());
+    std::string err;
+    EXPECT_EQ(RunCli({"--port", port, "--timeout", "4", "--lang", "en", "show"}, nullptr, &err),
+              kNoConfigMode);
+    ASSERT_NE(err.find("Enter configure status sucessfully"), std::string::npos) << err;
+    EXPECT_NE(err.find("entered configuration mode but did not answer \"at\""),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("power the unit up"), std::string::npos) << err;
+}
+
 }  // namespace

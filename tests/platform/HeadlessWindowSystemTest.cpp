@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Kernel.h"
+#include "platform/Window.h"
 
 namespace platform {
 namespace {
@@ -241,6 +242,29 @@ TEST_F(HeadlessWindowSystemTest, WaitPumpingGivesUpAfterTheTimeOut) {
     ASSERT_TRUE(ui.Invoke([&] { onWindowThread = ui.WaitPumping([] { return false; }, 20); }));
     EXPECT_FALSE(onWindowThread);
     EXPECT_TRUE(ui.WaitPumping([] { return true; }, 0));
+}
+
+TEST_F(HeadlessWindowSystemTest, PumpUntilOnTheWindowThreadEndsWhenTheSystemStops) {
+    WindowSystem* previous = InstallWindowSystem(&ui);
+    // A wait for threads that never end while the window system stops: it must give up
+    // pumping and return, not go round for ever.
+    std::atomic<int> looks{0};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> result{true};
+    handler.onMessage = [&](const Message& message) {
+        if (message.msg != kPing) return;
+        result = PumpUntil([&] {
+            ++looks;
+            return false;
+        });
+        finished = true;
+    };
+    ASSERT_TRUE(ui.PostMessage(window, kPing));
+    ASSERT_TRUE(Eventually([&] { return looks > 0; }));
+    ui.Stop();  // returns once the handler has
+    InstallWindowSystem(previous);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(result);
 }
 
 TEST_F(HeadlessWindowSystemTest, WindowDestroyedFromItsOwnHandlerGetsNoFurtherMessages) {

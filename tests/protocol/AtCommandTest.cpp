@@ -210,29 +210,33 @@ TEST_P(TextBuilderTest, ClosedPortGivesFalseAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(AtCommand, TextBuilderTest, testing::ValuesIn(TextBuilders()),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(AtNoEcho, WritesTenSingleCharactersEachPurged) {
+TEST(AtNoEcho, WritesTenSingleCharactersEachFollowedByA20msPause) {
     RecordingSerial port;
     CAtCommand at;
     EXPECT_TRUE(at.AtNoEcho(port));
     const auto steps = port.Steps();
-    ASSERT_EQ(steps.size(), 11u);  // the leading purge, then ten writes
+    ASSERT_EQ(steps.size(), 21u);  // the leading purge, then ten writes, each with its pause
     EXPECT_EQ(steps[0].kind, RecordingSerial::Step::Purge);
     std::string sent;
-    for (size_t i = 1; i < steps.size(); ++i) {
-        ASSERT_EQ(steps[i].kind, RecordingSerial::Step::Write);
+    for (size_t i = 1; i < steps.size(); i += 2) {
+        ASSERT_EQ(steps[i].kind, RecordingSerial::Step::Write) << i;
         ASSERT_EQ(steps[i].bytes.size(), 1u);
         sent += steps[i].bytes;
+        ASSERT_EQ(steps[i + 1].kind, RecordingSerial::Step::Pause) << i;
+        EXPECT_EQ(steps[i + 1].flags, 20u) << i;
     }
     EXPECT_EQ(sent, "at+noecho\r");
 }
 
-TEST(AtNoEcho, StopsAtFirstFailedCharacter) {
+TEST(AtNoEcho, StopsAtFirstFailedCharacterOrPause) {
     RecordingSerial port;
     port.CloseAfterWrites(4);
     CAtCommand at;
     EXPECT_FALSE(at.AtNoEcho(port));
-    const std::vector<std::string> expected = {"a", "t", "+", "n", "o"};  // the fifth fails
+    // The fourth write closes the port: the pause after it fails and nothing more is sent.
+    const std::vector<std::string> expected = {"a", "t", "+", "n"};
     EXPECT_EQ(port.Writes(), expected);
+    EXPECT_EQ(port.Steps().back().kind, RecordingSerial::Step::Pause);
 }
 
 TEST(AtNoEcho, ClosedPortWritesNothing) {

@@ -10,8 +10,8 @@
 class RecordingSerial : public CSerial {
 public:
     struct Step {
-        enum Kind { Purge, Write } kind;
-        uint32_t flags = 0;  // Purge
+        enum Kind { Purge, Write, Pause } kind;
+        uint32_t flags = 0;  // Purge; the milliseconds of a Pause
         std::string bytes;   // Write
     };
 
@@ -32,6 +32,12 @@ public:
         if (!m_open) return 0;
         if (++m_writes == m_closeAfterWrites) m_open = false;
         return m_shortWrites && length > 0 ? length - 1 : length;
+    }
+
+    bool Pause(uint32_t ms) override {
+        std::lock_guard lock(m_mutex);
+        m_steps.push_back({Step::Pause, ms, {}});
+        return m_open;
     }
 
     // The port closes itself once this many writes went through.

@@ -3,16 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
-#include "FakeSerialDriver.h"
+#include "support/FakeSerialDriver.h"
 #include "RecordingWindowSystem.h"
 #include "serial/CSerial.h"
 
 using platform::SerialCounters;
 
 namespace {
+
+bool WaitUntilTrue(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
 
 class CSerialFakeDriverTest : public ::testing::Test {
 protected:
@@ -222,6 +230,89 @@ TEST_F(CSerialFakeDriverTest, BlockedWriteEndsOnPurgeAndOnClose) {
     ASSERT_EQ(writing.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     serial.Close();
     EXPECT_EQ(writing.get(), 0u);
+}
+
+TEST_F(CSerialFakeDriverTest, DrainedOutputIsReportedOnceAndAStalledQueueAtTheNextWrite) {
+    OpenPort();
+    // Queued for two readings of the output count, drained at the third.
+    driver->DrainOutputAfterCounts(2);
+    ASSERT_EQ(serial.WriteString("at\r"), 3u);
+    ASSERT_TRUE(windows.WaitForSent(WM_COMM_TXEMPTY, 1));
+    EXPECT_EQ(driver->OutputCounts(), 3);
+
+    // Output that does not drain within the thread's growing waits is taken as stalled: no
+    // notification until the next write finds the queue empty.
+    driver->DrainOutputAfterCounts(5);
+    ASSERT_EQ(serial.WriteString("at\r"), 3u);
+    ASSERT_TRUE(WaitUntilTrue([&] { return driver->OutputCounts() == 8; }));
+    driver->DrainOutputAfterCounts(0);
+    ASSERT_EQ(serial.WriteString("x"), 1u);
+    ASSERT_TRUE(windows.WaitForSent(WM_COMM_TXEMPTY, 2));
+    EXPECT_EQ(driver->OutputCounts(), 9);
+    EXPECT_EQ(windows.SentOf(WM_COMM_TXEMPTY).size(), 2u);
+}
+
+TEST_F(CSerialFakeDriverTest, CloseEndsAModemWaitInProgressAndNothingIsReportedAfter) {
+    OpenPort();
+    ASSERT_TRUE(driver->WaitForModemWaits(1));  // the modem thread blocks in its wait
+    serial.Close();
+    ASSERT_TRUE(WaitUntilTrue([&] { return serial.EventThreadExitCode().has_value(); }));
+    EXPECT_EQ(serial.EventThreadExitCode(), std::optional<int>(0));
+    driver->ChangeModem(MS_CTS_ON, {.cts = 1});
+    driver->Arrive("x");
+    EXPECT_TRUE(windows.Sent().empty());
+}
+
+TEST_F(CSerialFakeDriverTest, TwoClosesAtOnceCloseTheOpeningOnceAndLeaveANewOneAlone) {
+    OpenPort();
+    // The first Close is held in its second wake-up, inside its shared hold of the port; the
+    // second Close passes all of its own wake-ups (two) meanwhile.
+    const int wakesBefore = driver->Wakes();
+    driver->HoldWake(2);
+    std::thread first([&] { serial.Close(); });
+    ASSERT_TRUE(driver->WaitForHeldWake());
+    std::thread second([&] { serial.Close(); });
+    ASSERT_TRUE(WaitUntilTrue([&] { return driver->Wakes() == wakesBefore + 4; }));
+    driver->ReleaseHeldWake();
+    first.join();
+    second.join();
+    EXPECT_EQ(driver->Closes(), 1);
+    EXPECT_FALSE(serial.IsOpen());
+    ASSERT_TRUE(serial.Open(3, 115200, 8, NOPARITY, ONESTOPBIT));
+    EXPECT_TRUE(serial.IsOpen());
+}
+
+TEST_F(CSerialFakeDriverTest, ClosingEndsAPauseAndAStalledWriteAtOnce) {
+    OpenPort(0);
+    auto pausing = std::async(std::launch::async, [&] { return serial.Pause(600000); });
+    driver->BlockWrites(true);  // a wedged adapter: the write waits out its time-out
+    auto writing = std::async(std::launch::async, [&] { return serial.WriteString("at\r"); });
+    ASSERT_TRUE(driver->WaitForWriteWaits(1));
+    serial.Close();
+    EXPECT_FALSE(pausing.get());
+    EXPECT_EQ(writing.get(), 0u);
+    EXPECT_EQ(driver->WriteWaitsTimedOut(), 0);
+    EXPECT_FALSE(serial.Pause(1));  // closed: no pause at all
+}
+
+TEST_F(CSerialFakeDriverTest, AThreadBoundToAnOpeningNeverReachesALaterOne) {
+    OpenPort(0);
+    const uint64_t first = serial.OpeningId();
+    ASSERT_NE(first, 0u);
+    serial.Close();
+    EXPECT_EQ(serial.OpeningId(), 0u);
+    ASSERT_TRUE(serial.Open(3, 115200, 8, NOPARITY, ONESTOPBIT));
+    EXPECT_NE(serial.OpeningId(), first);
+    {
+        CSerial::OpeningScope scope(serial, first);
+        EXPECT_FALSE(serial.IsOpen());
+        EXPECT_EQ(serial.WriteString("at\r"), 0u);
+        EXPECT_FALSE(serial.Pause(1));
+        serial.Close();  // not this thread's opening to close
+    }
+    EXPECT_TRUE(serial.IsOpen());
+    EXPECT_EQ(serial.WriteString("at\r"), 3u);
+    EXPECT_EQ(driver->Written(), "at\r");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -37,6 +38,16 @@ long ElapsedMs(Clock::time_point since) {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
+
+// A port that notes the pauses it takes, so that a test reads a wait's steps, not the clock.
+class PauseNotingSerial : public CSerial {
+public:
+    bool Pause(uint32_t ms) override {
+        pauses.push_back(ms);
+        return CSerial::Pause(ms);
+    }
+    std::vector<uint32_t> pauses;  // the test's thread only
+};
 
 class CSerialPtyTest : public ::testing::Test {
 protected:
@@ -96,7 +107,7 @@ protected:
     int master = -1;
     int slave = -1;
     std::string path;
-    CSerial serial;
+    PauseNotingSerial serial;
 };
 
 TEST_F(CSerialPtyTest, OpensReadsWritesPurgesClosesAndReopens) {
@@ -184,9 +195,10 @@ TEST_F(CSerialPtyTest, ReadsTakeOnlyWhatIsQueued) {
     ASSERT_TRUE(OpenDefault(serial));
     char buffer[16] = {};
 
-    auto start = Clock::now();
+    const auto start = Clock::now();
     EXPECT_EQ(serial.ReadAvailable(buffer, sizeof buffer, 5000), 0u);
     EXPECT_LT(ElapsedMs(start), 2500);  // returns at once, not after its time-out
+    EXPECT_TRUE(serial.pauses.empty());
 
     DeviceSends("abc");
     ASSERT_TRUE(WaitUntil([&] { return Queued() == 3; }));
@@ -195,12 +207,12 @@ TEST_F(CSerialPtyTest, ReadsTakeOnlyWhatIsQueued) {
     EXPECT_EQ(Queued(), 3);
     EXPECT_STREQ(serial.ReadString(buffer, 3, 40), "ab");
 
-    EXPECT_TRUE(serial.ReadData(buffer, 1, 30));  // already queued
+    EXPECT_TRUE(serial.ReadData(buffer, 1, 30));  // already queued: no pause
     EXPECT_EQ(buffer[0], 'c');
+    EXPECT_TRUE(serial.pauses.empty());
 
-    start = Clock::now();
     EXPECT_FALSE(serial.ReadData(buffer, 1, 30));
-    EXPECT_GE(ElapsedMs(start), 30);  // three pauses of 10 ms
+    EXPECT_EQ(serial.pauses, (std::vector<uint32_t>{10, 10, 10}));
 
     std::thread device([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

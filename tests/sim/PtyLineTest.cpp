@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "PtyTestHost.h"
 #include "sim/SimLine.h"
 
@@ -53,6 +55,25 @@ TEST_F(PtyLineTest, ASecondOpenerComingAndGoingIsNoReturn) {
     ASSERT_TRUE(visitor.Open(line->Path()));
     visitor.Close();
     EXPECT_FALSE(line->Wait(kWaitMs, false).hostReturned);
+    EXPECT_TRUE(line->HostPresent());
+}
+
+TEST_F(PtyLineTest, AHostOpeningWhileUnreadOutputIsDiscardedIsSeenAtTheNextWait) {
+    ASSERT_TRUE(host.Open(line->Path()));
+    line->Wait(kWaitMs, false);
+    host.Close();
+    line->Wait(kWaitMs, false);
+    ASSERT_FALSE(line->HostPresent());
+    // The host comes back before the serving loop drops what it left unread: its open event
+    // is drained together with the line's own.
+    ASSERT_TRUE(host.Open(line->Path()));
+    line->DiscardUnread();
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kNeverMs = 30000;
+    line->Wait(kNeverMs, false);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // The loop is told to look again, not left asleep while a host waits for the boot.
+    EXPECT_LT(waited, std::chrono::milliseconds(kNeverMs));
     EXPECT_TRUE(line->HostPresent());
 }
 

@@ -58,7 +58,12 @@ void DialogFixture::TearDown() {
 }
 
 bool DialogFixture::StartDialog(uint16_t langId, const JobTimings& timings) {
-    m_dialog = std::make_unique<CConfigDlg>();
+    return StartDialogOn(platform::MakeSystemSerialDriver(), timings, langId);
+}
+
+bool DialogFixture::StartDialogOn(std::shared_ptr<platform::SerialDriver> driver,
+                                  const JobTimings& timings, uint16_t langId) {
+    m_dialog = std::make_unique<CConfigDlg>(std::move(driver));
     m_dialog->SetTimings(timings);
     m_dialog->SetLangIdOverride(langId);
     m_user = std::make_unique<platform::HeadlessDialogUser>(*m_dialog);

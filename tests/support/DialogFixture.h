@@ -26,6 +26,7 @@
 #include "app/JobTimings.h"
 #include "platform/headless/HeadlessDialogUser.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
+#include "platform/SerialDriver.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "sim/DtuSimulator.h"
 #include "sim/SimOptions.h"
@@ -52,6 +53,9 @@ protected:
 
     // Creates the dialog (not modal) with the language and timings given.
     bool StartDialog(uint16_t langId = kEnglish, const JobTimings& timings = ShortTimings());
+    // The same with the dialog's port over driver (a FakeSerialDriver: "COM3" opens it).
+    bool StartDialogOn(std::shared_ptr<platform::SerialDriver> driver,
+                       const JobTimings& timings = ShortTimings(), uint16_t langId = kEnglish);
     // Starts a simulated unit; its pseudo-terminal path is then SimPath().
     bool StartSimulator(const SimOptions& options = QuickSimOptions());
     std::string SimPath() const;

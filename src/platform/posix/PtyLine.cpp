@@ -138,6 +138,9 @@ void PtyLine::DiscardUnread() {
     ReadOpenCloseEvents();  // our own open and close, which are no host
     m_hostPresent = CheckHostPresent();
     m_openCount = m_hostPresent ? 1 : 0;
+    // A host that opened the port meanwhile had its open event drained with ours: wake the
+    // next Wait, so the serving loop looks at the presence again instead of sleeping on.
+    if (m_hostPresent) Wake();
 }
 
 void PtyLine::HangUp() {

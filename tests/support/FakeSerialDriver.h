@@ -1,6 +1,7 @@
 #pragma once
 // A serial driver under the test's control: input arrives when the test says, line errors
-// and modem changes happen on demand, and single calls can be made to fail.
+// and modem changes happen on demand, written output drains when the test says, writes can
+// stall as on a wedged adapter, and single calls can be made to fail.
 
 #include <condition_variable>
 #include <mutex>
@@ -18,7 +19,20 @@ public:
     // WatchPort call number n (from 1) and every later one return nothing.
     void FailWatchPortFromCall(int n);
     void FailInputCount(bool fail);
+    // While blocked the line takes no output, as a wedged adapter: every write waits for room.
     void BlockWrites(bool block);
+    // Written bytes stay in the output queue for the next n readings of its count after each
+    // write, then the queue is empty (drained).
+    void DrainOutputAfterCounts(int n);
+    // The n-th Wake of a port watcher from now on (1: the next) holds its caller, before it
+    // wakes anything, until ReleaseHeldWake.
+    void HoldWake(int n);
+    // Wakes of port watchers so far.
+    int Wakes() const;
+    bool WaitForHeldWake(uint32_t timeoutMs = 10000) const;
+    void ReleaseHeldWake();
+    // The device goes away (an adapter pulled): port waits report it.
+    void Vanish();
     // Queues bytes as if they came down the line and reports an arrival.
     void Arrive(const std::string& bytes);
     // Adds to the driver's counters (no arrival is reported).
@@ -36,6 +50,13 @@ public:
     // Waits until the event thread has entered WaitInput at least n times.
     bool WaitForInputWaits(int n, uint32_t timeoutMs = 10000) const;
     int InputWaits() const;
+    // Waits until n waits for room to write (or for a modem change) have begun.
+    bool WaitForWriteWaits(int n, uint32_t timeoutMs = 10000) const;
+    bool WaitForModemWaits(int n, uint32_t timeoutMs = 10000) const;
+    // Waits for room to write that ended by their time-out, the line still full.
+    int WriteWaitsTimedOut() const;
+    int OutputCounts() const;
+    int Closes() const;
 
     // ---- the driver ----
     platform::SerialPortHandle Open(const std::string& devicePath, OpenFailure& failure) override;
@@ -64,6 +85,13 @@ public:
         uint64_t modemChanges = 0;
         bool writesBlocked = false;
         int inputWaits = 0;
+        int writeWaits = 0;
+        int writeWaitsTimedOut = 0;
+        int modemWaits = 0;
+        bool gone = false;
+        int wakes = 0;
+        int holdAtWake = 0;  // 0: none held
+        bool wakeHeld = false;
     };
 
 private:
@@ -75,6 +103,10 @@ private:
     std::vector<std::string> m_opened;
     std::string m_input;
     std::string m_written;
+    int m_drainAfterCounts = 0;
+    int m_outputCountsLeft = 0;  // readings of the count before the written output drains
+    int m_outputCounts = 0;
+    int m_closes = 0;
     int m_inputFlushes = 0;
     uint32_t m_modemStatus = 0;
     platform::SerialCounters m_counters;

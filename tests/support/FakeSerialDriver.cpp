@@ -1,4 +1,4 @@
-#include "FakeSerialDriver.h"
+#include "support/FakeSerialDriver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,9 +42,10 @@ public:
         std::unique_lock lock(m_state->mutex);
         ++m_state->inputWaits;
         m_state->changed.notify_all();
-        WaitFor(*m_state, lock, timeoutMs,
-                [&] { return m_woken || m_state->arrivals != m_seenArrivals; });
-        unsigned woke = 0;
+        WaitFor(*m_state, lock, timeoutMs, [&] {
+            return m_woken || m_state->gone || m_state->arrivals != m_seenArrivals;
+        });
+        unsigned woke = m_state->gone ? platform::kPortGone : 0;
         if (m_state->arrivals != m_seenArrivals) woke |= platform::kPortInput;
         if (m_woken) woke |= platform::kPortWoken;
         m_seenArrivals = m_state->arrivals;
@@ -54,15 +55,23 @@ public:
 
     unsigned WaitWritable(int timeoutMs) override {
         std::unique_lock lock(m_state->mutex);
+        ++m_state->writeWaits;
+        m_state->changed.notify_all();
         WaitFor(*m_state, lock, timeoutMs, [&] { return m_woken || !m_state->writesBlocked; });
         unsigned woke = m_state->writesBlocked ? 0 : platform::kPortWritable;
         if (m_woken) woke |= platform::kPortWoken;
+        if (woke == 0) ++m_state->writeWaitsTimedOut;
         m_woken = false;
         return woke;
     }
 
     void Wake() override {
-        std::lock_guard lock(m_state->mutex);
+        std::unique_lock lock(m_state->mutex);
+        if (++m_state->wakes == m_state->holdAtWake) {
+            m_state->wakeHeld = true;
+            m_state->changed.notify_all();
+            m_state->changed.wait(lock, [&] { return !m_state->wakeHeld; });
+        }
         m_woken = true;
         m_state->changed.notify_all();
     }
@@ -80,6 +89,8 @@ public:
 
     bool Wait() override {
         std::unique_lock lock(m_state->mutex);
+        ++m_state->modemWaits;
+        m_state->changed.notify_all();
         m_state->changed.wait(
             lock, [&] { return m_cancelled || m_state->modemChanges != m_seenChanges; });
         m_seenChanges = m_state->modemChanges;
@@ -120,6 +131,39 @@ void FakeSerialDriver::FailInputCount(bool fail) {
 void FakeSerialDriver::BlockWrites(bool block) {
     std::lock_guard lock(m_state->mutex);
     m_state->writesBlocked = block;
+    m_state->changed.notify_all();
+}
+
+void FakeSerialDriver::DrainOutputAfterCounts(int n) {
+    std::lock_guard lock(m_state->mutex);
+    m_drainAfterCounts = n;
+}
+
+void FakeSerialDriver::HoldWake(int n) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->holdAtWake = m_state->wakes + n;
+}
+
+int FakeSerialDriver::Wakes() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->wakes;
+}
+
+bool FakeSerialDriver::WaitForHeldWake(uint32_t timeoutMs) const {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return m_state->wakeHeld; });
+}
+
+void FakeSerialDriver::ReleaseHeldWake() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->wakeHeld = false;
+    m_state->changed.notify_all();
+}
+
+void FakeSerialDriver::Vanish() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->gone = true;
     m_state->changed.notify_all();
 }
 
@@ -183,6 +227,33 @@ int FakeSerialDriver::InputWaits() const {
     return m_state->inputWaits;
 }
 
+bool FakeSerialDriver::WaitForWriteWaits(int n, uint32_t timeoutMs) const {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return m_state->writeWaits >= n; });
+}
+
+bool FakeSerialDriver::WaitForModemWaits(int n, uint32_t timeoutMs) const {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return m_state->modemWaits >= n; });
+}
+
+int FakeSerialDriver::WriteWaitsTimedOut() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->writeWaitsTimedOut;
+}
+
+int FakeSerialDriver::OutputCounts() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_outputCounts;
+}
+
+int FakeSerialDriver::Closes() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_closes;
+}
+
 bool FakeSerialDriver::WaitForInputWaits(int n, uint32_t timeoutMs) const {
     std::unique_lock lock(m_state->mutex);
     return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -199,7 +270,10 @@ SerialPortHandle FakeSerialDriver::Open(const std::string& devicePath, OpenFailu
     return kFakePort;
 }
 
-void FakeSerialDriver::Close(SerialPortHandle) {}
+void FakeSerialDriver::Close(SerialPortHandle) {
+    std::lock_guard lock(m_state->mutex);
+    ++m_closes;
+}
 
 bool FakeSerialDriver::SetLine(SerialPortHandle, const platform::SerialLineSettings&) {
     return true;
@@ -222,7 +296,10 @@ bool FakeSerialDriver::InputCount(SerialPortHandle, uint32_t& count) {
 }
 
 bool FakeSerialDriver::OutputCount(SerialPortHandle, uint32_t& count) {
-    count = 0;
+    std::lock_guard lock(m_state->mutex);
+    ++m_outputCounts;
+    count = m_outputCountsLeft > 0 ? 1 : 0;
+    if (m_outputCountsLeft > 0) --m_outputCountsLeft;
     return true;
 }
 
@@ -238,6 +315,7 @@ long FakeSerialDriver::Write(SerialPortHandle, const void* data, size_t size) {
     std::lock_guard lock(m_state->mutex);
     if (m_state->writesBlocked) return 0;
     m_written.append(static_cast<const char*>(data), size);
+    m_outputCountsLeft = m_drainAfterCounts;
     return static_cast<long>(size);
 }
 
