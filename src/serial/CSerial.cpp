@@ -83,6 +83,10 @@ CSerial::CSerial(std::shared_ptr<platform::SerialDriver> driver)
     : m_impl(std::make_unique<Impl>(std::move(driver))) {}
 
 CSerial::~CSerial() {
+    CloseAndJoin();
+}
+
+void CSerial::CloseAndJoin() {
     Close();
     m_impl->events.JoinAll();
 }

@@ -109,9 +109,12 @@ protected:
     virtual void OnRxChar();
     virtual void OnTxEmpty();
     // The event thread's loop: 0 when stopped by Close or when the device went away, -1 when
-    // the event mask failed. A subclass that overrides handlers calls Close in its destructor,
-    // so that no handler runs while it is being destroyed.
+    // the event mask failed.
     virtual int EventLoop();
+    // Closes the port and waits until its event threads have ended. A subclass that overrides
+    // any virtual function calls this in its destructor: an event thread that has only just
+    // started still calls EventLoop through the object, and must not meet it half destroyed.
+    void CloseAndJoin();
 
 private:
     // The event thread runs EventLoop and calls the handlers above.

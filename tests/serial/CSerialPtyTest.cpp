@@ -42,6 +42,7 @@ long ElapsedMs(Clock::time_point since) {
 // A port that notes the pauses it takes, so that a test reads a wait's steps, not the clock.
 class PauseNotingSerial : public CSerial {
 public:
+    ~PauseNotingSerial() override { CloseAndJoin(); }
     bool Pause(uint32_t ms) override {
         pauses.push_back(ms);
         return CSerial::Pause(ms);
