@@ -225,7 +225,7 @@ ExitCode RunOnDevice(const Options& options, const std::string& port,
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
     };
-    settings.waitInterrupt = [&interrupt](uint32_t ms) { return interrupt.WaitMs(ms); };
+    settings.interrupted = [&interrupt] { return interrupt.Raised(); };
 
     cli::DialogDriver driver(settings);
     ExitCode code = driver.OpenAndLoad();
@@ -258,7 +258,7 @@ ExitCode RunOnDevice(const Options& options, const std::string& port,
 }  // namespace
 
 int main(int argc, char** argv) {
-    const InterruptSignal interrupt;  // before any thread starts
+    InterruptSignal interrupt;  // before any thread starts
     int exitCode = 0;
     const std::optional<Options> options = ParseOptions(argc, argv, &exitCode);
     if (!options) return exitCode;
@@ -276,9 +276,12 @@ int main(int argc, char** argv) {
 
     platform::HeadlessWindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
+    // Ctrl-C wakes the driver's waits, which then see Raised().
+    interrupt.CallOnRaise([&windowSystem] { windowSystem.WakeWaiters(); });
     platform::HeadlessDialogViewFactory viewFactory;
     platform::InstallDialogViewFactory(&viewFactory);
     const ExitCode code = RunOnDevice(*options, choice.port, assignments, interrupt);
+    interrupt.StopCalling();  // the window system goes next
     platform::InstallDialogViewFactory(nullptr);
     windowSystem.Stop();
     platform::InstallWindowSystem(nullptr);

@@ -267,5 +267,7 @@ private:
     std::atomic<uint64_t> m_nLastJobId{0};
     std::mutex m_jobMutex;  // guards m_jobThreads
     std::vector<platform::Thread> m_jobThreads;
+    // Job threads that have not yet finished their work; the last one wakes WaitForJobThreads.
+    std::atomic<int> m_nJobThreadsWorking{0};
     platform::Event m_stopEvent{platform::Event::Reset::Manual};  // set by the destructor
 };

@@ -45,12 +45,17 @@ bool CConfigDlg::LaunchJobThread(JobRoutine routine, uint64_t generation, uint64
     if (routine == &CConfigDlg::EnterConfigThread) m_pEnterThread = jobId;
     std::lock_guard lock(m_jobMutex);
     std::erase_if(m_jobThreads, [](platform::Thread& t) { return t.Join(0); });
+    ++m_nJobThreadsWorking;
     platform::Thread thread = platform::Thread::Start(
         [this, routine, jobId, generation, opening] {
             t_jobOpening = opening;
             RunJob(routine, jobId, generation);
+            // The dialog may be gone once this count reaches 0: nothing of it is used afterwards.
+            --m_nJobThreadsWorking;
+            platform::WakeWaiters();
         });
     if (!thread.Valid()) {
+        --m_nJobThreadsWorking;
         uint64_t expected = jobId;
         m_pEnterThread.compare_exchange_strong(expected, 0);
         return false;
@@ -66,6 +71,7 @@ void CConfigDlg::RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation)
     routine(this);
     if (t_jobHandedOver) return;
     if (!platform::Ui().Invoke([this] { EndJobOnWindowThread(); })) m_bJobRunning = false;
+    platform::WakeWaiters();  // a wait for the gate to free (the command line) may end
 }
 
 void CConfigDlg::EndJobOnWindowThread() {
@@ -143,14 +149,10 @@ void CConfigDlg::StopJobsForDestruction() {
 }
 
 void CConfigDlg::WaitForJobThreads() {
-    auto allEnded = [this] {
-        std::lock_guard lock(m_jobMutex);
-        return std::all_of(m_jobThreads.begin(), m_jobThreads.end(),
-                           [](const platform::Thread& t) { return t.Finished(); });
-    };
     // Pumping, so that jobs still reaching the window thread can end when this runs there; a
-    // window system that stops no longer holds them.
-    platform::PumpUntil(allEnded);
+    // window system that stops no longer holds them. Each job thread wakes the wait when its
+    // work is done, and then only returns.
+    platform::PumpUntil([this] { return m_nJobThreadsWorking.load() == 0; });
     std::lock_guard lock(m_jobMutex);
     for (platform::Thread& thread : m_jobThreads) {
         thread.Join();

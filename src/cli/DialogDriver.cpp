@@ -5,6 +5,7 @@
 #include "app/ControlIds.h"
 #include "app/Texts.h"
 #include "platform/Kernel.h"
+#include "platform/Window.h"
 #include "platform/dialog/DialogConstants.h"
 #include "protocol/TextNumber.h"
 
@@ -12,7 +13,6 @@ namespace cli {
 
 namespace {
 
-constexpr uint32_t kPollMs = 10;
 // A job told to stop by the closing of the port ends at its next wait, which the closing wakes;
 // this bound only guards against a job that hangs.
 constexpr uint32_t kStopBoundMs = 30000;
@@ -117,7 +117,10 @@ std::vector<WriteOutcome> DialogDriver::Writes() const {
 
 void DialogDriver::OnLogAdded(const std::string& text) {
     if (text == txt::kFactoryDone.Pick()) m_bFactoryConfirmed = true;
-    if (text == txt::kDeviceGone.Pick()) m_bDeviceGone = true;
+    if (text == txt::kDeviceGone.Pick()) {
+        m_bDeviceGone = true;
+        platform::WakeWaiters();  // a wait of the driver ends at once
+    }
     if (text == txt::kEnteredConfig.Pick()) m_stage = EntryStage::ConfigMode;
     if (text == txt::kTestAtOk.Pick()) m_stage = EntryStage::AtAnswered;
     if (m_settings.onLog) m_settings.onLog(text);
@@ -138,14 +141,14 @@ void DialogDriver::OnParamWritten(int slot, bool confirmed) {
 
 DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutMs,
                                                 bool interruptible) {
-    const uint64_t start = platform::NowMs();
-    while (m_dialog->IsJobRunning()) {
-        if (m_bDeviceGone) return WaitEnd::DeviceGone;
-        if (timeoutMs && platform::NowMs() - start >= *timeoutMs) return WaitEnd::TimedOut;
-        if (WaitStep() && interruptible) return WaitEnd::Interrupted;
-    }
+    const auto idle = [&] { return !m_dialog->IsJobRunning(); };
+    const auto stopAsked = [&] { return interruptible && Interrupted(); };
+    platform::Ui().WaitPumping([&] { return idle() || m_bDeviceGone || stopAsked(); },
+                               timeoutMs.value_or(platform::kInfinite));
     // A job that the device's going away ended has ended at once: that is why it is idle.
-    return m_bDeviceGone ? WaitEnd::DeviceGone : WaitEnd::Idle;
+    if (m_bDeviceGone) return WaitEnd::DeviceGone;
+    if (idle()) return WaitEnd::Idle;
+    return stopAsked() ? WaitEnd::Interrupted : WaitEnd::TimedOut;
 }
 
 std::optional<ExitCode> DialogDriver::WaitForJobEnd() {
@@ -159,10 +162,8 @@ std::optional<ExitCode> DialogDriver::WaitForJobEnd() {
     }
 }
 
-bool DialogDriver::WaitStep() {
-    if (m_settings.waitInterrupt) return m_settings.waitInterrupt(kPollMs);
-    platform::SleepMs(kPollMs);
-    return false;
+bool DialogDriver::Interrupted() const {
+    return m_settings.interrupted && m_settings.interrupted();
 }
 
 ExitCode DialogDriver::StopWith(ExitCode code) {

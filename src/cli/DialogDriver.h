@@ -34,9 +34,9 @@ struct DriverSettings {
     JobTimings timings;                 // the dialog's own unless a test shortens them
     // Every text the dialog logs, as it is logged (on the window thread).
     std::function<void(const std::string&)> onLog;
-    // Waits at most the given milliseconds; true when the user asked to stop. Null: a plain
-    // sleep, never interrupted.
-    std::function<bool(uint32_t)> waitInterrupt;
+    // True once the user asked to stop; whoever makes it true calls platform::WakeWaiters()
+    // so that a wait of the driver sees it. Null: never interrupted.
+    std::function<bool()> interrupted;
 };
 
 // How far the configuration-mode entry got, as its log lines tell.
@@ -93,13 +93,14 @@ private:
     ExitCode LoadResult(int shownBefore) const;
     void OnParamWritten(int slot, bool confirmed) override;
 
-    // Waits until no job runs, at most timeoutMs when given; interruptible when asked. Ends
-    // at once when the device went away.
+    // Sleeps until no job runs, at most timeoutMs when given; interruptible when asked. Ends
+    // at once when the device went away. The dialog wakes the wait when its job gate frees;
+    // nothing runs on a clock meanwhile.
     WaitEnd WaitForIdle(std::optional<uint32_t> timeoutMs, bool interruptible = true);
     // Waits for the job to end; the exit code when Ctrl-C or the device's going away ended the
     // wait instead (the port is then closed).
     std::optional<ExitCode> WaitForJobEnd();
-    bool WaitStep();
+    bool Interrupted() const;
     // Closes the port and lets the job end: the answer to Ctrl-C and to the time-out.
     ExitCode StopWith(ExitCode code);
     bool PutIntoControl(const SlotAssignment& assignment);

@@ -27,13 +27,14 @@ WindowSystem* InstallWindowSystem(WindowSystem* system) {
 }
 
 bool PumpUntil(const std::function<bool()>& done) {
-    constexpr uint32_t kRoundMs = 200;
-    for (;;) {
-        const uint64_t start = NowMs();
-        if (Ui().WaitPumping(done, kRoundMs)) return true;
-        // A round that ended before its time handled nothing: the window system is stopping.
-        if (NowMs() - start < kRoundMs) return done();
-    }
+    // No rounds on a clock: the wait ends when done() holds (whoever makes it so wakes the
+    // waiters) or when the window system stops handling messages.
+    return Ui().WaitPumping(done, kInfinite);
+}
+
+void WakeWaiters() {
+    WindowSystem* system = g_windowSystem.load(std::memory_order_acquire);
+    if (system != nullptr) system->WakeWaiters();
 }
 
 }  // namespace platform

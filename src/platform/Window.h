@@ -80,10 +80,15 @@ public:
 
     virtual bool IsWindowThread() const = 0;
 
-    // Waits until done() is true or timeoutMs has passed, handling sent messages, posted
-    // messages and timers meanwhile when called on the window thread; returns done().
-    // Off the window thread it polls done() without pumping.
+    // Waits until done() is true or timeoutMs has passed (kInfinite: no end); returns done().
+    // On the window thread it handles sent messages, posted messages and timers meanwhile;
+    // off it, it sleeps. done() is tested at the start, after each WakeWaiters and, on the
+    // window thread, after each message, call or timer handled; never on a clock of its own, so
+    // waiting costs nothing. Code that changes what a waiter waits for calls WakeWaiters after
+    // the change, unless it does so in a handler on the window thread that the waiter runs on.
     virtual bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) = 0;
+    // Makes every WaitPumping in progress test its condition again. Callable from any thread.
+    virtual void WakeWaiters() = 0;
 };
 
 // The window system the program runs on; installed once at start by the program (or a test).
@@ -97,7 +102,7 @@ WindowSystem* InstallWindowSystem(WindowSystem* system);
 // it, for threads that may be sending to the window thread. Returns true once done() holds;
 // false as soon as the window system no longer handles messages (it is stopping): sends to
 // it are then no longer waited for, so the caller can wait for such threads plainly. Never
-// spins: each round either handles messages or sleeps.
+// spins: it sleeps until woken (see WaitPumping).
 bool PumpUntil(const std::function<bool()>& done);
 
 // Convenience wrappers over Ui(). Calls for kNoWindow are answered without a window system,
@@ -110,6 +115,9 @@ inline std::optional<intptr_t> SendMessage(WindowHandle w, uint32_t msg, uintptr
 inline bool PostMessage(WindowHandle w, uint32_t msg, uintptr_t wp = 0, intptr_t lp = 0) {
     return w != kNoWindow && Ui().PostMessage(w, msg, wp, lp);
 }
+// WakeWaiters on the installed window system; nothing when none is installed (a worker that
+// outlives the program's windows, or code run without any).
+void WakeWaiters();
 inline bool IsWindow(WindowHandle w) {
     return w != kNoWindow && Ui().IsWindow(w);
 }

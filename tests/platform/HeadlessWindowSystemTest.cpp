@@ -8,6 +8,7 @@
 
 #include "platform/Kernel.h"
 #include "platform/Window.h"
+#include "support/WakeProbe.h"
 
 namespace platform {
 namespace {
@@ -43,8 +44,16 @@ protected:
     // The handler dies before the window system: no call may reach it afterwards.
     ~HeadlessWindowSystemTest() override { ui.DestroyWindow(window); }
 
-    // Waits for cond() on the test thread, for at most kLongMs.
-    bool Eventually(const std::function<bool()>& cond) { return ui.WaitPumping(cond, kLongMs); }
+    // Waits for cond() on the test thread, for at most kLongMs. Looks on a short clock: the
+    // handlers that make cond() true do not wake anyone.
+    static bool Eventually(const std::function<bool()>& cond) {
+        const uint64_t end = NowMs() + kLongMs;
+        while (!cond()) {
+            if (NowMs() >= end) return false;
+            SleepMs(1);
+        }
+        return true;
+    }
 
     HeadlessWindowSystem ui;
     RecordingHandler handler;
@@ -234,6 +243,23 @@ TEST_F(HeadlessWindowSystemTest, WaitPumpingHandlesSendsFromTheThreadItWaitsFor)
     ui.DestroyWindow(window);
     EXPECT_TRUE(finished);
     EXPECT_EQ(sent, 6);
+}
+
+// A wait whose condition another thread makes true sleeps until that thread wakes it: its
+// condition is tested at the start and after the wake, not on a clock. Both on the window
+// thread and off it.
+TEST_F(HeadlessWindowSystemTest, WaitPumpingSleepsUntilItIsWoken) {
+    const auto wait = [&](const std::function<bool()>& done) {
+        return ui.WaitPumping(done, kLongMs);
+    };
+    const auto wake = [&] { ui.WakeWaiters(); };
+    apptest::WakeProbeResult onWindowThread;
+    ASSERT_TRUE(ui.Invoke([&] { onWindowThread = apptest::ProbeWake(wait, wake); }));
+    const apptest::WakeProbeResult offWindowThread = apptest::ProbeWake(wait, wake);
+    for (const apptest::WakeProbeResult& result : {onWindowThread, offWindowThread}) {
+        EXPECT_TRUE(result.returned);
+        EXPECT_LE(result.tests, 3);
+    }
 }
 
 TEST_F(HeadlessWindowSystemTest, WaitPumpingGivesUpAfterTheTimeOut) {

@@ -7,6 +7,7 @@
 
 #include "app/Texts.h"
 #include "params/ParamTable.h"
+#include "platform/Kernel.h"
 #include "platform/dialog/DialogConstants.h"
 
 namespace qttest {
@@ -42,7 +43,13 @@ void QtFormFixture::DestroyDialog() {
 }
 
 bool QtFormFixture::PumpUntil(const std::function<bool()>& cond, uint32_t timeoutMs) {
-    return m_ui.WaitPumping(cond, timeoutMs);
+    // Also looks on a short clock: conditions on the simulator change without waking the GUI.
+    constexpr uint32_t kLookMs = 5;
+    const uint64_t end = platform::NowMs() + timeoutMs;
+    while (!m_ui.WaitPumping(cond, kLookMs)) {
+        if (platform::NowMs() >= end) return false;
+    }
+    return true;
 }
 
 void QtFormFixture::Pump(uint32_t ms) {

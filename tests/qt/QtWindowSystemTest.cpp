@@ -8,6 +8,7 @@
 
 #include "platform/Kernel.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "support/WakeProbe.h"
 
 using platform::Message;
 using platform::QtWindowSystem;
@@ -67,6 +68,7 @@ protected:
         std::thread worker([&] {
             body();
             finished = true;
+            ui.WakeWaiters();
         });
         EXPECT_TRUE(ui.WaitPumping([&] { return finished.load(); }, kPatienceMs));
         worker.join();
@@ -210,14 +212,35 @@ TEST_F(QtWindowSystemTest, DestroyFromWorkerWaitsForTheRunningHandler) {
 
 // A job that the GUI thread waits for may still send to the window.
 TEST_F(QtWindowSystemTest, WaitPumpingHandlesSendsFromTheAwaitedThread) {
+    std::atomic<bool> sent{false};
     platform::Thread job = platform::Thread::Start([&] {
         for (uint32_t msg = 1; msg <= 5; ++msg)
             ui.SendMessage(window, msg);
+        sent = true;
+        ui.WakeWaiters();
     });
     ASSERT_TRUE(job.Valid());
-    EXPECT_TRUE(ui.WaitPumping([&] { return job.Finished(); }, kPatienceMs));
+    EXPECT_TRUE(ui.WaitPumping([&] { return sent.load(); }, kPatienceMs));
     EXPECT_TRUE(job.Join(kPatienceMs));
     EXPECT_EQ(handler.Count(), 5u);
+}
+
+// A wait whose condition another thread makes true sleeps until that thread wakes it: its
+// condition is tested when the loop is about to sleep, not on a clock. On the GUI thread and
+// off it.
+TEST_F(QtWindowSystemTest, WaitPumpingSleepsUntilItIsWoken) {
+    const auto wait = [&](const std::function<bool()>& done) {
+        return ui.WaitPumping(done, kPatienceMs);
+    };
+    const auto wake = [&] { ui.WakeWaiters(); };
+    const apptest::WakeProbeResult onGuiThread = apptest::ProbeWake(wait, wake);
+    apptest::WakeProbeResult offGuiThread;
+    RunOnWorker([&] { offGuiThread = apptest::ProbeWake(wait, wake); });
+    for (const apptest::WakeProbeResult& result : {onGuiThread, offGuiThread}) {
+        EXPECT_TRUE(result.returned);
+        // The start, the wake, and what else the loop may handle meanwhile (none expected).
+        EXPECT_LE(result.tests, 5);
+    }
 }
 
 TEST_F(QtWindowSystemTest, WaitPumpingReportsATimeOut) {

@@ -44,7 +44,9 @@ public:
     void MessageBox(platform::WindowHandle owner, const std::string& text,
                     const std::string& caption) override;
     bool IsWindowThread() const override { return false; }
+    // Tests done() on a short clock: this stand-in needs no wake.
     bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) override;
+    void WakeWaiters() override {}
 
 private:
     platform::WindowSystem* m_previous;

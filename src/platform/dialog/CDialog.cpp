@@ -14,9 +14,6 @@ using platform::Ui;
 
 namespace {
 
-// How often a waiting DoModal looks whether its window still exists.
-constexpr uint32_t kEndPollMs = 200;
-
 // Dialogs whose window exists, oldest first. Window thread only.
 std::vector<CDialog*>& CreatedDialogs() {
     static std::vector<CDialog*> dialogs;
@@ -95,15 +92,10 @@ intptr_t CDialog::DoModal() {
 }
 
 void CDialog::WaitUntilEnded(platform::WindowHandle window) {
-    // The window thread keeps handling messages (it runs this dialog); another thread sleeps
-    // on the end event. Either way a window destroyed behind our back ends the wait.
-    while (!m_bEnded.load() && Ui().IsWindow(window)) {
-        if (Ui().IsWindowThread()) {
-            Ui().WaitPumping([this] { return m_bEnded.load(); }, kEndPollMs);
-        } else {
-            m_endEvent.Wait(kEndPollMs);
-        }
-    }
+    // The window thread keeps handling messages (it runs this dialog); another thread sleeps.
+    // EndDialog and the window's destruction (also behind our back) wake the wait.
+    Ui().WaitPumping([&] { return m_bEnded.load() || !Ui().IsWindow(window); },
+                     platform::kInfinite);
 }
 
 bool CDialog::Create() {
@@ -124,7 +116,6 @@ bool CDialog::CreateOnWindowThread() {
     }
     m_bEnded.store(false);
     m_nModalResult.store(IDCANCEL);
-    m_endEvent.ResetEvent();
     m_hWnd.store(window);
     CreatedDialogs().push_back(this);
 
@@ -167,14 +158,14 @@ void CDialog::DestroyOnWindowThread() {
         m_pView.reset();
     }
     m_bEnded.store(true);
-    m_endEvent.Set();
+    platform::WakeWaiters();
 }
 
 void CDialog::EndDialog(intptr_t result) {
     m_nModalResult.store(result);
     RunOnView([](DialogView& view) { view.Close(); });
     m_bEnded.store(true);
-    m_endEvent.Set();
+    platform::WakeWaiters();
 }
 
 bool CDialog::UpdateData(bool saveAndValidate) {

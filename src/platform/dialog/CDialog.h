@@ -120,5 +120,4 @@ private:
     std::unique_ptr<platform::DialogView> m_pView;  // window thread only
     std::atomic<bool> m_bEnded{false};
     std::atomic<intptr_t> m_nModalResult{IDCANCEL};
-    platform::Event m_endEvent{platform::Event::Reset::Manual};
 };

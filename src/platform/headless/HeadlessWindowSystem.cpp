@@ -8,8 +8,6 @@
 namespace platform {
 
 namespace {
-// How often WaitPumping re-tests its condition: nobody signals when it turns true.
-constexpr auto kPumpPoll = std::chrono::milliseconds(2);
 // Shortest timer period; a period of 0 would otherwise keep the window thread spinning.
 constexpr auto kMinTimerPeriod = std::chrono::milliseconds(1);
 }  // namespace
@@ -36,7 +34,8 @@ void HeadlessWindowSystem::Stop() {
             m_sent.clear();
             m_posted.clear();
             m_timers.clear();
-            m_workCond.notify_all();
+            m_stopped = true;
+            WakeAll();
         }
     }
     if (OnWindowThread()) return;  // the loop ends when the current handler returns
@@ -62,6 +61,7 @@ void HeadlessWindowSystem::DestroyWindow(WindowHandle window) {
     Lock lock(m_mutex);
     if (!m_windows.MarkDestroyed(window)) return;
     DropWorkOf(window);
+    WakeAll();  // a wait for the window's end is over
     if (OnWindowThread()) {
         // Handlers of this window that are running sit below us on this stack; the last one
         // to return removes the entry (CallHandler).
@@ -154,15 +154,14 @@ bool HeadlessWindowSystem::DispatchOne(Lock& lock) {
         SentItem item = std::move(m_sent.front());
         m_sent.pop_front();
         DispatchSent(lock, std::move(item));
-        return true;
-    }
-    if (!m_posted.empty()) {
+    } else if (!m_posted.empty()) {
         PostedItem item = m_posted.front();
         m_posted.pop_front();
         CallHandler(lock, item.window, item.message);
-        return true;
+    } else {
+        return FireDueTimer(lock);
     }
-    return FireDueTimer(lock);
+    return true;
 }
 
 void HeadlessWindowSystem::DispatchSent(Lock& lock, SentItem item) {
@@ -225,27 +224,40 @@ void HeadlessWindowSystem::WaitForWork(Lock& lock, std::optional<Clock::time_poi
 bool HeadlessWindowSystem::WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) {
     std::optional<Clock::time_point> deadline;
     if (timeoutMs != kInfinite) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto expired = [&] { return deadline && Clock::now() >= *deadline; };
     if (!OnWindowThread()) {
-        while (!done()) {
-            if (expired()) return done();
-            std::this_thread::sleep_for(kPumpPoll);
-        }
-        return true;
+        // A system that stops ends the wait as it ends the window thread's.
+        m_offThreadWake.WaitUntil([&] { return done() || m_stopped.load(); }, deadline);
+        return done();
     }
+    return PumpUntil(done, deadline);
+}
+
+bool HeadlessWindowSystem::PumpUntil(const std::function<bool()>& done,
+                                     std::optional<Clock::time_point> deadline) {
     Lock lock(m_mutex);
     for (;;) {
+        const uint64_t seenWakes = m_wakes;
         lock.unlock();
         if (done()) return true;
         lock.lock();
-        if (m_stopping || expired()) break;
-        if (!DispatchOne(lock)) {
-            Clock::time_point poll = Clock::now() + kPumpPoll;
-            WaitForWork(lock, deadline ? std::min(*deadline, poll) : poll);
-        }
+        if (m_stopping || (deadline && Clock::now() >= *deadline)) break;
+        // done() is tested again after each piece of work and after each wake, never on a
+        // clock: with nothing to do the thread sleeps until work, a timer, a wake or the end.
+        if (!DispatchOne(lock) && m_wakes == seenWakes) WaitForWork(lock, deadline);
     }
     lock.unlock();
     return done();
+}
+
+void HeadlessWindowSystem::WakeWaiters() {
+    Lock lock(m_mutex);
+    WakeAll();
+}
+
+void HeadlessWindowSystem::WakeAll() {
+    ++m_wakes;
+    m_workCond.notify_all();
+    m_offThreadWake.Wake();
 }
 
 // ---- Rest ----

@@ -4,6 +4,7 @@
 // line program and by tests. The thread starts in the constructor and is stopped and joined by
 // Stop or the destructor; the object must not be destroyed on its own window thread.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/WakeGeneration.h"
 #include "platform/Window.h"
 #include "platform/WindowRegistry.h"
 
@@ -45,6 +47,7 @@ public:
                     const std::string& caption) override;
     bool IsWindowThread() const override;
     bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) override;
+    void WakeWaiters() override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -90,6 +93,9 @@ private:
     std::optional<intptr_t> SendAndWait(Lock& lock, SentItem item);
     static void Release(SentItem& item);
     void DropWorkOf(WindowHandle window);
+    // Lets waits on the window thread and off it test their conditions again. Needs the lock.
+    void WakeAll();
+    bool PumpUntil(const std::function<bool()>& done, std::optional<Clock::time_point> deadline);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_workCond;    // the window thread waits for work here
@@ -99,6 +105,9 @@ private:
     std::deque<PostedItem> m_posted;
     std::map<TimerKey, Timer> m_timers;
     bool m_stopping = false;
+    std::atomic<bool> m_stopped{false};  // m_stopping, for waits off the window thread
+    uint64_t m_wakes = 0;          // grows with every WakeAll; a pumping wait compares it
+    WakeGeneration m_offThreadWake;  // waits off the window thread sleep here
     std::mutex m_joinMutex;  // one joiner at a time when Stop runs on several threads
     std::thread m_thread;
     std::thread::id m_threadId;  // written before the thread runs, read-only afterwards

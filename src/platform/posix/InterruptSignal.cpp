@@ -40,6 +40,7 @@ InterruptSignal::InterruptSignal() {
 }
 
 InterruptSignal::~InterruptSignal() {
+    StopCalling();
     sigaction(SIGINT, &g_previousInt, nullptr);
     sigaction(SIGTERM, &g_previousTerm, nullptr);
     for (int& fd : g_pipe) {
@@ -52,13 +53,37 @@ bool InterruptSignal::Raised() const {
     return g_raised.load();
 }
 
-bool InterruptSignal::WaitMs(uint32_t ms) const {
-    if (Raised()) return true;
-    if (g_pipe[0] < 0) {
-        usleep(ms * 1000u);
-        return Raised();
+void InterruptSignal::CallOnRaise(std::function<void()> onRaised) {
+    if (m_watcher.joinable() || g_pipe[0] < 0) return;
+    if (pipe2(m_stopPipe, O_CLOEXEC) != 0) {
+        m_stopPipe[0] = m_stopPipe[1] = -1;
+        return;
     }
-    pollfd waiter{g_pipe[0], POLLIN, 0};
-    poll(&waiter, 1, static_cast<int>(ms));
-    return Raised();
+    m_watcher = std::thread([this, fn = std::move(onRaised)] { Watch(fn); });
+}
+
+void InterruptSignal::StopCalling() {
+    if (m_watcher.joinable()) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(m_stopPipe[1], &byte, 1);
+        m_watcher.join();
+    }
+    for (int& fd : m_stopPipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+void InterruptSignal::Watch(const std::function<void()>& onRaised) const {
+    for (;;) {
+        pollfd fds[2] = {{g_pipe[0], POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        // No time-out: a signal or the destructor ends the sleep.
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if ((fds[1].revents & POLLIN) != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        char drained[64];
+        while (read(g_pipe[0], drained, sizeof drained) > 0) {
+        }
+        if (Raised()) onRaised();
+    }
 }

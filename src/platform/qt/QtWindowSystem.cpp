@@ -1,5 +1,6 @@
 #include "platform/qt/QtWindowSystem.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -16,8 +17,6 @@
 namespace platform {
 
 namespace {
-// How often WaitPumping re-tests its condition: nobody signals when it turns true.
-constexpr int kPumpPollMs = 2;
 // Shortest timer period; a period of 0 would keep the GUI thread spinning.
 constexpr uint32_t kMinTimerPeriodMs = 1;
 }  // namespace
@@ -31,7 +30,9 @@ QtWindowSystem::QtWindowSystem()
 QtWindowSystem::~QtWindowSystem() {
     Lock lock(m_mutex);
     m_shutdown = true;
+    m_goingAway = true;
     m_cond.notify_all();
+    m_offThreadWake.Wake();
     // Released senders still need the lock to return; this object must outlive them.
     m_cond.wait(lock, [&] { return m_waitingCallers == 0; });
     lock.unlock();
@@ -75,6 +76,8 @@ void QtWindowSystem::DestroyWindow(WindowHandle window) {
         timer = m_timers.erase(timer);
     }
     m_cond.notify_all();  // senders waiting for this window give up
+    // A wait for the window's end is over; off the GUI thread the Post below wakes its loop.
+    m_offThreadWake.Wake();
     if (OnGuiThread()) {
         m_widgets.erase(window);
         // Handlers of this window that are running sit below us on this stack; the last one
@@ -254,28 +257,56 @@ void QtWindowSystem::OnTimerTick(TimerKey key) {
 
 bool QtWindowSystem::WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) {
     if (done()) return true;
-    const bool bounded = timeoutMs != kInfinite && timeoutMs <= static_cast<uint32_t>(INT_MAX);
-    if (!OnGuiThread()) {
-        const uint64_t deadline = NowMs() + timeoutMs;
-        while (!done()) {
-            if (bounded && NowMs() >= deadline) return done();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPumpPollMs));
-        }
-        return true;
+    if (OnGuiThread()) return PumpUntil(done, timeoutMs);
+    std::optional<WakeGeneration::Clock::time_point> deadline;
+    if (timeoutMs != kInfinite) {
+        deadline = WakeGeneration::Clock::now() + std::chrono::milliseconds(timeoutMs);
     }
+    {
+        Lock lock(m_mutex);
+        if (m_shutdown) return done();
+        ++m_waitingCallers;  // the destructor waits for this wait to leave
+    }
+    m_offThreadWake.WaitUntil([&] { return done() || m_goingAway.load(); }, deadline);
+    Lock lock(m_mutex);
+    --m_waitingCallers;
+    m_cond.notify_all();
+    lock.unlock();
+    return done();
+}
+
+bool QtWindowSystem::PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
     // Sleep in a nested event loop: sent messages, posted messages and timers keep running.
+    // The condition is tested each time the loop is about to sleep, that is after whatever
+    // woke it (an event, a timer, a WakeWaiters call) was handled; no clock of its own.
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(kPumpPollMs);
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance(m_guiThread);
+    const QMetaObject::Connection watch =
+        QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            if (done()) loop.quit();
+        });
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (bounded) deadline.start(static_cast<int>(timeoutMs));
+    if (timeoutMs != kInfinite && timeoutMs <= static_cast<uint32_t>(INT_MAX)) {
+        deadline.start(static_cast<int>(timeoutMs));
+    }
     loop.exec();
+    QObject::disconnect(watch);
     return done();
+}
+
+void QtWindowSystem::WakeWaiters() {
+    m_offThreadWake.Wake();
+    // On the GUI thread the loop tests its waits anyway before it sleeps again.
+    if (!OnGuiThread()) WakeGuiThread();
+}
+
+void QtWindowSystem::WakeGuiThread() {
+    if (m_wakePosted.exchange(true)) return;
+    Lock lock(m_mutex);
+    // Handling the call is the point: the loop then comes round and tests its waits.
+    if (!Post([this] { m_wakePosted = false; })) m_wakePosted = false;
 }
 
 // ---- Message boxes ----

@@ -11,12 +11,14 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
 
+#include "platform/WakeGeneration.h"
 #include "platform/Window.h"
 #include "platform/WindowRegistry.h"
 #include "platform/qt/QtCallDispatcher.h"
@@ -51,6 +53,7 @@ public:
                     const std::string& caption) override;
     bool IsWindowThread() const override;
     bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) override;
+    void WakeWaiters() override;
 
     // The widget that shows window; message boxes owned by window are modal to it. GUI thread.
     void AttachWidget(WindowHandle window, QWidget* widget);
@@ -92,6 +95,10 @@ private:
     void SyncTimer(TimerKey key);
     void ScheduleSync(TimerKey key);
     void OnTimerTick(TimerKey key);
+    // Sleeps in a nested event loop until done() or the time-out (GUI thread).
+    bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+    // Lets the GUI thread's loop come round (and test pumping waits) once more.
+    void WakeGuiThread();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;  // calls finishing, windows destroyed, handlers returning
@@ -100,6 +107,10 @@ private:
     uint64_t m_lastTimerGeneration = 0;
     bool m_shutdown = false;
     int m_waitingCallers = 0;  // threads inside a blocking call; the destructor waits for them
+
+    WakeGeneration m_offThreadWake;      // waits off the GUI thread sleep here
+    std::atomic<bool> m_wakePosted{false};  // one queued wake-up call at a time is enough
+    std::atomic<bool> m_goingAway{false};   // m_shutdown, for waits off the GUI thread
 
     QThread* const m_guiThread;
     std::unique_ptr<QtCallDispatcher> m_dispatcher;  // runs queued calls on the GUI thread

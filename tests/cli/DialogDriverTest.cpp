@@ -1,0 +1,77 @@
+#include "cli/DialogDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/Kernel.h"
+#include "platform/Window.h"
+#include "platform/headless/HeadlessDialogViewFactory.h"
+#include "platform/headless/HeadlessWindowSystem.h"
+#include "sim/SimLine.h"
+#include "support/DialogFixture.h"
+
+namespace {
+
+// The driver against a port on which no unit ever answers: it waits for the boot prompt.
+class DialogDriverWaitTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::InstallWindowSystem(&m_ui);
+        platform::InstallDialogViewFactory(&m_viewFactory);
+        std::string error;
+        m_line = OpenSimPty(error);
+        ASSERT_TRUE(m_line) << error;
+    }
+    void TearDown() override {
+        platform::InstallDialogViewFactory(nullptr);
+        m_ui.Stop();
+        platform::InstallWindowSystem(nullptr);
+    }
+
+    cli::DriverSettings Settings(uint32_t configTimeoutMs) {
+        cli::DriverSettings settings;
+        settings.portText = m_line->Path();
+        settings.langId = apptest::kEnglish;
+        settings.configTimeoutMs = configTimeoutMs;
+        settings.timings = apptest::ShortTimings();
+        // How often the driver looks whether the user asked to stop: once per wake-up.
+        settings.interrupted = [this] {
+            ++m_looks;
+            return m_stopAsked.load();
+        };
+        return settings;
+    }
+
+    platform::HeadlessWindowSystem m_ui;
+    platform::HeadlessDialogViewFactory m_viewFactory;
+    std::unique_ptr<SimLine> m_line;
+    std::atomic<int> m_looks{0};
+    std::atomic<bool> m_stopAsked{false};
+};
+
+TEST_F(DialogDriverWaitTest, SleepsUntilTheTimeOutWithoutLookingOnAClock) {
+    cli::DialogDriver driver(Settings(300));
+    EXPECT_EQ(driver.OpenAndLoad(), cli::ExitCode::NoConfigMode);
+    // The start and the end of the wait; a driver polling every few milliseconds looks dozens
+    // of times in 300 ms.
+    EXPECT_LE(m_looks.load(), 3);
+}
+
+TEST_F(DialogDriverWaitTest, ACtrlCWakesTheWait) {
+    cli::DialogDriver driver(Settings(apptest::kLongMs * 10));
+    platform::Thread user = platform::Thread::Start([this] {
+        while (m_looks.load() == 0)
+            platform::SleepMs(1);
+        platform::SleepMs(50);
+        m_stopAsked = true;
+        platform::WakeWaiters();  // what the program's signal watcher does
+    });
+    EXPECT_EQ(driver.OpenAndLoad(), cli::ExitCode::Interrupted);
+    EXPECT_TRUE(user.Join(apptest::kLongMs));
+    EXPECT_LE(m_looks.load(), 4);
+}
+
+}  // namespace
