@@ -160,6 +160,8 @@ void CConfigDlg::WatchBootPrompt() {
 intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
     const bool gone = (static_cast<uint32_t>(lParam) & CE_DEVICE_GONE) != 0;
     if (!gone || !m_Serial.IsOpen()) return 0;
+    // A port that is gone takes no boot key: the timer would only wake the program for nothing.
+    KillTimer(kBootKeyTimerId);
     // Once per opening. Marked before the event is signalled: a job woken by it sees why.
     const uint64_t generation = m_nPortGeneration.load();
     if (m_nGoneGeneration.exchange(generation) == generation) return 0;

@@ -288,6 +288,19 @@ TEST_F(ConfigEntryTest, DeviceGoingAwayIsLoggedOnceAndFailsTheJobAtOnce) {
     EXPECT_EQ(user().Text(IDC_BUTTON_OPEN), "Open COM");
 }
 
+// A port that went away takes no boot key: the timer stops rather than waking the program
+// five times a second for nothing.
+TEST_F(ConfigEntryTest, DeviceGoingAwayStopsTheBootKeys) {
+    ASSERT_TRUE(OpenOnWorkingUnit(2));
+    sim().Stop();
+    ASSERT_TRUE(WaitForLog("Device disconnected, please close the port\r\n"));
+    // KillTimer tells whether the timer was still running.
+    bool wasRunning = true;
+    platform::Ui().Invoke(
+        [&] { wasRunning = platform::Ui().KillTimer(dialog().GetSafeHwnd(), kBootKeyTimerId); });
+    EXPECT_FALSE(wasRunning);
+}
+
 TEST_F(ConfigEntryTest, DestroyingTheDialogUnderARunningJobEndsIt) {
     JobTimings timings = ShortTimings();
     timings.firstTestMs = 20000;
