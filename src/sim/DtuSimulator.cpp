@@ -195,6 +195,7 @@ void DtuSimulator::HandleHostPresence(uint64_t nowUs, bool hostReturned) {
     }
     if (present == m_hostPresent) return;
     m_hostPresent = present;
+    if (m_observer) m_observer->OnHostPresence(nowUs, present);
     if (!present) {
         m_pendingOut.clear();
         m_line->DiscardUnread();
@@ -219,7 +220,7 @@ void DtuSimulator::ReceiveAvailable(uint64_t nowUs) {
 }
 
 void DtuSimulator::Record(std::string_view bytes, uint64_t nowUs) {
-    SimTranscriptEntry entry{nowUs / kUsPerMs, std::string(bytes)};
+    SimTranscriptEntry entry{nowUs / kUsPerMs, std::string(bytes), nowUs};
     m_received += bytes;
     m_transcript.push_back(entry);
     // Keep the newest transcriptLimit bytes; a long-running simulator must not grow forever.
@@ -255,6 +256,7 @@ void DtuSimulator::TransmitDue(uint64_t nowUs) {
             return;
         }
         if (put == 0) break;
+        if (m_observer) m_observer->OnSent(nowUs, std::string_view(m_pendingOut).substr(0, static_cast<size_t>(put)));
         m_pendingOut.erase(0, static_cast<size_t>(put));
         m_bytesSent += static_cast<uint64_t>(put);
         allowed -= static_cast<size_t>(put);

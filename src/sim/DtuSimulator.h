@@ -27,6 +27,7 @@ class SimLine;
 struct SimTranscriptEntry {
     uint64_t atMs = 0;  // milliseconds since the simulator started
     std::string bytes;  // as received from the host
+    uint64_t atUs = 0;  // the same moment in microseconds
 };
 
 // What the unit looks like after a change, for observers that mirror it (a state file).
@@ -42,6 +43,10 @@ class SimObserver {
 public:
     virtual ~SimObserver() = default;
     virtual void OnReceived(const SimTranscriptEntry& /*entry*/) {}
+    // Bytes the line took from the unit at atUs (microseconds since the simulator started).
+    virtual void OnSent(uint64_t /*atUs*/, std::string_view /*bytes*/) {}
+    // A host opened (present) or closed the port, as the unit saw it at atUs.
+    virtual void OnHostPresence(uint64_t /*atUs*/, bool /*present*/) {}
     virtual void OnChanged(const SimSnapshot& /*snapshot*/) {}
 };
 

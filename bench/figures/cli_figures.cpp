@@ -1,0 +1,239 @@
+// The command line's figures: the road against the floor the unit imposes, the reaction to
+// each reply, the idle cost, the memory, and many units at once. Prints one table row per
+// figure (see FigureRow.h). Usage: bench_cli_figures CLI_PATH [road|reaction|idle|memory|many]...
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/DialogDriver.h"
+#include "cli/SlotAssignment.h"
+#include "figures/ChildProcess.h"
+#include "figures/FigureRow.h"
+#include "figures/ProcessUsage.h"
+#include "figures/SimEventLog.h"
+#include "platform/Window.h"
+#include "platform/headless/HeadlessDialogViewFactory.h"
+#include "platform/headless/HeadlessWindowSystem.h"
+#include "sim/DtuSimulator.h"
+#include "sim/SimLine.h"
+
+namespace {
+
+const int kRoadRuns = std::getenv("QUENLO_BENCH_RUNS") ? std::atoi(std::getenv("QUENLO_BENCH_RUNS")) : 20;
+constexpr size_t kReactionReplies = 1000;
+constexpr int kIdleSettleMs = 2000;
+constexpr int kIdleMeasureMs = 10000;
+constexpr int kManyUnits = 16;
+constexpr uint64_t kBootKeyPeriodUs = 200000;  // the dialog's "s" timer
+constexpr uint64_t kTypingPauseUs = 20000;     // between the echo-off command's characters
+
+std::string g_cli;
+
+struct UnitRun {
+    std::unique_ptr<SimEventLog> log = std::make_unique<SimEventLog>();
+    std::unique_ptr<DtuSimulator> sim;
+    std::unique_ptr<ChildProcess> cli;
+};
+
+// A simulated unit with its defaults (paced at 115200, its latency) and `quenlo-cli show` on it.
+bool StartUnitRun(UnitRun& run, SimOptions options = {}) {
+    run.sim = std::make_unique<DtuSimulator>(options);
+    run.sim->SetObserver(run.log.get());
+    if (!run.sim->Start()) return false;
+    run.cli = std::make_unique<ChildProcess>(
+        std::vector<std::string>{g_cli, "--port", run.sim->PortPath(), "show"});
+    return run.cli->Started();
+}
+
+double Ms(uint64_t us) {
+    return static_cast<double>(us) / 1000.0;
+}
+
+void Road() {
+    uint64_t roadSum = 0;
+    uint64_t toolSum = 0;
+    std::vector<uint64_t> reactions;
+    int failed = 0;
+    for (int i = 0; i < kRoadRuns; ++i) {
+        UnitRun run;
+        if (!StartUnitRun(run) || run.cli->Wait() != 0 || run.cli->FirstOutputUs() == 0) {
+            ++failed;
+            continue;
+        }
+        // The form is filled right after the report is logged; the job then lets the line
+        // settle before it ends and the parameters are printed.
+        const uint64_t filledUs = run.cli->LastErrorOutputBefore(run.cli->FirstOutputUs());
+        const RoadShares shares = run.log->Shares(filledUs, kBootKeyPeriodUs, kTypingPauseUs);
+        roadSum += shares.roadUs;
+        toolSum += shares.toolUs;
+        reactions.insert(reactions.end(), shares.reactionsUs.begin(), shares.reactionsUs.end());
+    }
+    const int good = kRoadRuns - failed;
+    if (good == 0) {
+        PrintRow({"1 road / floor", "<= 1.02", "no run succeeded", "FAILED"});
+        return;
+    }
+    const double road = Ms(roadSum) / good;
+    const double floor = Ms(roadSum - toolSum) / good;
+    const double ratio = road / floor;
+    PrintRow({"1 road / floor (open -> form filled)", "<= 1.02",
+              Fixed(ratio, 3) + " (road " + Fixed(road, 1) + " ms, floor " + Fixed(floor, 1) +
+                  " ms, " + std::to_string(good) + " runs" +
+                  (failed ? ", " + std::to_string(failed) + " failed" : "") + ")",
+              Verdict(ratio <= 1.02 && failed == 0)});
+    const uint64_t p99 = Percentile(reactions, 0.99);
+    PrintRow({"1 reaction p99 (road)", "< 1 ms",
+              Fixed(Ms(p99), 3) + " ms (" + std::to_string(reactions.size()) + " replies)",
+              Verdict(p99 < 1000)});
+}
+
+// The dialog in this process against a simulated unit on a pseudo-terminal at full speed:
+// saves of three values, over and over, until enough replies were answered.
+void Reaction() {
+    platform::HeadlessWindowSystem ui;
+    platform::InstallWindowSystem(&ui);
+    platform::HeadlessDialogViewFactory views;
+    platform::InstallDialogViewFactory(&views);
+    SimOptions options;
+    options.pace = false;
+    options.latencyMs = 0;
+    SimEventLog log;
+    DtuSimulator sim(options);
+    sim.SetObserver(&log);
+    std::vector<uint64_t> reactions;
+    bool ok = sim.Start();
+    {
+        cli::DriverSettings settings;
+        settings.portText = sim.PortPath();
+        settings.langId = 1033;
+        settings.timings.pauseMs = 0;  // the pause after a write is a setting, not a reaction
+        cli::DialogDriver driver(settings);
+        ok = ok && driver.OpenAndLoad() == cli::ExitCode::Ok;
+        const std::vector<std::vector<std::string>> values = {
+            {"retry=3", "byte-interval=50", "key-value=1234"},
+            {"retry=4", "byte-interval=60", "key-value=4321"}};
+        for (size_t round = 0; ok && reactions.size() < kReactionReplies; ++round) {
+            std::vector<cli::SlotAssignment> assignments;
+            std::string error;
+            ok = cli::ParseAssignments(values[round % 2], assignments, error);
+            if (!ok) std::fprintf(stderr, "reaction: %s\n", error.c_str());
+            log.Clear();
+            ok = ok && driver.Save(assignments) == cli::ExitCode::Ok;
+            const std::vector<uint64_t> more = log.Reactions();
+            reactions.insert(reactions.end(), more.begin(), more.end());
+        }
+    }
+    sim.Stop();
+    platform::InstallDialogViewFactory(nullptr);
+    ui.Stop();
+    platform::InstallWindowSystem(nullptr);
+    if (!ok) {
+        PrintRow({"2 reaction latency", "p99 < 1 ms", "the saves failed", "FAILED"});
+        return;
+    }
+    const uint64_t p99 = Percentile(reactions, 0.99);
+    PrintRow({"2 reaction latency (" + std::to_string(reactions.size()) + " replies)",
+              "p99 < 1 ms",
+              "p50 " + Fixed(Ms(Percentile(reactions, 0.5)), 3) + " ms, p99 " + Fixed(Ms(p99), 3) +
+                  " ms, max " + Fixed(Ms(*std::max_element(reactions.begin(), reactions.end())), 3) +
+                  " ms",
+              Verdict(p99 < 1000)});
+}
+
+// CPU share and wake-ups of pid over the measuring time.
+void IdleRow(const std::string& figure, pid_t pid, const std::string& wakeGoal,
+             double maxWakesPerSecond) {
+    const ProcessUsage before = ReadUsage(pid);
+    const uint64_t startUs = MonotonicUs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMeasureMs));
+    const ProcessUsage after = ReadUsage(pid);
+    const double seconds = static_cast<double>(MonotonicUs() - startUs) / 1e6;
+    const double share = static_cast<double>(after.cpuNs - before.cpuNs) / (seconds * 1e9) * 100;
+    const double wakes = static_cast<double>(after.wakeUps - before.wakeUps) / seconds;
+    PrintRow({figure + " CPU", "< 0.1 %", Fixed(share, 3) + " %", Verdict(share < 0.1)});
+    PrintRow({figure + " wake-ups", wakeGoal, Fixed(wakes, 1) + " /s",
+              Verdict(wakes <= maxWakesPerSecond)});
+}
+
+void Idle() {
+    std::string error;
+    std::unique_ptr<SimLine> line = OpenSimPty(error);
+    if (!line) {
+        PrintRow({"3 idle quenlo-cli", "< 0.1 %", error, "FAILED"});
+        return;
+    }
+    ChildProcess cli({g_cli, "--port", line->Path(), "--timeout", "600", "show"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSettleMs));
+    // The "s" timer ticks 5 times a second; each tick wakes the window thread and the port's.
+    IdleRow("3a quenlo-cli waiting for the boot prompt", cli.Pid(), "<= 3 per \"s\" (15 /s)", 15);
+    line->HangUp();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSettleMs));
+    if (cli.Running()) {
+        IdleRow("3b quenlo-cli after the line went dead", cli.Pid(), "nothing periodic (< 1 /s)",
+                1);
+    } else {
+        PrintRow({"3b quenlo-cli after the line went dead", "< 0.1 %",
+                  "exits (code " + std::to_string(cli.Wait()) + ")", "n/a"});
+    }
+    PrintRow({"3c quenlo-cli configured unit, no job", "< 0.1 %",
+              "exits when its job ends", "n/a"});
+}
+
+void Memory() {
+    UnitRun run;
+    SimOptions quick;
+    quick.pace = false;
+    uint64_t peakKb = 0;
+    const bool ok = StartUnitRun(run, quick) && run.cli->Wait(&peakKb) == 0;
+    PrintRow({"5 quenlo-cli peak RSS (show)", "< 8 MB",
+              ok ? Fixed(static_cast<double>(peakKb) / 1024, 1) + " MB" : "show failed",
+              ok ? Verdict(peakKb < 8 * 1024) : "FAILED"});
+}
+
+// Wall time of count units read at once, from the first start to the last end.
+double ManyWallMs(int count, int* failures) {
+    std::vector<UnitRun> runs(static_cast<size_t>(count));
+    const uint64_t startUs = MonotonicUs();
+    for (UnitRun& run : runs) {
+        if (!StartUnitRun(run)) ++*failures;
+    }
+    for (UnitRun& run : runs) {
+        if (run.cli && run.cli->Wait() != 0) ++*failures;
+    }
+    return Ms(MonotonicUs() - startUs);
+}
+
+void Many() {
+    int failures = 0;
+    const double alone = ManyWallMs(1, &failures);
+    const double many = ManyWallMs(kManyUnits, &failures);
+    const double ratio = many / alone;
+    PrintRow({"6 16 units at once / one alone", "<= 1.2, none failing",
+              Fixed(ratio, 2) + " (" + Fixed(many, 0) + " ms / " + Fixed(alone, 0) + " ms, " +
+                  std::to_string(failures) + " failed)",
+              Verdict(ratio <= 1.2 && failures == 0)});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s CLI_PATH road|reaction|idle|memory|many...\n", argv[0]);
+        return 2;
+    }
+    g_cli = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string figure = argv[i];
+        if (figure == "road") Road();
+        if (figure == "reaction") Reaction();
+        if (figure == "idle") Idle();
+        if (figure == "memory") Memory();
+        if (figure == "many") Many();
+    }
+    return 0;
+}
