@@ -68,6 +68,10 @@ int ChildProcess::Wait(uint64_t* peakRssKb) {
         m_waited = true;
         m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (peakRssKb != nullptr) *peakRssKb = static_cast<uint64_t>(usage.ru_maxrss);
+        const auto us = [](const timeval& t) {
+            return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_usec);
+        };
+        m_cpuUs = us(usage.ru_utime) + us(usage.ru_stime);
     }
     return m_code;
 }

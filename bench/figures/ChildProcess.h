@@ -27,6 +27,8 @@ public:
     uint64_t LastErrorOutputBefore(uint64_t untilUs) const;
     // Waits for the end; the exit code (128 + signal when killed). Peak RSS in kB when asked.
     int Wait(uint64_t* peakRssKb = nullptr);
+    // CPU time the program used (user and system), known once it was waited for.
+    uint64_t CpuUs() const { return m_cpuUs; }
     bool Running();
     void Terminate();
 
@@ -42,4 +44,5 @@ private:
     std::thread m_reader;
     bool m_waited = false;
     int m_code = -1;
+    uint64_t m_cpuUs = 0;
 };

@@ -20,11 +20,12 @@ uint64_t StatusField(const std::string& path, const std::string& name) {
 
 }  // namespace
 
-ProcessUsage ReadUsage(pid_t pid) {
+ProcessUsage ReadUsage(pid_t pid, pid_t leaveOut) {
     ProcessUsage usage;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        if (task.path().filename() == std::to_string(leaveOut)) continue;
         std::ifstream schedstat(task.path() / "schedstat");
         uint64_t runNs = 0;
         if (schedstat >> runNs) usage.cpuNs += runNs;

@@ -10,7 +10,8 @@ struct ProcessUsage {
     uint64_t wakeUps = 0;  // context switches of all threads (each one a sleep that ended)
 };
 
-ProcessUsage ReadUsage(pid_t pid);
+// Threads whose id is leaveOut (a measuring helper in the same process) are not counted.
+ProcessUsage ReadUsage(pid_t pid, pid_t leaveOut = 0);
 // Resident set in kB (VmRSS); 0 when the process is gone.
 uint64_t ReadRssKb(pid_t pid);
 // Steady clock in microseconds (CLOCK_MONOTONIC, the same in every process).

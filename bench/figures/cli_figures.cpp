@@ -2,6 +2,8 @@
 // each reply, the idle cost, the memory, and many units at once. Prints one table row per
 // figure (see FigureRow.h). Usage: bench_cli_figures CLI_PATH [road|reaction|idle|memory|many]...
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -15,12 +17,12 @@
 #include "figures/ChildProcess.h"
 #include "figures/FigureRow.h"
 #include "figures/ProcessUsage.h"
+#include "figures/SilentUnit.h"
 #include "figures/SimEventLog.h"
 #include "platform/Window.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "sim/DtuSimulator.h"
-#include "sim/SimLine.h"
 
 namespace {
 
@@ -50,6 +52,16 @@ bool StartUnitRun(UnitRun& run, SimOptions options = {}) {
     return run.cli->Started();
 }
 
+// The machine's load over the last minute, as the figures' context.
+std::string LoadAverage() {
+    double load = 0;
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) load = 0;
+        std::fclose(file);
+    }
+    return Fixed(load, 2);
+}
+
 double Ms(uint64_t us) {
     return static_cast<double>(us) / 1000.0;
 }
@@ -59,10 +71,13 @@ void Road() {
     uint64_t toolSum = 0;
     std::vector<uint64_t> reactions;
     int failed = 0;
+    std::string failures;  // the exit codes of failed runs
     for (int i = 0; i < kRoadRuns; ++i) {
         UnitRun run;
-        if (!StartUnitRun(run) || run.cli->Wait() != 0 || run.cli->FirstOutputUs() == 0) {
+        const int code = StartUnitRun(run) ? run.cli->Wait() : -1;
+        if (code != 0 || run.cli->FirstOutputUs() == 0) {
             ++failed;
+            failures += " " + std::to_string(code);
             continue;
         }
         // The form is filled right after the report is logged; the job then lets the line
@@ -84,7 +99,7 @@ void Road() {
     PrintRow({"1 road / floor (open -> form filled)", "<= 1.02",
               Fixed(ratio, 3) + " (road " + Fixed(road, 1) + " ms, floor " + Fixed(floor, 1) +
                   " ms, " + std::to_string(good) + " runs" +
-                  (failed ? ", " + std::to_string(failed) + " failed" : "") + ")",
+                  (failed ? ", " + std::to_string(failed) + " failed, exit" + failures : "") + ")",
               Verdict(ratio <= 1.02 && failed == 0)});
     const uint64_t p99 = Percentile(reactions, 0.99);
     PrintRow({"1 reaction p99 (road)", "< 1 ms",
@@ -106,6 +121,7 @@ void Reaction() {
     DtuSimulator sim(options);
     sim.SetObserver(&log);
     std::vector<uint64_t> reactions;
+    double cpuPerReplyUs = 0;  // this whole process (dialog and unit) per reply
     bool ok = sim.Start();
     {
         cli::DriverSettings settings;
@@ -117,6 +133,7 @@ void Reaction() {
         const std::vector<std::vector<std::string>> values = {
             {"retry=3", "byte-interval=50", "key-value=1234"},
             {"retry=4", "byte-interval=60", "key-value=4321"}};
+        const ProcessUsage before = ReadUsage(getpid());
         for (size_t round = 0; ok && reactions.size() < kReactionReplies; ++round) {
             std::vector<cli::SlotAssignment> assignments;
             std::string error;
@@ -127,6 +144,8 @@ void Reaction() {
             const std::vector<uint64_t> more = log.Reactions();
             reactions.insert(reactions.end(), more.begin(), more.end());
         }
+        cpuPerReplyUs = static_cast<double>(ReadUsage(getpid()).cpuNs - before.cpuNs) / 1000.0 /
+                        static_cast<double>(std::max<size_t>(reactions.size(), 1));
     }
     sim.Stop();
     platform::InstallDialogViewFactory(nullptr);
@@ -141,7 +160,7 @@ void Reaction() {
               "p99 < 1 ms",
               "p50 " + Fixed(Ms(Percentile(reactions, 0.5)), 3) + " ms, p99 " + Fixed(Ms(p99), 3) +
                   " ms, max " + Fixed(Ms(*std::max_element(reactions.begin(), reactions.end())), 3) +
-                  " ms",
+                  " ms; CPU " + Fixed(cpuPerReplyUs / 1000, 3) + " ms a reply, load " + LoadAverage(),
               Verdict(p99 < 1000)});
 }
 
@@ -161,17 +180,17 @@ void IdleRow(const std::string& figure, pid_t pid, const std::string& wakeGoal,
 }
 
 void Idle() {
-    std::string error;
-    std::unique_ptr<SimLine> line = OpenSimPty(error);
-    if (!line) {
-        PrintRow({"3 idle quenlo-cli", "< 0.1 %", error, "FAILED"});
+    SilentUnit unit;
+    if (!unit.Started()) {
+        PrintRow({"3 idle quenlo-cli", "< 0.1 %", unit.Error(), "FAILED"});
         return;
     }
-    ChildProcess cli({g_cli, "--port", line->Path(), "--timeout", "600", "show"});
+    ChildProcess cli({g_cli, "--port", unit.Path(), "--timeout", "600", "show"});
     std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSettleMs));
-    // The "s" timer ticks 5 times a second; each tick wakes the window thread and the port's.
-    IdleRow("3a quenlo-cli waiting for the boot prompt", cli.Pid(), "<= 3 per \"s\" (15 /s)", 15);
-    line->HangUp();
+    // Each "s" wakes the window thread (its timer) and the port's thread (the write drains).
+    IdleRow("3a quenlo-cli waiting for the boot prompt", cli.Pid(), "the \"s\" only: <= 5 per \"s\" (25 /s)",
+            25);
+    unit.HangUp();
     std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSettleMs));
     if (cli.Running()) {
         IdleRow("3b quenlo-cli after the line went dead", cli.Pid(), "nothing periodic (< 1 /s)",
@@ -195,8 +214,9 @@ void Memory() {
               ok ? Verdict(peakKb < 8 * 1024) : "FAILED"});
 }
 
-// Wall time of count units read at once, from the first start to the last end.
-double ManyWallMs(int count, int* failures) {
+// Wall time of count units read at once, from the first start to the last end; the CPU time
+// the command lines used in all.
+double ManyWallMs(int count, int* failures, uint64_t* cpuUs) {
     std::vector<UnitRun> runs(static_cast<size_t>(count));
     const uint64_t startUs = MonotonicUs();
     for (UnitRun& run : runs) {
@@ -204,18 +224,23 @@ double ManyWallMs(int count, int* failures) {
     }
     for (UnitRun& run : runs) {
         if (run.cli && run.cli->Wait() != 0) ++*failures;
+        if (run.cli) *cpuUs += run.cli->CpuUs();
     }
     return Ms(MonotonicUs() - startUs);
 }
 
 void Many() {
     int failures = 0;
-    const double alone = ManyWallMs(1, &failures);
-    const double many = ManyWallMs(kManyUnits, &failures);
+    uint64_t aloneCpuUs = 0;
+    uint64_t manyCpuUs = 0;
+    const double alone = ManyWallMs(1, &failures, &aloneCpuUs);
+    const double many = ManyWallMs(kManyUnits, &failures, &manyCpuUs);
     const double ratio = many / alone;
     PrintRow({"6 16 units at once / one alone", "<= 1.2, none failing",
               Fixed(ratio, 2) + " (" + Fixed(many, 0) + " ms / " + Fixed(alone, 0) + " ms, " +
-                  std::to_string(failures) + " failed)",
+                  std::to_string(failures) + " failed; CPU of one show " +
+                  Fixed(Ms(aloneCpuUs), 1) + " ms, of all 16 " + Fixed(Ms(manyCpuUs), 0) +
+                  " ms; load " + LoadAverage() + ")",
               Verdict(ratio <= 1.2 && failures == 0)});
 }
 

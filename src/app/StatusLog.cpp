@@ -34,16 +34,16 @@ void CConfigDlg::AddLog(const std::string& text) {
     };
     // Appending, the limit check and the copy into the pane run as one step on the window
     // thread, so callers on the window thread and on job threads never interleave.
+    // One trip to the window thread for a job: the pane's scrolling to the end goes with it.
     auto append = [&] {
         m_editLog.SetWindowText(appendToLog());
         notify();
+        SendMessage(platform::WM_SHOWWINDOW, 0, 0);
     };
     if (GetSafeHwnd() == platform::kNoWindow || !platform::Ui().Invoke(append)) {
         appendToLog();
         notify();
-        return;
     }
-    SendMessage(platform::WM_SHOWWINDOW, 0, 0);
 }
 
 std::string CConfigDlg::LogText() const {
