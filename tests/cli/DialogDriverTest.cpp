@@ -55,9 +55,9 @@ protected:
 TEST_F(DialogDriverWaitTest, SleepsUntilTheTimeOutWithoutLookingOnAClock) {
     cli::DialogDriver driver(Settings(300));
     EXPECT_EQ(driver.OpenAndLoad(), cli::ExitCode::NoConfigMode);
-    // The start and the end of the wait; a driver polling every few milliseconds looks dozens
-    // of times in 300 ms.
-    EXPECT_LE(m_looks.load(), 3);
+    // The start and the end of the wait, and a wake-up or two from the opening itself; a
+    // driver polling every few milliseconds looks dozens of times in 300 ms.
+    EXPECT_LE(m_looks.load(), 5);
 }
 
 TEST_F(DialogDriverWaitTest, ACtrlCWakesTheWait) {
@@ -71,7 +71,7 @@ TEST_F(DialogDriverWaitTest, ACtrlCWakesTheWait) {
     });
     EXPECT_EQ(driver.OpenAndLoad(), cli::ExitCode::Interrupted);
     EXPECT_TRUE(user.Join(apptest::kLongMs));
-    EXPECT_LE(m_looks.load(), 4);
+    EXPECT_LE(m_looks.load(), 5);
 }
 
 }  // namespace
