@@ -4,7 +4,7 @@ QUENLO_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-noto-cjk fonts-liberation2
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libudev-dev libumockdev-dev umockdev
   xvfb xauth
 )
 
@@ -14,7 +14,7 @@ QUENLO_PACKAGING_PACKAGES=(
   dpkg-dev file scdoc desktop-file-utils appstream lintian man-db groff-base bash-completion
   qt6-qpa-plugins
   crossbuild-essential-arm64 qemu-user-static
-  libgtest-dev:arm64 libgmock-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libudev-dev:arm64
 )
 
 # Installs the given packages that are missing when running as root; otherwise prints the

@@ -14,8 +14,21 @@ struct PortInfo {
     std::string target;       // ById: the device the stable name points at; otherwise empty
     Kind kind = Kind::Uart;
 
+    // A USB adapter's device; empty when unknown or not on USB.
+    std::string manufacturer;
+    std::string product;
+    std::string serialNumber;
+    std::string usbPath;  // its place on the bus, "1-1.4"
+
+    // A simulator's registration.
+    long processId = 0;
+    std::string link;       // the symbolic link it made to its port; empty when none
+    std::string stateFile;  // where it writes the unit's parameters; empty when none
+
     // One line for a port chooser: the path, then what is known about it in brackets.
     std::string Label() const;
+
+    bool operator==(const PortInfo&) const = default;
 };
 
 }  // namespace ports

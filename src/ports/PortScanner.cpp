@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "ports/SimulatorRegistry.h"
-#include "ports/TtySysfs.h"
+#include "platform/posix/UdevTtyDevices.h"
 
 namespace fs = std::filesystem;
 
@@ -17,11 +17,41 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-std::optional<PortInfo::Kind> KindOfName(const std::string& name) {
-    if (StartsWith(name, "ttyUSB")) return PortInfo::Kind::Usb;
-    if (StartsWith(name, "ttyACM")) return PortInfo::Kind::Acm;
-    if (StartsWith(name, "ttyS")) return PortInfo::Kind::Uart;
-    return std::nullopt;
+// Which kind of port a tty device is, if it is a serial port at all: virtual terminals, the
+// console and pseudo-terminals have no device behind them, and a serial-core name without a
+// UART (the legacy ttyS names the kernel always makes) has type 0.
+std::optional<PortInfo::Kind> KindOfDevice(const platform::TtyDeviceRecord& device) {
+    if (device.devNode.empty() || !device.hasParentDevice) return std::nullopt;
+    if (StartsWith(device.sysName, "ttyACM")) return PortInfo::Kind::Acm;
+    if (device.onUsb) return PortInfo::Kind::Usb;
+    if (device.hasUartType && (device.uartType == "0" || device.uartType == "unknown")) {
+        return std::nullopt;
+    }
+    return PortInfo::Kind::Uart;
+}
+
+// "Manufacturer Product (vvvv:pppp)", any part that is missing left out.
+std::string UsbDescription(const platform::TtyDeviceRecord& device) {
+    std::string text = device.manufacturer;
+    if (!device.product.empty()) text += (text.empty() ? "" : " ") + device.product;
+    if (!device.vendorId.empty() && !device.productId.empty()) {
+        text += (text.empty() ? "(" : " (") + device.vendorId + ":" + device.productId + ")";
+    }
+    return text;
+}
+
+PortInfo PortOfDevice(const platform::TtyDeviceRecord& device, PortInfo::Kind kind) {
+    PortInfo port;
+    port.path = device.devNode;
+    port.kind = kind;
+    if (device.onUsb) {
+        port.description = UsbDescription(device);
+        port.manufacturer = device.manufacturer;
+        port.product = device.product;
+        port.serialNumber = device.serialNumber;
+        port.usbPath = device.usbPath;
+    }
+    return port;
 }
 
 // "ttyS2" before "ttyS10": runs of digits compare by value.
@@ -69,48 +99,34 @@ std::vector<PortInfo> PortScanner::Scan() const {
 }
 
 std::vector<PortInfo> PortScanner::DeviceNodes() const {
-    const TtySysfs sysfs(m_roots.sys);
     std::vector<PortInfo> ports;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_roots.dev, error)) {
-        const std::string name = entry.path().filename().string();
-        std::optional<PortInfo::Kind> kind = KindOfName(name);
-        if (!kind) continue;
-        if (*kind == PortInfo::Kind::Uart && !sysfs.HasUart(name)) continue;
-        PortInfo port;
-        port.path = entry.path().string();
-        port.kind = *kind;
-        if (*kind != PortInfo::Kind::Uart) port.description = sysfs.UsbDescription(name);
-        ports.push_back(std::move(port));
+    for (const platform::TtyDeviceRecord& device : platform::ListTtyDevices()) {
+        if (std::optional<PortInfo::Kind> kind = KindOfDevice(device)) {
+            ports.push_back(PortOfDevice(device, *kind));
+        }
     }
     return ports;
 }
 
 void PortScanner::ApplyStableNames(std::vector<PortInfo>& ports) const {
-    const TtySysfs sysfs(m_roots.sys);
     std::error_code error;
     const fs::path byId = fs::path(m_roots.dev) / "serial/by-id";
     for (const fs::directory_entry& entry : fs::directory_iterator(byId, error)) {
         std::error_code linkError;
-        // A link whose device has gone is left out, like the device itself.
-        const fs::path target = fs::canonical(entry.path(), linkError);
+        const fs::path target = fs::read_symlink(entry.path(), linkError);
         if (linkError) continue;
-        PortInfo port;
+        // The device manager links a stable name to /dev/<device name>. A link whose device
+        // is not listed (it has gone) is left out, like the device itself.
+        auto known = std::find_if(ports.begin(), ports.end(), [&](const PortInfo& p) {
+            return p.kind != PortInfo::Kind::ById &&
+                   fs::path(p.path).filename() == target.filename();
+        });
+        if (known == ports.end()) continue;
+        PortInfo port = *known;
         port.path = entry.path().string();
         port.kind = PortInfo::Kind::ById;
-        port.target = target.string();
-        auto known = std::find_if(ports.begin(), ports.end(), [&](const PortInfo& p) {
-            std::error_code sameError;
-            return p.kind != PortInfo::Kind::ById && fs::equivalent(p.path, target, sameError);
-        });
-        if (known != ports.end()) {
-            port.target = known->path;
-            port.description = known->description;
-            ports.erase(known);
-        } else {
-            port.description = sysfs.UsbDescription(target.filename().string());
-        }
-        ports.push_back(std::move(port));
+        port.target = known->path;
+        *known = std::move(port);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Lists the serial ports of this machine: USB serial adapters (/dev/ttyUSB*), USB modems
-// (/dev/ttyACM*), built-in UARTs (/dev/ttyS* with real hardware behind them), the stable
+// Lists the serial ports of this machine as the device manager (udev) knows them: USB serial
+// adapters, USB modems (ttyACM), built-in UARTs with hardware behind them, the stable
 // /dev/serial/by-id names, which replace the device they point at, and running simulators.
 
 #include <string>

@@ -34,6 +34,24 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
+bool OnOneLine(const std::string& text) {
+    return text.find('\n') == std::string::npos;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return error ? std::string() : absolute.lexically_normal().string();
+}
+
+// An optional path line: kept only when it is absolute and free of control characters.
+std::string PathLine(const std::string& line) {
+    const bool clean = std::none_of(line.begin(), line.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return clean && !line.empty() && line.front() == '/' ? line : std::string();
+}
+
 }  // namespace
 
 SimulatorRegistry::SimulatorRegistry(std::string folder, std::string procRoot)
@@ -44,9 +62,10 @@ SimulatorRegistry::SimulatorRegistry(const PortRoots& roots)
     : SimulatorRegistry(roots.runtime, roots.proc) {}
 
 bool SimulatorRegistry::Register(const std::string& name, const std::string& devicePath,
-                                 const std::string& description) const {
+                                 const std::string& description, const std::string& link,
+                                 const std::string& stateFile) const {
     if (!ValidName(name) || devicePath.empty() || devicePath.front() != '/' ||
-        devicePath.find('\n') != std::string::npos) {
+        !OnOneLine(devicePath) || !OnOneLine(link) || !OnOneLine(stateFile)) {
         return false;
     }
     if (!platform::PortMakePrivateDir(m_folder)) return false;
@@ -57,7 +76,9 @@ bool SimulatorRegistry::Register(const std::string& name, const std::string& dev
         std::ofstream out(temporary, std::ios::trunc);
         out << devicePath << '\n'
             << OneLine(description) << '\n'
-            << platform::PortCurrentPid() << '\n';
+            << platform::PortCurrentPid() << '\n'
+            << AbsolutePath(link) << '\n'
+            << AbsolutePath(stateFile) << '\n';
         if (!out.flush()) return false;
     }
     std::error_code error;
@@ -92,7 +113,7 @@ std::optional<PortInfo> SimulatorRegistry::ReadEntry(const std::string& file) co
     in.read(content.data(), kMaxEntryBytes);
     content.resize(static_cast<size_t>(in.gcount()));
 
-    std::string lines[3];
+    std::string lines[5];
     size_t start = 0;
     for (std::string& line : lines) {
         if (start >= content.size()) break;
@@ -109,6 +130,9 @@ std::optional<PortInfo> SimulatorRegistry::ReadEntry(const std::string& file) co
     port.path = path;
     port.description = lines[1].empty() ? fs::path(file).stem().string() : OneLine(lines[1]);
     port.kind = PortInfo::Kind::Simulator;
+    port.processId = std::stol(lines[2]);
+    port.link = PathLine(lines[3]);
+    port.stateFile = PathLine(lines[4]);
     return port;
 }
 
@@ -119,7 +143,17 @@ bool SimulatorRegistry::ProcessRuns(const std::string& pidText) const {
     }
     if (std::stol(pidText) <= 0) return false;
     std::error_code error;
-    return fs::exists(fs::path(m_procRoot) / pidText, error);
+    const fs::path process = fs::path(m_procRoot) / pidText;
+    if (!fs::exists(process, error)) return false;
+    // An ended process stays in the table as a zombie until its parent reaps it. Its state
+    // is the field after the name in brackets, which may itself hold ") ".
+    std::ifstream statFile(process / "stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    const size_t nameEnd = stat.rfind(") ");
+    if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return true;
+    const char state = stat[nameEnd + 2];
+    return state != 'Z' && state != 'X';
 }
 
 }  // namespace ports

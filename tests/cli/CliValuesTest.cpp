@@ -120,9 +120,16 @@ TEST(CliApplyJsonTest, RefusesDocumentsItCannotApply) {
 
 TEST(CliPortChoiceTest, TakesTheGivenPortOrTheOnlyCandidate) {
     using Kind = ports::PortInfo::Kind;
-    const ports::PortInfo uart{"/dev/ttyS0", "", "", Kind::Uart};
-    const ports::PortInfo sim{"/dev/pts/3", "Simulated DTU", "", Kind::Simulator};
-    const ports::PortInfo usb{"/dev/ttyUSB0", "FTDI", "", Kind::Usb};
+    const auto port = [](const char* path, const char* description, Kind kind) {
+        ports::PortInfo info;
+        info.path = path;
+        info.description = description;
+        info.kind = kind;
+        return info;
+    };
+    const ports::PortInfo uart = port("/dev/ttyS0", "", Kind::Uart);
+    const ports::PortInfo sim = port("/dev/pts/3", "Simulated DTU", Kind::Simulator);
+    const ports::PortInfo usb = port("/dev/ttyUSB0", "FTDI", Kind::Usb);
 
     EXPECT_EQ(cli::ChoosePort("COM3", {sim, usb}).port, "COM3");
     EXPECT_EQ(cli::ChoosePort(std::nullopt, {uart, sim}).port, "/dev/pts/3");

@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     const bool linked = !settings.link.empty() && MakeLink(settings.link, port);
     const ports::SimulatorRegistry registry;
     const std::string name = "dtusim-" + std::to_string(platform::PortCurrentPid());
-    if (!registry.Register(name, port, "Simulated DTU (quenlo-dtusim)")) {
+    if (!registry.Register(name, port, "Simulated DTU (quenlo-dtusim)",
+                           linked ? settings.link : std::string(), settings.state)) {
         std::cerr << "quenlo-dtusim: not registered in " << registry.Folder() << "\n";
     }
     // The first line is also the sign that the link and the registration are in place.
