@@ -12,25 +12,9 @@
 #include "platform/Window.h"
 #include "platform/qt/QtDialogViewFactory.h"
 #include "platform/qt/QtWindowSystem.h"
-#include "ports/PortScanner.h"
+#include "ports/PortWatcher.h"
 
 namespace {
-
-struct PortBoxEntries {
-    std::vector<std::string> names;
-    platform::ItemToolTips toolTips;
-};
-
-// The serial devices and running simulators of this machine, for the port box: each by its
-// device path, described in its item's tool tip where the system knows what it is.
-PortBoxEntries FindPorts() {
-    PortBoxEntries entries;
-    for (const ports::PortInfo& port : ports::ListPorts()) {
-        entries.names.push_back(port.path);
-        if (!port.description.empty()) entries.toolTips[port.path] = port.description;
-    }
-    return entries;
-}
 
 // --version answers before Qt starts, so it works without a display.
 bool AskedForVersion(int argc, char** argv) {
@@ -56,12 +40,13 @@ int main(int argc, char** argv) {
     platform::QtWindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
     platform::QtDialogViewFactory viewFactory(&windowSystem);
-    PortBoxEntries ports = FindPorts();
-    viewFactory.SetItemToolTips(std::move(ports.toolTips));
     platform::InstallDialogViewFactory(&viewFactory);
+    // The serial devices and running simulators of this machine, followed while the window
+    // runs: the port box lists them by device path with their details as tool tips.
+    ports::PortWatcher portWatcher;
 
     CConfigApp theApp;
-    theApp.SetExtraPortNames(std::move(ports.names));
+    theApp.SetPortListSource(&portWatcher);
     theApp.InitInstance();
 
     platform::InstallDialogViewFactory(nullptr);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "ports/PortListSource.h"
+
 class CConfigApp {
 public:
     CConfigApp() = default;
@@ -17,8 +19,8 @@ public:
 
     // Forces the dialog's language ID instead of the system's default (a command-line option).
     void SetLangIdOverride(std::optional<uint16_t> langId) { m_langIdOverride = langId; }
-    // Device paths added to the port box after "COM1" to "COM10" (see CConfigDlg).
-    void SetExtraPortNames(std::vector<std::string> names) { m_extraPortNames = std::move(names); }
+    // Where the port box's device entries come from (see CConfigDlg); it must outlive the run.
+    void SetPortListSource(ports::PortListSource* source) { m_pPortSource = source; }
 
     // Runs the main dialog until it is closed. Always false: there is no message loop of the
     // application's own to enter afterwards.
@@ -26,5 +28,5 @@ public:
 
 private:
     std::optional<uint16_t> m_langIdOverride;
-    std::vector<std::string> m_extraPortNames;
+    ports::PortListSource* m_pPortSource = nullptr;
 };

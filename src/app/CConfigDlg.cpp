@@ -18,6 +18,8 @@ CConfigDlg::CConfigDlg(std::shared_ptr<platform::SerialDriver> serialDriver)
 }
 
 CConfigDlg::~CConfigDlg() {
+    // No list is posted to the window once this returns.
+    if (m_pPortSource != nullptr) m_pPortSource->Stop();
     StopJobsForDestruction();
     WaitForJobThreads();
     // Handlers use the members below, so the window goes before they do.
@@ -36,6 +38,7 @@ const MessageMap& CConfigDlg::GetMessageMap() const {
         MapMessage(WM_COMM_RXCHAR, &CConfigDlg::OnRxMessage),
         MapBnClicked(IDC_CHECK_HEXSMS, &CConfigDlg::OnHexSms),
         MapMessage(WM_COMM_ERR, &CConfigDlg::OnCommError),
+        MapMessage(WM_PORTS_CHANGED, &CConfigDlg::OnPortsChanged),
     };
     return map;
 }
@@ -82,9 +85,32 @@ bool CConfigDlg::OnInitDialog() {
     const uint16_t langId = m_langIdOverride.value_or(platform::SystemDefaultLangId());
     g_bChinese = IsChineseLangId(langId);
     ApplyLanguage(g_bChinese);
-    for (const std::string& port : m_extraPortNames)
-        m_comboPort.AddString(port);
+    StartFollowingPorts();
     return true;
+}
+
+void CConfigDlg::StartFollowingPorts() {
+    m_pPortBox = std::make_unique<PortBoxFollower>(m_comboPort);
+    if (m_pPortSource == nullptr) return;
+    const platform::WindowHandle window = GetSafeHwnd();
+    m_pPortSource->Start([this, window](const std::vector<ports::PortInfo>& ports) {
+        {
+            std::lock_guard lock(m_portsMutex);
+            m_pendingPorts = ports;
+        }
+        platform::PostMessage(window, WM_PORTS_CHANGED);
+    });
+}
+
+intptr_t CConfigDlg::OnPortsChanged(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
+    std::optional<std::vector<ports::PortInfo>> ports;
+    {
+        std::lock_guard lock(m_portsMutex);
+        ports.swap(m_pendingPorts);
+    }
+    // Several lists posted quickly: the first message shows the newest, the others find none.
+    if (ports && m_pPortBox) m_pPortBox->Show(*ports);
+    return 0;
 }
 
 void CConfigDlg::ApplyLanguage(bool chinese) {

@@ -40,6 +40,7 @@
 #include "app/ControlIds.h"
 #include "app/DialogObserver.h"
 #include "app/JobTimings.h"
+#include "app/PortBoxFollower.h"
 #include "params/DeviceText.h"
 #include "params/ParamTable.h"
 #include "platform/Kernel.h"
@@ -47,6 +48,7 @@
 #include "platform/dialog/CComboBox.h"
 #include "platform/dialog/CDialog.h"
 #include "platform/dialog/CEdit.h"
+#include "ports/PortListSource.h"
 #include "protocol/CAtCommand.h"
 #include "protocol/RxCollector.h"
 #include "serial/CSerial.h"
@@ -79,9 +81,12 @@ public:
     // Before Create/DoModal: use this language ID instead of the system's default language (the
     // command line's language option and tests). Without it OnInitDialog asks the system.
     void SetLangIdOverride(std::optional<uint16_t> langId) { m_langIdOverride = langId; }
-    // Before Create/DoModal: ports found on this machine (device paths), added to the port box
-    // after the template's "COM1" to "COM10".
-    void SetExtraPortNames(std::vector<std::string> names) { m_extraPortNames = std::move(names); }
+    // Before Create/DoModal: where the machine's ports come from. They are added to the port
+    // box after the template's "COM1" to "COM10" and follow the source's changes while the
+    // dialog runs (PortBoxFollower). Null for none; it must outlive the dialog.
+    void SetPortListSource(ports::PortListSource* source) { m_pPortSource = source; }
+    // Posted to the dialog when the port source reported a new list.
+    static constexpr uint32_t WM_PORTS_CHANGED = platform::WM_USER + 200;
     // Before Create/DoModal: who is told about log texts, the form being filled and writes
     // (DialogObserver.h); null for nobody. It must outlive the dialog.
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
@@ -199,6 +204,9 @@ protected:
 private:
     intptr_t OnRxMessage(uintptr_t wParam, intptr_t lParam);
     intptr_t OnCommError(uintptr_t wParam, intptr_t lParam);
+    // Window thread: shows the port list the source reported last.
+    intptr_t OnPortsChanged(uintptr_t wParam, intptr_t lParam);
+    void StartFollowingPorts();
 
     // Opening and closing (window thread).
     void OpenPort();
@@ -206,7 +214,8 @@ private:
     // user closed it.
     void ClosePort(bool byUser);
     bool OpenSerialFromText(const std::string& portText);
-    void LogOpenFailureHelp();
+    // Logs which device the port text stood for and why it could not be opened.
+    void LogOpenFailureHelp(const std::string& portText);
     // Starts the configuration-mode job and the boot-key timer, or queues the job until the gate
     // is free (a reopening while an earlier job is still ending).
     void StartEnterJob();
@@ -241,8 +250,12 @@ private:
 
     JobTimings m_timings;
     std::optional<uint16_t> m_langIdOverride;
-    std::vector<std::string> m_extraPortNames;
     std::atomic<DialogObserver*> m_pObserver{nullptr};
+
+    ports::PortListSource* m_pPortSource = nullptr;
+    std::unique_ptr<PortBoxFollower> m_pPortBox;  // window thread only
+    std::mutex m_portsMutex;                      // guards m_pendingPorts
+    std::optional<std::vector<ports::PortInfo>> m_pendingPorts;
 
     mutable std::mutex m_logMutex;  // guards m_strLog; never held across a window call
     std::string m_strLog;           // guarded by m_logMutex

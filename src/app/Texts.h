@@ -34,8 +34,9 @@ inline constexpr TextPair kOpenFailed{">>>串口打开失败，请检查串口..
 inline constexpr TextPair kPortOpened{
     "串口(%s)已打开，请重新上电设备\r\n正在等待设备上电后进入配置状态...\r\n",
     "Port(%s)Opened，please repower device\r\nwaitting for repower...\r\n"};
-// Why an open failed, logged after kOpenFailed when the reason is clear. kOpenNoPermission
-// takes the name of the group that owns the device in place of %s.
+// Why an open failed, logged after kOpenFailed after the device that was tried and ": "
+// ("COM12 → /dev/ttyS11: "). kOpenNoPermission takes the name of the group that owns the
+// device in place of %s.
 inline constexpr TextPair kOpenNoPermission{
     "没有访问该串口的权限：设备属于用户组 %s，当前用户不在该组中\r\n",
     "No permission to use the port: the device belongs to group %s and the user is not in "
@@ -44,6 +45,8 @@ inline constexpr TextPair kOpenBusy{
     "串口正被其他程序占用（例如 ModemManager）\r\n",
     "The port is held by another program (for instance ModemManager)\r\n"};
 inline constexpr TextPair kOpenNotPresent{"串口不存在\r\n", "The port does not exist\r\n"};
+inline constexpr TextPair kOpenNotSerial{"该设备不是串口\r\n", "The device is not a serial port\r\n"};
+inline constexpr TextPair kOpenOtherFailure{"无法打开该设备\r\n", "The device could not be opened\r\n"};
 inline constexpr TextPair kDeviceGone{"设备已断开连接，请关闭串口\r\n",
                                       "Device disconnected, please close the port\r\n"};
 
@@ -163,6 +166,16 @@ inline constexpr ControlLabel kEnglishLabels[] = {
     {1031, "Read Key Value:"},
     {1032, "Key Value:"},
 };
+
+// The port box's tool tips: what the system knows of each device, one "label: value" a line.
+inline constexpr TextPair kPortTipDevice{"设备", "Device"};
+inline constexpr TextPair kPortTipMaker{"厂商", "Maker"};
+inline constexpr TextPair kPortTipProduct{"产品", "Product"};
+inline constexpr TextPair kPortTipSerialNumber{"序列号", "Serial number"};
+inline constexpr TextPair kPortTipUsbPath{"USB 位置", "USB path"};
+inline constexpr TextPair kPortTipProcess{"进程号", "Process id"};
+inline constexpr TextPair kPortTipLink{"链接", "Link"};
+inline constexpr TextPair kPortTipStateFile{"状态文件", "State file"};
 
 // Items of the key-read combo box: index 0 disabled, index 1 enabled.
 inline constexpr TextPair kKeyReadDisabled{"不允许", "Disable"};

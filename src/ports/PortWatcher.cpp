@@ -34,14 +34,13 @@ bool PortWatcher::Start(Listener listener) {
     // The folder is made now so that a simulator started later is seen registering in it.
     platform::PortMakePrivateDir(m_roots.runtime);
     m_waiter = platform::PortChangeWaiter::Create(m_roots.runtime);
-    if (!m_waiter) return false;
     m_thread = std::thread(&PortWatcher::Run, this, std::move(listener));
     return true;
 }
 
 void PortWatcher::Stop() {
     if (!m_thread.joinable()) return;
-    m_waiter->Wake();
+    if (m_waiter) m_waiter->Wake();
     m_thread.join();
     m_waiter.reset();
 }
@@ -50,6 +49,7 @@ void PortWatcher::Run(Listener listener) {
     const PortScanner scanner(m_roots);
     std::vector<PortInfo> shown = scanner.Scan();
     listener(shown);
+    if (!m_waiter) return;
     while (m_waiter->Wait(SimulatorProcesses(shown)) == platform::PortChangeWaiter::Outcome::Changed) {
         std::vector<PortInfo> now = scanner.Scan();
         // Several events make one change (a USB adapter's device and its tty), and some

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ports/PortInfo.h"
+#include "ports/PortListSource.h"
 #include "ports/PortRoots.h"
 
 namespace platform {
@@ -17,21 +18,20 @@ class PortChangeWaiter;
 
 namespace ports {
 
-class PortWatcher {
+class PortWatcher final : public PortListSource {
 public:
-    using Listener = std::function<void(const std::vector<PortInfo>& ports)>;
-
     explicit PortWatcher(PortRoots roots = {});
-    ~PortWatcher();  // stops
+    ~PortWatcher() override;  // stops
     PortWatcher(const PortWatcher&) = delete;
     PortWatcher& operator=(const PortWatcher&) = delete;
 
     // Calls listener on the watcher's own thread: once at once with the present list, then
-    // with the whole new list after each change. False when watching cannot start (the
-    // listener is then called never); a second Start while running is refused too.
-    bool Start(Listener listener);
+    // with the whole new list after each change. Where the system cannot report changes (no
+    // device monitor), the present list is all it reports. False for a second Start while
+    // running.
+    bool Start(Listener listener) override;
     // Returns when no call of the listener runs any more. Not from within the listener.
-    void Stop();
+    void Stop() override;
 
 private:
     void Run(Listener listener);

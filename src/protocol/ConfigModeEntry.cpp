@@ -89,7 +89,7 @@ void CConfigDlg::OpenPort() {
     if (!opened) {
         // A failure after the device was opened leaves the port open: the next click closes it.
         AddLog(txt::kOpenFailed.Pick());
-        LogOpenFailureHelp();
+        LogOpenFailureHelp(portText);
         return;
     }
     AddLog(FormatWithText(txt::kPortOpened.Pick(), portText));
@@ -104,23 +104,34 @@ bool CConfigDlg::OpenSerialFromText(const std::string& portText) {
     return m_Serial.Open(PortNumberOfText(portText), kPortBaud, 8, NOPARITY, ONESTOPBIT);
 }
 
-void CConfigDlg::LogOpenFailureHelp() {
-    switch (m_Serial.LastOpenFailure()) {
+void CConfigDlg::LogOpenFailureHelp(const std::string& portText) {
+    const OpenFailure why = m_Serial.LastOpenFailure();
+    // A text that names no port tried no device: the failure line says all there is.
+    if (why == OpenFailure::InvalidPort || why == OpenFailure::AlreadyOpen) return;
+    const std::string device = m_Serial.PortPath();
+    const std::string tried = portText == device ? device : portText + " → " + device;
+    std::string reason;
+    switch (why) {
         case OpenFailure::PermissionDenied: {
-            std::string group = platform::DeviceGroupName(m_Serial.PortPath());
+            std::string group = platform::DeviceGroupName(device);
             if (group.empty()) group = "dialout";
-            AddLog(FormatWithText(txt::kOpenNoPermission.Pick(), group));
+            reason = FormatWithText(txt::kOpenNoPermission.Pick(), group);
             break;
         }
         case OpenFailure::Busy:
-            AddLog(txt::kOpenBusy.Pick());
+            reason = txt::kOpenBusy.Pick();
             break;
         case OpenFailure::NotPresent:
-            AddLog(txt::kOpenNotPresent.Pick());
+            reason = txt::kOpenNotPresent.Pick();
+            break;
+        case OpenFailure::NotSerial:
+            reason = txt::kOpenNotSerial.Pick();
             break;
         default:
+            reason = txt::kOpenOtherFailure.Pick();
             break;
     }
+    AddLog(tried + ": " + reason);
 }
 
 void CConfigDlg::StartEnterJob() {

@@ -130,7 +130,8 @@ TEST_F(ConfigEntryTest, OpenFailureLogsWhyAndKeepsTheCaption) {
         {"COM", ""},
         {"COM0", ""},
         {"COMx5", ""},
-        {"/nonexistent/ttyQ0", "The port does not exist\r\n"},
+        {"/nonexistent/ttyQ0", "/nonexistent/ttyQ0: The port does not exist\r\n"},
+        {"COM999", "COM999 → /dev/ttyS998: The port does not exist\r\n"},
     };
     ASSERT_TRUE(StartDialog());
     for (const OpenFailureCase& c : cases) {
@@ -149,8 +150,8 @@ TEST_F(ConfigEntryTest, OpenFailureLogsWhyAndKeepsTheCaption) {
     user().Click(IDC_BUTTON_CLEAR);
     ASSERT_TRUE(ClickOpen(sim().PortPath()));
     EXPECT_EQ(Log(),
-              ">>>Open COM failed,pls check COM...\r\n"
-              "The port is held by another program (for instance ModemManager)\r\n");
+              ">>>Open COM failed,pls check COM...\r\n" + sim().PortPath() +
+                  ": The port is held by another program (for instance ModemManager)\r\n");
     EXPECT_FALSE(dialog().IsJobRunning());
 }
 

@@ -80,7 +80,6 @@ class QtDialogViewTest : public testing::Test {
 protected:
     void SetUp() override {
         platform::InstallWindowSystem(&ui);
-        factory.SetItemToolTips({{"/dev/ttyUSB0", "FT232R USB UART (0403:6001)"}});
         view.reset(static_cast<platform::QtDialogView*>(
             factory.CreateView(form, ui.CreateWindow(&handler)).release()));
         view->Show();
@@ -161,6 +160,7 @@ TEST_F(QtDialogViewTest, ComboSelectionFollowsChoosingSettingAndTyping) {
     EXPECT_EQ(Sent(), (Sends{{kCombo, CBN_SELCHANGE}}));
     EXPECT_EQ(view->GetCurSel(kCombo), combo->currentIndex());
 
+    view->SetItemToolTip(kCombo, 1, "FT232R USB UART (0403:6001)");
     view->SetText(kCombo, "/dev/ttyUSB0");
     EXPECT_EQ(view->GetCurSel(kCombo), 1);
     EXPECT_EQ(combo->toolTip().toStdString(), "FT232R USB UART (0403:6001)");
@@ -179,6 +179,40 @@ TEST_F(QtDialogViewTest, ComboSelectionFollowsChoosingSettingAndTyping) {
     combo->clear();
     EXPECT_EQ(view->AddString(kCombo, "A"), 0);
     EXPECT_EQ(view->GetCurSel(kCombo), -1);
+}
+
+TEST_F(QtDialogViewTest, ItemsComeAndGoUnderTheEditField) {
+    auto* combo = qobject_cast<QComboBox*>(view->Widget(kCombo));
+    ASSERT_NE(combo, nullptr);
+
+    // A picked item stays picked while items come and go around it.
+    view->SetCurSel(kCombo, 1);  // /dev/ttyUSB0
+    EXPECT_EQ(view->InsertString(kCombo, 0, "/dev/pts/3"), 0);
+    EXPECT_EQ(view->InsertString(kCombo, 3, "/dev/ttyUSB1"), 3);
+    EXPECT_EQ(view->InsertString(kCombo, 5, "beyond"), CB_ERR);
+    EXPECT_EQ(view->GetCurSel(kCombo), 2);
+    EXPECT_EQ(view->DeleteString(kCombo, 0), 3);
+    EXPECT_EQ(view->GetCurSel(kCombo), 1);
+    EXPECT_EQ(view->GetText(kCombo), "/dev/ttyUSB0");
+
+    // Text being typed keeps its characters and its cursor, even when the item Qt still holds
+    // as current goes (Qt would show another item's text).
+    combo->lineEdit()->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "/dev/ttyAC");
+    combo->lineEdit()->setCursorPosition(5);
+    EXPECT_EQ(view->DeleteString(kCombo, 1), 2);
+    EXPECT_EQ(view->InsertString(kCombo, 0, "/dev/ttyACM0"), 0);
+    EXPECT_EQ(combo->lineEdit()->text().toStdString(), "/dev/ttyAC");
+    EXPECT_EQ(combo->lineEdit()->cursorPosition(), 5);
+    EXPECT_EQ(view->GetCurSel(kCombo), -1);
+
+    // The picked item removed: its text stays, nothing is picked.
+    view->SetCurSel(kCombo, 2);  // /dev/ttyUSB1
+    EXPECT_EQ(view->DeleteString(kCombo, 2), 2);
+    EXPECT_EQ(view->GetText(kCombo), "/dev/ttyUSB1");
+    EXPECT_EQ(view->GetCurSel(kCombo), -1);
+    EXPECT_EQ(view->DeleteString(kCombo, 2), CB_ERR);
 }
 
 TEST_F(QtDialogViewTest, TypingStopsAtTheLimitAndPasteKeepsWhatFits) {

@@ -66,6 +66,7 @@ bool DialogFixture::StartDialogOn(std::shared_ptr<platform::SerialDriver> driver
     m_dialog = std::make_unique<CConfigDlg>(std::move(driver));
     m_dialog->SetTimings(timings);
     m_dialog->SetLangIdOverride(langId);
+    m_dialog->SetPortListSource(m_portSource);
     m_user = std::make_unique<platform::HeadlessDialogUser>(*m_dialog);
     return m_dialog->Create();
 }

@@ -56,6 +56,8 @@ protected:
     // The same with the dialog's port over driver (a FakeSerialDriver: "COM3" opens it).
     bool StartDialogOn(std::shared_ptr<platform::SerialDriver> driver,
                        const JobTimings& timings = ShortTimings(), uint16_t langId = kEnglish);
+    // Before StartDialog: where the dialog's port box gets the machine's ports from.
+    void UsePortSource(ports::PortListSource* source) { m_portSource = source; }
     // Starts a simulated unit; its pseudo-terminal path is then SimPath().
     bool StartSimulator(const SimOptions& options = QuickSimOptions());
     std::string SimPath() const;
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<CConfigDlg> m_dialog;
     std::unique_ptr<platform::HeadlessDialogUser> m_user;
     std::unique_ptr<DtuSimulator> m_sim;
+    ports::PortListSource* m_portSource = nullptr;
 };
 
 }  // namespace apptest

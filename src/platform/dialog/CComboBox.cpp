@@ -35,6 +35,22 @@ int CComboBox::GetCount() const {
     return count;
 }
 
+int CComboBox::InsertString(int index, const std::string& text) {
+    int result = CB_ERR;
+    RunOnView([&](DialogView& view) { result = view.InsertString(m_nID, index, text); });
+    return result;
+}
+
+int CComboBox::DeleteString(int index) {
+    int result = CB_ERR;
+    RunOnView([&](DialogView& view) { result = view.DeleteString(m_nID, index); });
+    return result;
+}
+
+void CComboBox::SetItemToolTip(int index, const std::string& toolTip) {
+    RunOnView([&](DialogView& view) { view.SetItemToolTip(m_nID, index, toolTip); });
+}
+
 std::string CComboBox::GetLBText(int index) const {
     std::string text;
     RunOnView([&](DialogView& view) { text = view.GetLBText(m_nID, index); });

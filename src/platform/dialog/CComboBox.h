@@ -19,4 +19,12 @@ public:
     int GetCount() const;
     // The text of item index; empty when there is no such item.
     std::string GetLBText(int index) const;
+    // Inserts an item before index (0 to the count); returns its index, or CB_ERR. The edit
+    // field keeps its text, and a selected item stays selected.
+    int InsertString(int index, const std::string& text);
+    // Removes item index; returns the number of items left, or CB_ERR. The edit field keeps its
+    // text, also when the selected item is removed (nothing is selected then).
+    int DeleteString(int index);
+    // The tool tip of item index (a device's details); empty for none.
+    void SetItemToolTip(int index, const std::string& toolTip);
 };

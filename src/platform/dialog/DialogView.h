@@ -67,6 +67,15 @@ public:
     virtual int GetCurSel(int id) const = 0;
     virtual int GetCount(int id) const = 0;
     virtual std::string GetLBText(int id, int index) const = 0;
+    // InsertString puts an item before index (0 to count) and returns its index; DeleteString
+    // removes item index and returns the number of items left; both return CB_ERR for an index
+    // out of range. Neither changes the edit field: a selected item that moves stays selected,
+    // and deleting the selected item leaves its text in the field with nothing selected.
+    virtual int InsertString(int id, int index, const std::string& text) = 0;
+    virtual int DeleteString(int id, int index) = 0;
+    // What to show when the pointer rests on item index (and on the box while it is selected);
+    // empty for nothing. Views without a pointer ignore it.
+    virtual void SetItemToolTip(int id, int index, const std::string& toolTip) = 0;
 
     // Edits. Selection in characters; end -1 means the end of the text. The limit is the most
     // characters the user may type (program-set text is not cut); 0 means no limit.

@@ -150,6 +150,34 @@ std::string HeadlessDialogView::GetLBText(int id, int index) const {
     return c->items[index];
 }
 
+int HeadlessDialogView::InsertString(int id, int index, const std::string& text) {
+    Control* c = Find(id);
+    if (!IsKind(c, ControlKind::ComboBox) || index < 0 ||
+        index > static_cast<int>(c->items.size())) {
+        return CB_ERR;
+    }
+    c->items.insert(c->items.begin() + index, text);
+    if (c->curSel >= index) ++c->curSel;
+    return index;
+}
+
+int HeadlessDialogView::DeleteString(int id, int index) {
+    Control* c = Find(id);
+    if (!IsKind(c, ControlKind::ComboBox) || index < 0 ||
+        index >= static_cast<int>(c->items.size())) {
+        return CB_ERR;
+    }
+    c->items.erase(c->items.begin() + index);
+    if (c->curSel == index) {
+        c->curSel = -1;
+    } else if (c->curSel > index) {
+        --c->curSel;
+    }
+    return static_cast<int>(c->items.size());
+}
+
+void HeadlessDialogView::SetItemToolTip(int /*id*/, int /*index*/, const std::string& /*toolTip*/) {}
+
 void HeadlessDialogView::SetSel(int id, int start, int end) {
     Control* c = Find(id);
     if (c == nullptr) return;

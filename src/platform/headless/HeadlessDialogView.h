@@ -33,6 +33,9 @@ public:
     int GetCurSel(int id) const override;
     int GetCount(int id) const override;
     std::string GetLBText(int id, int index) const override;
+    int InsertString(int id, int index, const std::string& text) override;
+    int DeleteString(int id, int index) override;
+    void SetItemToolTip(int id, int index, const std::string& toolTip) override;
     void SetSel(int id, int start, int end) override;
     void LimitText(int id, int maxChars) override;
     int GetLimitText(int id) const override;

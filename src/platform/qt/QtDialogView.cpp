@@ -58,11 +58,9 @@ Qt::WindowFlags FlagsOf(uint32_t style) {
 
 }  // namespace
 
-QtDialogView::QtDialogView(const DialogTemplate& dialogTemplate, WindowHandle window,
-                           ItemToolTips toolTips)
+QtDialogView::QtDialogView(const DialogTemplate& dialogTemplate, WindowHandle window)
     : m_template(dialogTemplate),
       m_window(window),
-      m_toolTips(std::move(toolTips)),
       m_units(QtDialogUnits::ResolveFont(dialogTemplate.fontName, dialogTemplate.fontPointSize)),
       m_pWindow(new QtDialogWindow),
       m_connections(std::make_unique<QObject>()) {
@@ -136,8 +134,6 @@ void QtDialogView::ConnectControl(Control& control) {
             DeliverCommand(id, BN_CLICKED);
         });
     } else if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
-        for (int i = 0; i < combo->count(); ++i)
-            ApplyItemToolTip(combo, i);
         QObject::connect(combo, &QComboBox::activated, context, [this, id](int) {
             if (Control* c = Find(id)) c->selectionValid = true;
             DeliverCommand(id, CBN_SELCHANGE);
@@ -344,9 +340,7 @@ int QtDialogView::AddString(int id, const std::string& text) {
         combo->setCurrentIndex(-1);
         combo->setEditText(field);
     }
-    const int index = combo->count() - 1;
-    ApplyItemToolTip(combo, index);
-    return index;
+    return combo->count() - 1;
 }
 
 void QtDialogView::SetCurSel(int id, int index) {
@@ -377,14 +371,52 @@ std::string QtDialogView::GetLBText(int id, int index) const {
     return combo->itemText(index).toStdString();
 }
 
-void QtDialogView::ApplyItemToolTip(QComboBox* combo, int index) const {
-    const auto tip = m_toolTips.find(combo->itemText(index).toStdString());
-    if (tip != m_toolTips.end()) combo->setItemData(index, ToQString(tip->second), Qt::ToolTipRole);
+int QtDialogView::InsertString(int id, int index, const std::string& text) {
+    Control* c = Find(id);
+    QComboBox* combo = Combo(id);
+    if (c == nullptr || combo == nullptr || index < 0 || index > combo->count()) return CB_ERR;
+    KeepEditField(*c, combo, [&] { combo->insertItem(index, ToQString(text)); });
+    return index;
 }
 
+int QtDialogView::DeleteString(int id, int index) {
+    Control* c = Find(id);
+    QComboBox* combo = Combo(id);
+    if (c == nullptr || combo == nullptr || index < 0 || index >= combo->count()) return CB_ERR;
+    KeepEditField(*c, combo, [&] {
+        const bool wasCurrent = combo->currentIndex() == index;
+        combo->removeItem(index);
+        if (wasCurrent) combo->setCurrentIndex(-1);
+    });
+    return combo->count();
+}
+
+template <typename Change>
+void QtDialogView::KeepEditField(Control& control, QComboBox* combo, Change change) {
+    QLineEdit* edit = combo->lineEdit();
+    const QString text = combo->currentText();
+    const int cursor = edit != nullptr ? edit->cursorPosition() : 0;
+    const bool selectionValid = control.selectionValid;
+    change();
+    if (edit != nullptr && edit->text() != text) {
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+    }
+    control.selectionValid = selectionValid && combo->currentIndex() >= 0;
+}
+
+void QtDialogView::SetItemToolTip(int id, int index, const std::string& toolTip) {
+    QComboBox* combo = Combo(id);
+    if (combo == nullptr || index < 0 || index >= combo->count()) return;
+    combo->setItemData(index, toolTip.empty() ? QVariant() : QVariant(ToQString(toolTip)),
+                       Qt::ToolTipRole);
+    ShowCurrentToolTip(combo);
+}
+
+// The box itself shows the tool tip of the item whose text it shows, selected or typed.
 void QtDialogView::ShowCurrentToolTip(QComboBox* combo) const {
-    const auto tip = m_toolTips.find(combo->currentText().toStdString());
-    combo->setToolTip(tip != m_toolTips.end() ? ToQString(tip->second) : QString());
+    const int index = combo->findText(combo->currentText(), Qt::MatchExactly);
+    combo->setToolTip(index >= 0 ? combo->itemData(index, Qt::ToolTipRole).toString() : QString());
 }
 
 // ---- Edits ----

@@ -24,13 +24,9 @@ class QPlainTextEdit;
 
 namespace platform {
 
-// Tool tips for combo box items, by the item's text (e.g. a device path and its description).
-using ItemToolTips = std::map<std::string, std::string>;
-
 class QtDialogView final : public DialogView, private QtDialogWindow::Listener {
 public:
-    QtDialogView(const DialogTemplate& dialogTemplate, WindowHandle window,
-                 ItemToolTips toolTips = {});
+    QtDialogView(const DialogTemplate& dialogTemplate, WindowHandle window);
     ~QtDialogView() override;
     QtDialogView(const QtDialogView&) = delete;
     QtDialogView& operator=(const QtDialogView&) = delete;
@@ -52,6 +48,9 @@ public:
     int GetCurSel(int id) const override;
     int GetCount(int id) const override;
     std::string GetLBText(int id, int index) const override;
+    int InsertString(int id, int index, const std::string& text) override;
+    int DeleteString(int id, int index) override;
+    void SetItemToolTip(int id, int index, const std::string& toolTip) override;
     void SetSel(int id, int start, int end) override;
     void LimitText(int id, int maxChars) override;
     int GetLimitText(int id) const override;
@@ -85,8 +84,11 @@ private:
     QPlainTextEdit* TextEdit(int id) const;
     // Cuts what the user just typed into control's edit so that it keeps its limit.
     void EnforceLimit(Control& control, QLineEdit* edit);
-    void ApplyItemToolTip(QComboBox* combo, int index) const;
     void ShowCurrentToolTip(QComboBox* combo) const;
+    // Runs change on combo's items, then puts back the edit field's text and cursor if the
+    // change moved them (Qt shows another item's text when the current one is removed).
+    template <typename Change>
+    void KeepEditField(Control& control, QComboBox* combo, Change change);
     // Sends (or posts) a user action to the dialog's window.
     void Deliver(uint32_t msg, uintptr_t wParam, bool post = false);
     void DeliverCommand(int id, uint32_t code);
@@ -97,7 +99,6 @@ private:
 
     const DialogTemplate& m_template;
     const WindowHandle m_window;
-    const ItemToolTips m_toolTips;
     QtDialogUnits m_units;
     QPointer<QtDialogWindow> m_pWindow;
     std::unique_ptr<QObject> m_connections;  // context of every connection to this view

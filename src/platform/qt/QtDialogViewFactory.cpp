@@ -6,7 +6,7 @@ namespace platform {
 
 std::unique_ptr<DialogView> QtDialogViewFactory::CreateView(const DialogTemplate& dialogTemplate,
                                                             WindowHandle window) {
-    auto view = std::make_unique<QtDialogView>(dialogTemplate, window, m_toolTips);
+    auto view = std::make_unique<QtDialogView>(dialogTemplate, window);
     if (m_pWindowSystem != nullptr) m_pWindowSystem->AttachWidget(window, view->Window());
     return view;
 }

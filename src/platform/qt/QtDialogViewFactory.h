@@ -1,7 +1,6 @@
 #pragma once
 // Makes QtDialogViews. Each view's window is made known to the Qt window system, so message
-// boxes owned by the dialog are modal to it; tool tips for combo box items are handed to every
-// view made.
+// boxes owned by the dialog are modal to it.
 
 #include "platform/dialog/DialogView.h"
 #include "platform/qt/QtDialogView.h"
@@ -16,15 +15,12 @@ public:
     explicit QtDialogViewFactory(QtWindowSystem* windowSystem = nullptr)
         : m_pWindowSystem(windowSystem) {}
 
-    // Before the dialogs are created: tool tips of combo box items, by item text.
-    void SetItemToolTips(ItemToolTips toolTips) { m_toolTips = std::move(toolTips); }
 
     std::unique_ptr<DialogView> CreateView(const DialogTemplate& dialogTemplate,
                                            WindowHandle window) override;
 
 private:
     QtWindowSystem* m_pWindowSystem;
-    ItemToolTips m_toolTips;
 };
 
 }  // namespace platform

@@ -1,0 +1,70 @@
+#include "app/PortBoxFollower.h"
+
+#include <algorithm>
+
+#include "app/Texts.h"
+
+namespace {
+
+bool Lists(const std::vector<ports::PortInfo>& ports, const std::string& path) {
+    return std::any_of(ports.begin(), ports.end(),
+                       [&](const ports::PortInfo& port) { return port.path == path; });
+}
+
+void AddLine(std::string& tip, const TextPair& label, const std::string& value) {
+    if (value.empty()) return;
+    if (!tip.empty()) tip += '\n';
+    tip += std::string(label.Pick()) + ": " + value;
+}
+
+}  // namespace
+
+PortBoxFollower::PortBoxFollower(CComboBox& box) : m_box(box), m_firstIndex(box.GetCount()) {}
+
+void PortBoxFollower::Show(const std::vector<ports::PortInfo>& ports) {
+    RemoveGone(ports, m_box.GetWindowText());
+    AddNew(ports);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        auto port = std::find_if(ports.begin(), ports.end(),
+                                 [&](const ports::PortInfo& p) { return p.path == m_entries[i]; });
+        m_box.SetItemToolTip(BoxIndex(i), port != ports.end() ? ToolTip(*port) : std::string());
+    }
+}
+
+void PortBoxFollower::RemoveGone(const std::vector<ports::PortInfo>& ports,
+                                 const std::string& shown) {
+    for (size_t i = m_entries.size(); i-- > 0;) {
+        if (Lists(ports, m_entries[i]) || m_entries[i] == shown) continue;
+        m_box.DeleteString(BoxIndex(i));
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void PortBoxFollower::AddNew(const std::vector<ports::PortInfo>& ports) {
+    // Each new port goes right after the entry of the port listed before it, so the box keeps
+    // the list's order (kind, then name) around the entries it already has.
+    size_t position = 0;
+    for (const ports::PortInfo& port : ports) {
+        auto known = std::find(m_entries.begin(), m_entries.end(), port.path);
+        if (known != m_entries.end()) {
+            position = static_cast<size_t>(known - m_entries.begin()) + 1;
+            continue;
+        }
+        m_box.InsertString(BoxIndex(position), port.path);
+        m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(position), port.path);
+        ++position;
+    }
+}
+
+std::string PortBoxFollower::ToolTip(const ports::PortInfo& port) {
+    std::string tip = port.description;
+    AddLine(tip, txt::kPortTipDevice, port.target);
+    AddLine(tip, txt::kPortTipMaker, port.manufacturer);
+    AddLine(tip, txt::kPortTipProduct, port.product);
+    AddLine(tip, txt::kPortTipSerialNumber, port.serialNumber);
+    AddLine(tip, txt::kPortTipUsbPath, port.usbPath);
+    if (port.processId > 0) AddLine(tip, txt::kPortTipProcess, std::to_string(port.processId));
+    AddLine(tip, txt::kPortTipLink, port.link);
+    AddLine(tip, txt::kPortTipStateFile, port.stateFile);
+    return tip;
+}
