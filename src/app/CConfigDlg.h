@@ -82,6 +82,8 @@ public:
     // Before Create/DoModal: ports found on this machine (device paths), added to the port box
     // after the template's "COM1" to "COM10".
     void SetExtraPortNames(std::vector<std::string> names) { m_extraPortNames = std::move(names); }
+    // The window's title without the waiting status (window thread).
+    const std::string& Caption() const { return m_strCaption; }
     // Before Create/DoModal: who is told about log texts, the form being filled and writes
     // (DialogObserver.h); null for nobody. It must outlive the dialog.
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
@@ -211,6 +213,13 @@ private:
     // is free (a reopening while an earlier job is still ending).
     void StartEnterJob();
     void WatchBootPrompt();
+    // Stops the boot-key timer and the waiting status (window thread).
+    void StopBootKeys();
+    // The window's title tells how long the unit's boot prompt has been awaited, from the
+    // opening until configuration mode or the closing; the log is not touched.
+    void StartWaitStatus();
+    void ShowWaitStatus();
+    void StopWaitStatus();
 
     // Job plumbing.
     void RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation);
@@ -241,6 +250,9 @@ private:
 
     JobTimings m_timings;
     std::optional<uint16_t> m_langIdOverride;
+    // Window thread only: the title without the waiting status, and when the wait began.
+    std::string m_strCaption;
+    std::optional<uint64_t> m_waitStartMs;
     std::vector<std::string> m_extraPortNames;
     std::atomic<DialogObserver*> m_pObserver{nullptr};
 
