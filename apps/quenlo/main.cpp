@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CConfigApp.h"
+#include "desktop/DesktopWindow.h"
 #include "platform/Window.h"
 #include "platform/qt/QtDialogViewFactory.h"
 #include "platform/qt/QtWindowSystem.h"
@@ -53,14 +54,24 @@ int main(int argc, char** argv) {
     // The dialog ends the program; hiding its window must not end Qt's loops first.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Settings, the session log and Qt's own texts, before the dialog exists.
+    desktop::DesktopWindow desktop;
+    desktop.InstallQtTranslations();
+
     platform::QtWindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
     platform::QtDialogViewFactory viewFactory(&windowSystem);
     PortBoxEntries ports = FindPorts();
     viewFactory.SetItemToolTips(std::move(ports.toolTips));
+    viewFactory.SetViewCreatedHook(
+        [&desktop](platform::QtDialogView& view, const platform::DialogTemplate& tmpl) {
+            desktop.Attach(view, tmpl);
+        });
     platform::InstallDialogViewFactory(&viewFactory);
 
     CConfigApp theApp;
+    theApp.SetLangIdOverride(desktop.LangIdOverride());
+    theApp.SetObserver(desktop.Observer());
     theApp.SetExtraPortNames(std::move(ports.names));
     theApp.InitInstance();
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+class DialogObserver;
+
 class CConfigApp {
 public:
     CConfigApp() = default;
@@ -20,6 +22,9 @@ public:
     // Device paths added to the port box after "COM1" to "COM10" (see CConfigDlg).
     void SetExtraPortNames(std::vector<std::string> names) { m_extraPortNames = std::move(names); }
 
+    // Who follows the dialog's log and form (see CConfigDlg::SetObserver); must outlive it.
+    void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
+
     // Runs the main dialog until it is closed. Always false: there is no message loop of the
     // application's own to enter afterwards.
     virtual bool InitInstance();
@@ -27,4 +32,5 @@ public:
 private:
     std::optional<uint16_t> m_langIdOverride;
     std::vector<std::string> m_extraPortNames;
+    DialogObserver* m_pObserver = nullptr;
 };
