@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -34,9 +35,15 @@ QRect AvailableArea(std::optional<QPoint> wanted) {
 }  // namespace
 
 Placement FitOnScreen(QSize formSize, QMargins frame, QRect available,
-                      std::optional<QPoint> wanted) {
-    const QSize room = available.size().shrunkBy(frame);
-    const QSize client = formSize.boundedTo(room.expandedTo(QSize(1, 1)));
+                      std::optional<QPoint> wanted, int scrollBar) {
+    const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    QSize client = formSize.boundedTo(room);
+    // A form that scrolls one way gets its scroll bar beside it, where there is room, so that
+    // it does not have to scroll the other way too.
+    if (client.height() < formSize.height())
+        client.setWidth(std::min(formSize.width() + scrollBar, room.width()));
+    if (client.width() < formSize.width())
+        client.setHeight(std::min(formSize.height() + scrollBar, room.height()));
     const QSize outer = client.grownBy(frame);
     QPoint pos = wanted.value_or(available.center() - QPoint(outer.width() / 2, outer.height() / 2));
     // Fully on the free area; where it cannot be, its top-left corner (the title bar) wins.
@@ -49,7 +56,8 @@ void PlaceWindow(QWidget* window, QSize formSize, std::optional<QPoint> wanted,
                  std::optional<QRect> available) {
     const QRect area = available.value_or(AvailableArea(wanted));
     if (area.isEmpty()) return;
-    const Placement placement = FitOnScreen(formSize, FrameOf(window), area, wanted);
+    const int scrollBar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const Placement placement = FitOnScreen(formSize, FrameOf(window), area, wanted, scrollBar);
     window->setFixedSize(placement.clientSize);
     // A window's move() places its frame.
     window->move(placement.framePos);

@@ -21,9 +21,10 @@ struct Placement {
 };
 
 // formSize: the template's size; frame: the window manager's frame around the inside;
-// available: the screen's free area; wanted: the frame's remembered top-left corner.
+// available: the screen's free area; wanted: the frame's remembered top-left corner;
+// scrollBar: a scroll bar's thickness, room made for it beside a form that scrolls.
 Placement FitOnScreen(QSize formSize, QMargins frame, QRect available,
-                      std::optional<QPoint> wanted);
+                      std::optional<QPoint> wanted, int scrollBar = 0);
 
 // Applies FitOnScreen to window: the screen is the one under wanted, else the primary one;
 // available overrides its free area (tests). The frame's size is the window's own once it is
