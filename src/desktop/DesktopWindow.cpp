@@ -106,6 +106,9 @@ DesktopWindow::DesktopWindow(const std::string& sessionFolder, Prompts prompts)
 }
 
 DesktopWindow::~DesktopWindow() {
+    // A window that outlives this object tells it nothing more (m_context's connections go
+    // with it).
+    delete m_pWatcher.data();
     QCoreApplication::removeTranslator(&m_qtTranslator);
 }
 
@@ -135,19 +138,20 @@ void DesktopWindow::Attach(platform::QtDialogView& view, const platform::DialogT
     m_pView = &view;
     m_pWindow = window;
     m_formSize = view.Form()->size();
-    QObject::connect(window, &QObject::destroyed, [this] { m_pView = nullptr; });
+    QObject::connect(window, &QObject::destroyed, &m_context, [this] { m_pView = nullptr; });
     AddWindowMenu(*window);
     AddLogMenu(view.Widget(IDC_EDIT_LOG));
     if (auto* open = qobject_cast<QPushButton*>(view.Widget(IDC_BUTTON_OPEN))) {
         // After the dialog's own handler: the port it was asked to open.
-        QObject::connect(open, &QPushButton::clicked, window, [this] {
+        QObject::connect(open, &QPushButton::clicked, &m_context, [this] {
             if (m_pView != nullptr) m_settings.SetLastPort(m_pView->GetText(IDC_COMBO_PORT));
         });
     }
     PlaceWindow(window, m_formSize, m_settings.WindowPosition(), m_availableOverride);
-    new WindowWatcher(window, [this] { FitWindow(); }, [this] { RememberWindow(); });
+    delete m_pWatcher.data();
+    m_pWatcher = new WindowWatcher(window, [this] { FitWindow(); }, [this] { RememberWindow(); });
     // The dialog fills the port box while it initialises, after this hook.
-    QTimer::singleShot(0, window, [this] { RestorePort(); });
+    QTimer::singleShot(0, &m_context, [this] { RestorePort(); });
 }
 
 void DesktopWindow::FitWindow() {
@@ -184,13 +188,13 @@ void DesktopWindow::AddWindowMenu(platform::QtDialogWindow& window) {
         action->setCheckable(true);
         group->addAction(action);
         action->setData(static_cast<int>(choice));
-        QObject::connect(action, &QAction::triggered, &window,
+        QObject::connect(action, &QAction::triggered, &m_context,
                          [this, choice = choice] { ChooseLanguage(choice); });
     }
-    QObject::connect(exportAction, &QAction::triggered, &window, [this] { ExportParameters(); });
-    QObject::connect(importAction, &QAction::triggered, &window, [this] { ImportParameters(); });
+    QObject::connect(exportAction, &QAction::triggered, &m_context, [this] { ExportParameters(); });
+    QObject::connect(importAction, &QAction::triggered, &m_context, [this] { ImportParameters(); });
     // The dialog's language is set while it initialises: the texts are picked when shown.
-    QObject::connect(&menu, &QMenu::aboutToShow, &window,
+    QObject::connect(&menu, &QMenu::aboutToShow, &m_context,
                      [this, exportAction, importAction, languageMenu, languages] {
                          exportAction->setText(Q(txt::kExportParams));
                          importAction->setText(Q(txt::kImportParams));
@@ -205,7 +209,7 @@ void DesktopWindow::AddWindowMenu(platform::QtDialogWindow& window) {
 void DesktopWindow::AddLogMenu(QWidget* pane) {
     if (pane == nullptr) return;
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(pane, &QWidget::customContextMenuRequested, pane, [this, pane](QPoint pos) {
+    QObject::connect(pane, &QWidget::customContextMenuRequested, &m_context, [this, pane](QPoint pos) {
         MakeLogMenu(pane, pos)->popup(pane->mapToGlobal(pos));
     });
 }
@@ -221,10 +225,10 @@ QMenu* DesktopWindow::MakeLogMenu(QWidget* pane, QPoint pos) {
     menu->addSeparator();
     QAction* save = menu->addAction(Q(txt::kSaveLogAs));
     save->setObjectName(QStringLiteral("saveLogAs"));
-    QObject::connect(save, &QAction::triggered, pane, [this] { SaveLogAs(); });
+    QObject::connect(save, &QAction::triggered, &m_context, [this] { SaveLogAs(); });
     QAction* folder = menu->addAction(Q(txt::kOpenLogFolder));
     folder->setObjectName(QStringLiteral("openLogFolder"));
-    QObject::connect(folder, &QAction::triggered, pane, [this] { OpenLogFolder(); });
+    QObject::connect(folder, &QAction::triggered, &m_context, [this] { OpenLogFolder(); });
     return menu;
 }
 

@@ -8,6 +8,7 @@
 // the dialog is created. GUI thread only, except the observer, which the dialog calls on its
 // window thread (the GUI thread) or, before its window exists, on the caller's.
 
+#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -97,6 +98,8 @@ private:
     void Warn(const QString& text) const;
     bool WriteFile(const QString& path, const std::string& content) const;
 
+    QObject m_context;  // of every connection made here: they end with this object
+    QPointer<QObject> m_pWatcher;  // watches the window's showing and hiding
     Prompts m_prompts;
     DesktopSettings m_settings;
     platform::SessionLogFile m_sessionLog;
