@@ -82,8 +82,6 @@ public:
     // Before Create/DoModal: ports found on this machine (device paths), added to the port box
     // after the template's "COM1" to "COM10".
     void SetExtraPortNames(std::vector<std::string> names) { m_extraPortNames = std::move(names); }
-    // The window's title without the waiting status (window thread).
-    const std::string& Caption() const { return m_strCaption; }
     // Before Create/DoModal: who is told about log texts, the form being filled and writes
     // (DialogObserver.h); null for nobody. It must outlive the dialog.
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
