@@ -42,7 +42,8 @@ if(TARGET quenlo)
   # The window needs a Qt platform plug-in (X11 and others) to show at all, and a font with
   # Chinese characters for its texts on a Chinese system and for its About box.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
+  # Qt's own Chinese texts (context menus, file dialogs) for the Chinese window.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 endif()
 # Install straight into /usr, as Debian packages do.

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -48,10 +49,7 @@ void PrintError(const std::string& message) {
     std::cerr << "quenlo-cli: " << message << std::endl;
 }
 
-std::string DumpJson(const nlohmann::ordered_json& json) {
-    // Device texts may not be UTF-8 (the Chinese code page); such bytes are replaced.
-    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+using cli::DumpJson;
 
 // Parses the command line; nothing when the program should end with *exitCode.
 std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
@@ -136,12 +134,8 @@ bool ReadAssignments(const Options& options, std::vector<cli::SlotAssignment>& o
         PrintError("cannot read " + options.applyFile);
         return false;
     }
-    const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
-    if (document.is_discarded()) {
-        PrintError(options.applyFile + ": not valid JSON");
-        return false;
-    }
-    if (!cli::AssignmentsFromJson(document, out, error)) {
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!cli::AssignmentsFromJsonText(text, out, error)) {
         PrintError(options.applyFile + ": " + error);
         return false;
     }

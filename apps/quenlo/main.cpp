@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CConfigApp.h"
+#include "desktop/DesktopWindow.h"
 #include "platform/Window.h"
 #include "platform/qt/QtDialogViewFactory.h"
 #include "platform/qt/QtWindowSystem.h"
@@ -37,9 +38,17 @@ int main(int argc, char** argv) {
     // The dialog ends the program; hiding its window must not end Qt's loops first.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Settings, the session log and Qt's own texts, before the dialog exists.
+    desktop::DesktopWindow desktop;
+    desktop.InstallQtTranslations();
+
     platform::QtWindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
     platform::QtDialogViewFactory viewFactory(&windowSystem);
+    viewFactory.SetViewCreatedHook(
+        [&desktop](platform::QtDialogView& view, const platform::DialogTemplate& tmpl) {
+            desktop.Attach(view, tmpl);
+        });
     platform::InstallDialogViewFactory(&viewFactory);
     // The serial devices and running simulators of this machine, followed while the window
     // runs: the port box lists them by device path with their details as tool tips.
@@ -47,6 +56,8 @@ int main(int argc, char** argv) {
 
     CConfigApp theApp;
     theApp.SetPortListSource(&portWatcher);
+    theApp.SetLangIdOverride(desktop.LangIdOverride());
+    theApp.SetObserver(desktop.Observer());
     theApp.InitInstance();
 
     platform::InstallDialogViewFactory(nullptr);

@@ -3,7 +3,7 @@ QUENLO_PACKAGES=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev fonts-noto-cjk fonts-liberation2
+  qt6-base-dev libgl-dev fonts-noto-cjk fonts-liberation2 qt6-translations-l10n
   libcli11-dev nlohmann-json3-dev libudev-dev libumockdev-dev umockdev
   xvfb xauth
 )

@@ -8,6 +8,7 @@ bool CConfigApp::InitInstance() {
     auto dialog = std::make_unique<CConfigDlg>();
     dialog->SetLangIdOverride(m_langIdOverride);
     dialog->SetPortListSource(m_pPortSource);
+    dialog->SetObserver(m_pObserver);
     dialog->DoModal();
     // Destroying the dialog closes the port and waits for any job still running.
     dialog.reset();

@@ -10,6 +10,8 @@
 
 #include "ports/PortListSource.h"
 
+class DialogObserver;
+
 class CConfigApp {
 public:
     CConfigApp() = default;
@@ -22,6 +24,9 @@ public:
     // Where the port box's device entries come from (see CConfigDlg); it must outlive the run.
     void SetPortListSource(ports::PortListSource* source) { m_pPortSource = source; }
 
+    // Who follows the dialog's log and form (see CConfigDlg::SetObserver); must outlive it.
+    void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
+
     // Runs the main dialog until it is closed. Always false: there is no message loop of the
     // application's own to enter afterwards.
     virtual bool InitInstance();
@@ -29,4 +34,5 @@ public:
 private:
     std::optional<uint16_t> m_langIdOverride;
     ports::PortListSource* m_pPortSource = nullptr;
+    DialogObserver* m_pObserver = nullptr;
 };

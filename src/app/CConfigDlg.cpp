@@ -78,6 +78,7 @@ bool CConfigDlg::OnInitDialog() {
     SetIcon(icon, true);
     SetIcon(icon, false);
 
+    m_strCaption = GetWindowText();
     m_Serial.SetOwner(GetSafeHwnd());
     m_RxBuf.ResetLength();
     m_hRespEvent.ResetEvent();

@@ -220,6 +220,13 @@ private:
     // is free (a reopening while an earlier job is still ending).
     void StartEnterJob();
     void WatchBootPrompt();
+    // Stops the boot-key timer and the waiting status (window thread).
+    void StopBootKeys();
+    // The window's title tells how long the unit's boot prompt has been awaited, from the
+    // opening until configuration mode or the closing; the log is not touched.
+    void StartWaitStatus();
+    void ShowWaitStatus();
+    void StopWaitStatus();
 
     // Job plumbing.
     void RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation);
@@ -250,6 +257,9 @@ private:
 
     JobTimings m_timings;
     std::optional<uint16_t> m_langIdOverride;
+    // Window thread only: the title without the waiting status, and when the wait began.
+    std::string m_strCaption;
+    std::optional<uint64_t> m_waitStartMs;
     std::atomic<DialogObserver*> m_pObserver{nullptr};
 
     ports::PortListSource* m_pPortSource = nullptr;

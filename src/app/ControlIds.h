@@ -27,3 +27,6 @@ inline constexpr int IDC_EDIT_KEYVALUE = 1030;
 inline constexpr uint32_t IDM_ABOUTBOX = 0x0010;
 // The timer that sends the boot key while the device is awaited.
 inline constexpr uintptr_t kBootKeyTimerId = 100;
+// The timer that counts the seconds of that wait in the window's title.
+inline constexpr uintptr_t kWaitStatusTimerId = 101;
+inline constexpr uint32_t kWaitStatusPeriodMs = 1000;

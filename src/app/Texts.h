@@ -26,6 +26,13 @@ namespace txt {
 inline constexpr TextPair kOpenCom{"打开串口", "Open COM"};
 inline constexpr TextPair kCloseCom{"关闭串口", "Close COM"};
 
+// The window's title while the unit's boot prompt is awaited: format with the usual title in
+// place of %s and the whole seconds waited so far in place of %u. Shown in the title only,
+// never logged.
+inline constexpr TextPair kWaitingForUnit{"%s - 已等待设备 %u 秒：请给设备断电后重新上电",
+                                          "%s - Waiting for the DTU for %u s: switch it off "
+                                          "and on again"};
+
 // Opening and closing the port.
 inline constexpr char kComClosed[] = ">>> COM Closed \r\n";
 inline constexpr TextPair kOpenFailed{">>>串口打开失败，请检查串口...\r\n",

@@ -4,14 +4,31 @@
 
 #include "app/ControlIds.h"
 #include "app/Texts.h"
+#include "cli/FormFilling.h"
 #include "platform/Kernel.h"
 #include "platform/Window.h"
 #include "platform/dialog/DialogConstants.h"
-#include "protocol/TextNumber.h"
 
 namespace cli {
 
 namespace {
+
+// The headless user's hands on the form.
+class HeadlessFormHands final : public FormHands {
+public:
+    explicit HeadlessFormHands(platform::HeadlessDialogUser& user) : m_user(user) {}
+    bool Retype(int id, const std::string& text) override { return m_user.Retype(id, text); }
+    bool SelectItem(int id, int index) override { return m_user.SelectItem(id, index); }
+    bool Click(int id) override { return m_user.Click(id); }
+    std::string Text(int id) const override { return m_user.Text(id); }
+    bool IsEnabled(int id) const override { return m_user.IsEnabled(id); }
+    int Check(int id) const override { return m_user.Check(id); }
+    std::vector<std::string> Items(int id) const override { return m_user.Items(id); }
+    int CurSel(int id) const override { return m_user.CurSel(id); }
+
+private:
+    platform::HeadlessDialogUser& m_user;
+};
 
 // A job told to stop by the closing of the port ends at its next wait, which the closing wakes;
 // this bound only guards against a job that hangs.
@@ -173,41 +190,8 @@ ExitCode DialogDriver::StopWith(ExitCode code) {
 }
 
 bool DialogDriver::PutIntoControl(const SlotAssignment& assignment) {
-    const SlotName& slot = *assignment.slot;
-    const std::string& value = assignment.value;
-    const int id = slot.controlId;
-    bool taken = false;
-    switch (slot.control) {
-        case SlotControl::None:
-            break;
-        case SlotControl::Edit:
-            taken = m_user->Retype(id, value) && m_user->Text(id) == value;
-            break;
-        case SlotControl::ItemList: {
-            const std::vector<std::string> items = m_user->Items(id);
-            const auto found = std::find(items.begin(), items.end(), value);
-            const int index = static_cast<int>(found - items.begin());
-            taken = found != items.end() && m_user->SelectItem(id, index) &&
-                    m_user->CurSel(id) == index;
-            break;
-        }
-        case SlotControl::CheckBox: {
-            const int wanted = static_cast<int>(NumberOfText(value));
-            if (m_user->Check(id) != wanted) m_user->Click(id);
-            taken = m_user->Check(id) == wanted;
-            break;
-        }
-        case SlotControl::KeyRead: {
-            const int index = static_cast<int>(NumberOfText(value));
-            taken = m_user->SelectItem(id, index) && m_user->CurSel(id) == index;
-            break;
-        }
-    }
-    if (taken) return true;
-    m_error = std::string(slot.name) + ": the form does not take \"" + value + "\"";
-    if (slot.slot == PARAM_ENCODE_HEX && !m_user->IsEnabled(id))
-        m_error += " (it can be changed only while hex-sms is 1)";
-    return false;
+    HeadlessFormHands hands(*m_user);
+    return cli::PutIntoControl(hands, assignment, m_error);
 }
 
 }  // namespace cli

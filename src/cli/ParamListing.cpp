@@ -47,4 +47,9 @@ nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows) {
     return object;
 }
 
+std::string DumpJson(const nlohmann::ordered_json& json) {
+    // Device texts may not be UTF-8 (the Chinese code page); such bytes are replaced.
+    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace cli

@@ -29,4 +29,8 @@ std::string FormatParamTable(const std::vector<ParamRow>& rows);
 // that apply can send the unit's own bytes back.
 nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows);
 
+// json as the command line prints it and the window exports it: indented by two, bytes that
+// are not UTF-8 replaced.
+std::string DumpJson(const nlohmann::ordered_json& json);
+
 }  // namespace cli

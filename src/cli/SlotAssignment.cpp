@@ -86,6 +86,17 @@ bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignm
     return true;
 }
 
+bool AssignmentsFromJsonText(const std::string& text, std::vector<SlotAssignment>& out,
+                             std::string& error) {
+    out.clear();
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded()) {
+        error = "not valid JSON";
+        return false;
+    }
+    return AssignmentsFromJson(document, out, error);
+}
+
 void SortBySaveOrder(std::vector<SlotAssignment>& assignments) {
     const std::vector<const SlotName*>& order = WritableSlotsInSaveOrder();
     auto rank = [&order](const SlotAssignment& a) {

@@ -34,6 +34,10 @@ bool ParseAssignments(const std::vector<std::string>& args, std::vector<SlotAssi
 bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignment>& out,
                          std::string& error);
 
+// The same from the text of such a file; a text that is not JSON is refused as well.
+bool AssignmentsFromJsonText(const std::string& text, std::vector<SlotAssignment>& out,
+                             std::string& error);
+
 // Sorts assignments into the order the save job visits their slots.
 void SortBySaveOrder(std::vector<SlotAssignment>& assignments);
 

@@ -67,7 +67,7 @@ void CConfigDlg::ClosePort(bool byUser) {
     m_RxBuf.SetExpect(EXPECT_NONE);
     m_RxBuf.WakeWaiters();
     m_hRespEvent.Set();
-    KillTimer(kBootKeyTimerId);
+    StopBootKeys();
     if (!byUser) return;
     AddLog(txt::kComClosed);
     UpdateOpenButton();
@@ -138,11 +138,43 @@ void CConfigDlg::StartEnterJob() {
     // An earlier job still ending keeps the gate; the new job follows it (EndJobOnWindowThread).
     if (!StartJob(&CConfigDlg::EnterConfigThread)) m_bEnterPending = true;
     SetTimer(kBootKeyTimerId, m_timings.bootKeyPeriodMs);
+    StartWaitStatus();
+}
+
+void CConfigDlg::StopBootKeys() {
+    KillTimer(kBootKeyTimerId);
+    StopWaitStatus();
+}
+
+void CConfigDlg::StartWaitStatus() {
+    m_waitStartMs = platform::NowMs();
+    SetTimer(kWaitStatusTimerId, kWaitStatusPeriodMs);
+    ShowWaitStatus();
+}
+
+void CConfigDlg::ShowWaitStatus() {
+    if (!m_waitStartMs) return;
+    const auto seconds = static_cast<unsigned>((platform::NowMs() - *m_waitStartMs) / 1000);
+    const char* format = txt::kWaitingForUnit.Pick();
+    const int length = std::snprintf(nullptr, 0, format, m_strCaption.c_str(), seconds);
+    if (length <= 0) return;
+    std::string title(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(title.data(), title.size(), format, m_strCaption.c_str(), seconds);
+    title.resize(static_cast<size_t>(length));
+    SetWindowText(title);
+}
+
+void CConfigDlg::StopWaitStatus() {
+    KillTimer(kWaitStatusTimerId);
+    if (!m_waitStartMs) return;
+    m_waitStartMs.reset();
+    SetWindowText(m_strCaption);
 }
 
 void CConfigDlg::OnTimer(uintptr_t timerId) {
     // A stalled line takes no "s" now: the next tick tries again, the window never waits.
     if (timerId == kBootKeyTimerId && !m_bInPortChange) m_Serial.WriteNoWait("s");
+    if (timerId == kWaitStatusTimerId) ShowWaitStatus();
     CDialog::OnTimer(timerId);
 }
 
@@ -172,7 +204,7 @@ intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
     const bool gone = (static_cast<uint32_t>(lParam) & CE_DEVICE_GONE) != 0;
     if (!gone || !m_Serial.IsOpen()) return 0;
     // A port that is gone takes no boot key: the timer would only wake the program for nothing.
-    KillTimer(kBootKeyTimerId);
+    StopBootKeys();
     // Once per opening. Marked before the event is signalled: a job woken by it sees why.
     const uint64_t generation = m_nPortGeneration.load();
     if (m_nGoneGeneration.exchange(generation) == generation) return 0;
@@ -189,7 +221,7 @@ void CConfigDlg::ClearEnterMark() {
 void CConfigDlg::KillBootKeyTimer(uint64_t generation) {
     // Checked on the window thread, where openings happen: a reopening's timer stays.
     platform::Ui().Invoke([this, generation] {
-        if (!IsStopped(generation)) KillTimer(kBootKeyTimerId);
+        if (!IsStopped(generation)) StopBootKeys();
     });
 }
 

@@ -30,6 +30,7 @@ bool QtFormFixture::StartDialog(uint16_t langId, const JobTimings& timings) {
     m_dialog = std::make_unique<CConfigDlg>();
     m_dialog->SetTimings(timings);
     m_dialog->SetLangIdOverride(langId);
+    m_dialog->SetObserver(m_pObserver);
     return m_dialog->Create();
 }
 

@@ -49,6 +49,7 @@ protected:
     std::string Log() const { return m_dialog->LogText(); }
     bool WaitIdle();
 
+    DialogObserver* m_pObserver = nullptr;  // given to the dialog StartDialog makes
     platform::QtWindowSystem m_ui;
     platform::QtDialogViewFactory m_views{&m_ui};
     std::unique_ptr<CConfigDlg> m_dialog;

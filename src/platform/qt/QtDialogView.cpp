@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTextCursor>
 #include <algorithm>
 #include <utility>
@@ -69,8 +71,10 @@ QtDialogView::QtDialogView(const DialogTemplate& dialogTemplate, WindowHandle wi
     m_pWindow->setWindowFlags(FlagsOf(dialogTemplate.style));
     m_pWindow->setWindowTitle(ToQString(dialogTemplate.caption));
     m_pWindow->setModal((dialogTemplate.style & kDialogModalFrame) != 0);
-    m_pWindow->setFixedSize(m_units.ToPixelsX(dialogTemplate.width),
-                            m_units.ToPixelsY(dialogTemplate.height));
+    const QSize size(m_units.ToPixelsX(dialogTemplate.width),
+                     m_units.ToPixelsY(dialogTemplate.height));
+    m_pWindow->setFixedSize(size);
+    BuildFormArea(size);
     BuildControls();
     SetTabOrder();
     m_pWindow->SetListener(this);
@@ -93,8 +97,25 @@ QtDialogView::~QtDialogView() {
 
 // ---- Building ----
 
+void QtDialogView::BuildFormArea(QSize size) {
+    // The controls sit on a form of the template's size in a frameless scroll area that fills
+    // the window: at the template's size nothing scrolls and nothing moves; a window made
+    // smaller to fit a small screen scrolls the form instead of cutting it off.
+    auto* scroll = new QScrollArea(m_pWindow.data());
+    scroll->setObjectName(QStringLiteral("formScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    m_pForm = new QWidget;
+    m_pForm->setObjectName(QStringLiteral("form"));
+    m_pForm->setFixedSize(size);
+    scroll->setWidget(m_pForm);
+    auto* layout = new QVBoxLayout(m_pWindow.data());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+}
+
 void QtDialogView::BuildControls() {
-    const QtControlBuilder builder(m_units, m_pWindow.data());
+    const QtControlBuilder builder(m_units, m_pForm);
     m_controls.reserve(m_template.controls.size());
     for (const ControlTemplate& tmpl : m_template.controls) {
         Control control;

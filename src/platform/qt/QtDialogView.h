@@ -59,6 +59,8 @@ public:
 
     // For the program and tests (GUI thread).
     QtDialogWindow* Window() const { return m_pWindow.data(); }
+    // The widget the controls sit on, at the template's size, inside the window's scroll area.
+    QWidget* Form() const { return m_pForm; }
     // The widget of control id (the first with that id), nullptr when there is none.
     QWidget* Widget(int id) const;
     const QtDialogUnits& Units() const { return m_units; }
@@ -73,6 +75,7 @@ private:
         std::string labelText;       // statics: the text as set, accelerator marks included
     };
 
+    void BuildFormArea(QSize size);
     void BuildControls();
     void ConnectControl(Control& control);
     void ConnectLineEdit(Control& control, QLineEdit* edit);
@@ -101,6 +104,7 @@ private:
     const WindowHandle m_window;
     QtDialogUnits m_units;
     QPointer<QtDialogWindow> m_pWindow;
+    QWidget* m_pForm = nullptr;  // owned by the window's scroll area
     std::unique_ptr<QObject> m_connections;  // context of every connection to this view
     std::vector<Control> m_controls;         // template order
     // User actions being handled right now; shared, since a handler may destroy this view.

@@ -8,6 +8,7 @@ std::unique_ptr<DialogView> QtDialogViewFactory::CreateView(const DialogTemplate
                                                             WindowHandle window) {
     auto view = std::make_unique<QtDialogView>(dialogTemplate, window);
     if (m_pWindowSystem != nullptr) m_pWindowSystem->AttachWidget(window, view->Window());
+    if (m_viewCreated) m_viewCreated(*view, dialogTemplate);
     return view;
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// The desktop window's own texts: its menu entries, file dialogs and messages, each in
+// Chinese and English, picked with the dialog's language like every other text (TextPair).
+
+#include "app/Texts.h"
+
+namespace desktop::txt {
+
+using ::TextPair;
+
+// The log pane's context menu.
+inline constexpr TextPair kSaveLogAs{"日志另存为…", "Save log as…"};
+inline constexpr TextPair kOpenLogFolder{"打开日志文件夹", "Open log folder"};
+inline constexpr TextPair kLogFiles{"日志文件 (*.log *.txt)", "Log files (*.log *.txt)"};
+inline constexpr TextPair kNoSessionLog{"本次运行没有日志文件：无法创建日志文件夹。",
+                                        "This run has no log file: the log folder could not "
+                                        "be made."};
+
+// The window's context menu.
+inline constexpr TextPair kExportParams{"导出参数…", "Export parameters…"};
+inline constexpr TextPair kImportParams{"导入参数…", "Import parameters…"};
+inline constexpr TextPair kParamFiles{"参数文件 (*.json)", "Parameter files (*.json)"};
+inline constexpr TextPair kLanguage{"语言", "Language"};
+inline constexpr TextPair kLanguageSystem{"跟随系统", "System language"};
+inline constexpr TextPair kLanguageChanged{"新的语言将在下次启动时生效。",
+                                           "The new language applies from the next start."};
+
+// Messages of the profiles.
+inline constexpr TextPair kBusy{"请等待当前操作结束。", "Wait until the current job has ended."};
+inline constexpr TextPair kNothingToExport{"还没有读取设备参数：请先打开串口并读取参数。",
+                                           "No parameters have been read yet: open the port "
+                                           "and load the unit's parameters first."};
+inline constexpr TextPair kCannotWrite{"无法写入文件：", "The file could not be written: "};
+inline constexpr TextPair kCannotRead{"无法读取文件：", "The file could not be read: "};
+inline constexpr TextPair kNotImported{"参数未导入，界面未作任何更改。\n",
+                                       "Nothing was imported; the form is unchanged.\n"};
+
+}  // namespace desktop::txt

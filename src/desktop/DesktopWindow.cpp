@@ -1,0 +1,320 @@
+#include "desktop/DesktopWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "app/CConfigDlg.h"
+#include "app/ControlIds.h"
+#include "cli/FormFilling.h"
+#include "cli/ParamListing.h"
+#include "cli/SlotAssignment.h"
+#include "desktop/DesktopTexts.h"
+#include "desktop/QtFormHands.h"
+#include "desktop/ScreenFit.h"
+#include "platform/Kernel.h"
+#include "platform/qt/QtDialogView.h"
+#include "res/ResourceIds.h"
+
+namespace desktop {
+
+namespace {
+
+QString Q(const TextPair& text) {
+    return QString::fromUtf8(text.Pick());
+}
+
+// Calls back on the window's first showing and on its hiding.
+class WindowWatcher final : public QObject {
+public:
+    WindowWatcher(QWidget* window, std::function<void()> shown, std::function<void()> hidden)
+        : QObject(window), m_shown(std::move(shown)), m_hidden(std::move(hidden)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !m_bShown) {
+            m_bShown = true;
+            // Once the window manager has framed it: its real frame decides the fit.
+            QTimer::singleShot(0, this, [this] { m_shown(); });
+        } else if (event->type() == QEvent::Hide && m_bShown) {
+            m_hidden();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_shown;
+    std::function<void()> m_hidden;
+    bool m_bShown = false;
+};
+
+QString AskFile(QWidget* parent, const QString& caption, const QString& filter, bool save) {
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The suffix the filter names, when the user typed none.
+    const qsizetype dot = filter.indexOf(QStringLiteral("*."));
+    if (save && dot >= 0) dialog.setDefaultSuffix(filter.mid(dot + 2).section(u' ', 0, 0).remove(u')'));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+bool NothingRead(const std::vector<cli::ParamRow>& rows) {
+    return std::all_of(rows.begin(), rows.end(),
+                       [](const cli::ParamRow& row) { return row.value.empty(); });
+}
+
+}  // namespace
+
+Prompts StandardPrompts() {
+    Prompts prompts;
+    prompts.saveFileName = [](QWidget* parent, const QString& caption, const QString& filter) {
+        return AskFile(parent, caption, filter, true);
+    };
+    prompts.openFileName = [](QWidget* parent, const QString& caption, const QString& filter) {
+        return AskFile(parent, caption, filter, false);
+    };
+    prompts.warn = [](QWidget* parent, const QString& text) {
+        QMessageBox::warning(parent, QStringLiteral("Quenlo"), text);
+    };
+    prompts.inform = [](QWidget* parent, const QString& text) {
+        QMessageBox::information(parent, QStringLiteral("Quenlo"), text);
+    };
+    prompts.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return prompts;
+}
+
+DesktopWindow::DesktopWindow(const std::string& sessionFolder, Prompts prompts)
+    : m_prompts(std::move(prompts)) {
+    if (!sessionFolder.empty()) m_sessionLog.Open(sessionFolder);
+}
+
+DesktopWindow::~DesktopWindow() {
+    // A window that outlives this object tells it nothing more (m_context's connections go
+    // with it).
+    delete m_pWatcher.data();
+    QCoreApplication::removeTranslator(&m_qtTranslator);
+}
+
+std::optional<uint16_t> DesktopWindow::LangIdOverride() const {
+    return DesktopSettings::LangIdOf(m_settings.Language());
+}
+
+void DesktopWindow::InstallQtTranslations() {
+    const uint16_t langId = LangIdOverride().value_or(platform::SystemDefaultLangId());
+    if (!IsChineseLangId(langId)) return;
+    // The dialog's Chinese texts are simplified Chinese, whatever the Chinese system.
+    if (m_qtTranslator.load(QStringLiteral("qt_zh_CN"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&m_qtTranslator);
+    }
+}
+
+void DesktopWindow::OnLogAdded(const std::string& text) {
+    m_sessionLog.Append(text);
+}
+
+// ---- Attaching to the main dialog ----
+
+void DesktopWindow::Attach(platform::QtDialogView& view, const platform::DialogTemplate& tmpl) {
+    if (tmpl.id != IDD_CONFIG_DIALOG) return;
+    platform::QtDialogWindow* window = view.Window();
+    m_pView = &view;
+    m_pWindow = window;
+    m_formSize = view.Form()->size();
+    QObject::connect(window, &QObject::destroyed, &m_context, [this] { m_pView = nullptr; });
+    AddWindowMenu(*window);
+    AddLogMenu(view.Widget(IDC_EDIT_LOG));
+    if (auto* open = qobject_cast<QPushButton*>(view.Widget(IDC_BUTTON_OPEN))) {
+        // After the dialog's own handler: the port it was asked to open.
+        QObject::connect(open, &QPushButton::clicked, &m_context, [this] {
+            if (m_pView != nullptr) m_settings.SetLastPort(m_pView->GetText(IDC_COMBO_PORT));
+        });
+    }
+    PlaceWindow(window, m_formSize, m_settings.WindowPosition(), m_availableOverride);
+    delete m_pWatcher.data();
+    m_pWatcher = new WindowWatcher(window, [this] { FitWindow(); }, [this] { RememberWindow(); });
+    // The dialog fills the port box while it initialises, after this hook.
+    QTimer::singleShot(0, &m_context, [this] { RestorePort(); });
+}
+
+void DesktopWindow::FitWindow() {
+    if (m_pWindow.isNull()) return;
+    m_bShown = true;
+    PlaceWindow(m_pWindow, m_formSize, m_pWindow->frameGeometry().topLeft(), m_availableOverride);
+}
+
+void DesktopWindow::RememberWindow() {
+    if (m_pWindow.isNull() || !m_bShown) return;
+    m_settings.SetWindowPosition(m_pWindow->frameGeometry().topLeft());
+    if (m_pView != nullptr) m_settings.SetLastPort(m_pView->GetText(IDC_COMBO_PORT));
+}
+
+void DesktopWindow::RestorePort() {
+    const std::optional<std::string> port = m_settings.LastPort();
+    if (m_pView == nullptr || !port || !m_pView->GetText(IDC_COMBO_PORT).empty()) return;
+    // A port no longer listed is typed into the field, as the user last had it.
+    m_pView->SetText(IDC_COMBO_PORT, *port);
+}
+
+void DesktopWindow::AddWindowMenu(platform::QtDialogWindow& window) {
+    QMenu& menu = window.SystemMenu();
+    QAction* exportAction = menu.addAction(QString());
+    QAction* importAction = menu.addAction(QString());
+    QMenu* languageMenu = menu.addMenu(QString());
+    auto* group = new QActionGroup(languageMenu);
+    const std::pair<LanguageChoice, QAction*> languages[] = {
+        {LanguageChoice::System, languageMenu->addAction(QString())},
+        {LanguageChoice::English, languageMenu->addAction(QStringLiteral("English"))},
+        {LanguageChoice::Chinese, languageMenu->addAction(QStringLiteral("中文"))},
+    };
+    for (const auto& [choice, action] : languages) {
+        action->setCheckable(true);
+        group->addAction(action);
+        action->setData(static_cast<int>(choice));
+        QObject::connect(action, &QAction::triggered, &m_context,
+                         [this, choice = choice] { ChooseLanguage(choice); });
+    }
+    QObject::connect(exportAction, &QAction::triggered, &m_context, [this] { ExportParameters(); });
+    QObject::connect(importAction, &QAction::triggered, &m_context, [this] { ImportParameters(); });
+    // The dialog's language is set while it initialises: the texts are picked when shown.
+    QObject::connect(&menu, &QMenu::aboutToShow, &m_context,
+                     [this, exportAction, importAction, languageMenu, languages] {
+                         exportAction->setText(Q(txt::kExportParams));
+                         importAction->setText(Q(txt::kImportParams));
+                         languageMenu->setTitle(Q(txt::kLanguage));
+                         languages[0].second->setText(Q(txt::kLanguageSystem));
+                         const LanguageChoice current = m_settings.Language();
+                         for (const auto& [choice, action] : languages)
+                             action->setChecked(choice == current);
+                     });
+}
+
+void DesktopWindow::AddLogMenu(QWidget* pane) {
+    if (pane == nullptr) return;
+    pane->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(pane, &QWidget::customContextMenuRequested, &m_context, [this, pane](QPoint pos) {
+        MakeLogMenu(pane, pos)->popup(pane->mapToGlobal(pos));
+    });
+}
+
+QMenu* DesktopWindow::MakeLogMenu(QWidget* pane, QPoint pos) {
+    QMenu* menu = nullptr;
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(pane)) {
+        menu = edit->createStandardContextMenu(pos);
+    } else {
+        menu = new QMenu(pane);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    QAction* save = menu->addAction(Q(txt::kSaveLogAs));
+    save->setObjectName(QStringLiteral("saveLogAs"));
+    QObject::connect(save, &QAction::triggered, &m_context, [this] { SaveLogAs(); });
+    QAction* folder = menu->addAction(Q(txt::kOpenLogFolder));
+    folder->setObjectName(QStringLiteral("openLogFolder"));
+    QObject::connect(folder, &QAction::triggered, &m_context, [this] { OpenLogFolder(); });
+    return menu;
+}
+
+// ---- The actions ----
+
+QWidget* DesktopWindow::Parent() const {
+    return m_pWindow.data();
+}
+
+void DesktopWindow::Warn(const QString& text) const {
+    if (m_prompts.warn) m_prompts.warn(Parent(), text);
+}
+
+bool DesktopWindow::WriteFile(const QString& path, const std::string& content) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(content.data(), static_cast<qint64>(content.size())) !=
+            static_cast<qint64>(content.size()) ||
+        !file.commit()) {
+        Warn(Q(txt::kCannotWrite) + path);
+        return false;
+    }
+    return true;
+}
+
+bool DesktopWindow::RefuseWhileBusy() {
+    // As the user sees it: the Save button is grey while a job runs.
+    if (m_pView == nullptr) return true;
+    if (m_pView->IsEnabled(IDOK)) return false;
+    Warn(Q(txt::kBusy));
+    return true;
+}
+
+void DesktopWindow::SaveLogAs() {
+    if (m_sessionLog.Path().empty()) return Warn(Q(txt::kNoSessionLog));
+    const QString path =
+        m_prompts.saveFileName(Parent(), Q(txt::kSaveLogAs).remove(u'…'), Q(txt::kLogFiles));
+    if (path.isEmpty()) return;
+    WriteFile(path, m_sessionLog.Contents());
+}
+
+void DesktopWindow::OpenLogFolder() {
+    const std::string folder = m_sessionLog.Folder();
+    if (folder.empty()) return Warn(Q(txt::kNoSessionLog));
+    m_prompts.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+}
+
+void DesktopWindow::ExportParameters() {
+    if (RefuseWhileBusy()) return;
+    // What the unit holds as last read or saved, as "quenlo-cli show --json" prints it.
+    const std::vector<cli::ParamRow> rows = cli::ReadParamRows(g_ParamTable);
+    if (NothingRead(rows)) return Warn(Q(txt::kNothingToExport));
+    const QString path = m_prompts.saveFileName(Parent(), Q(txt::kExportParams).remove(u'…'),
+                                                Q(txt::kParamFiles));
+    if (path.isEmpty()) return;
+    WriteFile(path, cli::DumpJson(cli::ParamRowsToJson(rows)) + "\n");
+}
+
+void DesktopWindow::ImportParameters() {
+    if (RefuseWhileBusy()) return;
+    const QString path = m_prompts.openFileName(Parent(), Q(txt::kImportParams).remove(u'…'),
+                                                Q(txt::kParamFiles));
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return Warn(Q(txt::kCannotRead) + path);
+    const QByteArray content = file.readAll();
+    std::vector<cli::SlotAssignment> assignments;
+    std::string error;
+    if (!cli::AssignmentsFromJsonText(content.toStdString(), assignments, error)) {
+        return Warn(Q(txt::kNotImported) + path + QStringLiteral(": ") +
+                    QString::fromStdString(error));
+    }
+    QtFormHands hands(*m_pView);
+    if (!cli::PutAllIntoControls(hands, assignments, error))
+        return Warn(Q(txt::kNotImported) + QString::fromStdString(error));
+    // A text the file holds in the unit's own character set goes back to the unit in it.
+    if (auto* dialog = dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG))) {
+        for (const cli::SlotAssignment& assignment : assignments)
+            dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
+    }
+}
+
+void DesktopWindow::ChooseLanguage(LanguageChoice choice) {
+    if (choice == m_settings.Language()) return;
+    m_settings.SetLanguage(choice);
+    if (m_prompts.inform) m_prompts.inform(Parent(), Q(txt::kLanguageChanged));
+}
+
+}  // namespace desktop

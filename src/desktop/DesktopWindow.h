@@ -1,0 +1,114 @@
+#pragma once
+// What the desktop window adds around the main dialog: the session log file with its menu in
+// the log pane ("Save log as…", "Open log folder"), parameter files (export and import in the
+// window's context menu), the language choice, the remembered port and window position, Qt's
+// own texts in the dialog's language, and a window that fits the screen.
+//
+// Install Attach as the Qt view factory's hook and Observer() as the dialog's observer before
+// the dialog is created. GUI thread only, except the observer, which the dialog calls on its
+// window thread (the GUI thread) or, before its window exists, on the caller's.
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QTranslator>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/DialogObserver.h"
+#include "desktop/DesktopSettings.h"
+#include "platform/dialog/DialogTemplate.h"
+#include "platform/posix/SessionLogFile.h"
+
+class QMenu;
+class QWidget;
+
+namespace platform {
+class QtDialogView;
+class QtDialogWindow;
+}  // namespace platform
+
+namespace desktop {
+
+// How the window asks for a file and tells the user something; tests replace them. An empty
+// file name means the user cancelled.
+struct Prompts {
+    using FileQuestion = std::function<QString(QWidget* parent, const QString& caption,
+                                               const QString& filter)>;
+    FileQuestion saveFileName;
+    FileQuestion openFileName;
+    std::function<void(QWidget* parent, const QString& text)> warn;
+    std::function<void(QWidget* parent, const QString& text)> inform;
+    std::function<bool(const QUrl& url)> openUrl;
+};
+
+// Qt's file dialogs, message boxes and QDesktopServices.
+Prompts StandardPrompts();
+
+class DesktopWindow final : private DialogObserver {
+public:
+    // sessionFolder: where the session log files go (empty: none is written).
+    explicit DesktopWindow(const std::string& sessionFolder = platform::SessionLogFile::DefaultFolder(),
+                           Prompts prompts = StandardPrompts());
+    ~DesktopWindow() override;
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // The language the user picked for the dialog; nothing: the system's.
+    std::optional<uint16_t> LangIdOverride() const;
+    // Loads Qt's own Chinese texts (context menus, file dialogs) when the dialog will be
+    // Chinese. Before the dialog is created.
+    void InstallQtTranslations();
+    DialogObserver* Observer() { return this; }
+    // Tests: the screen's free area to fit the window into, in place of the screen's.
+    void SetAvailableAreaOverride(std::optional<QRect> area) { m_availableOverride = area; }
+
+    // The Qt view factory's hook: adds the menus to the main dialog's view, places its window
+    // and puts the last port into its port box. Other dialogs are left alone.
+    void Attach(platform::QtDialogView& view, const platform::DialogTemplate& tmpl);
+
+    // The menu entries' actions (tests call them directly).
+    void ExportParameters();
+    void ImportParameters();
+    void SaveLogAs();
+    void OpenLogFolder();
+    void ChooseLanguage(LanguageChoice choice);
+    // The log pane's context menu: the edit's own entries, then the log's (deleted on close).
+    QMenu* MakeLogMenu(QWidget* pane, QPoint pos);
+    // Places the window on the screen again (after it was shown, with its real frame).
+    void FitWindow();
+    // Remembers the window's position and the port box's text.
+    void RememberWindow();
+
+    const platform::SessionLogFile& SessionLog() const { return m_sessionLog; }
+
+private:
+    void OnLogAdded(const std::string& text) override;
+
+    void AddWindowMenu(platform::QtDialogWindow& window);
+    void AddLogMenu(QWidget* pane);
+    void RestorePort();
+    // True (and the user told) while a job runs: the form is the job's then.
+    bool RefuseWhileBusy();
+    QWidget* Parent() const;
+    void Warn(const QString& text) const;
+    bool WriteFile(const QString& path, const std::string& content) const;
+
+    QObject m_context;  // of every connection made here: they end with this object
+    QPointer<QObject> m_pWatcher;  // watches the window's showing and hiding
+    Prompts m_prompts;
+    DesktopSettings m_settings;
+    platform::SessionLogFile m_sessionLog;
+    QTranslator m_qtTranslator;
+    std::optional<QRect> m_availableOverride;
+    platform::QtDialogView* m_pView = nullptr;     // the main dialog's, while m_pWindow lives
+    QPointer<platform::QtDialogWindow> m_pWindow;  // its window
+    QSize m_formSize;
+    bool m_bShown = false;
+};
+
+}  // namespace desktop

@@ -1,0 +1,329 @@
+// What the desktop window adds around the dialog: the session log file and the log pane's
+// menu, parameter files exported and imported through the window's menu, settings kept for
+// the next start, and a window that fits a small screen.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QtFormFixture.h"
+#include "app/ControlIds.h"
+#include "cli/SlotAssignment.h"
+#include "cli/SlotNames.h"
+#include "desktop/DesktopWindow.h"
+#include "desktop/ScreenFit.h"
+
+namespace qttest {
+namespace {
+
+using desktop::DesktopWindow;
+using desktop::LanguageChoice;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> SplitLines(const std::string& text, const std::string& end) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at = text.find(end); at != std::string::npos; at = text.find(end, start)) {
+        lines.push_back(text.substr(start, at - start));
+        start = at + end.size();
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+class QtDesktopWindowTest : public QtFormFixture {
+protected:
+    void SetUp() override {
+        QtFormFixture::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir("config"));
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "quenlo", "Quenlo").clear();
+        MakeDesktop();
+    }
+    void TearDown() override {
+        DestroyDialog();
+        m_desktop.reset();
+        m_views.SetViewCreatedHook(nullptr);
+        QtFormFixture::TearDown();
+    }
+
+    QString Dir(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    std::string Path(const char* name) const { return Dir(name).toStdString(); }
+
+    // A new run of the program: its own desktop window over the same settings.
+    void MakeDesktop() {
+        m_views.SetViewCreatedHook(nullptr);
+        m_pObserver = nullptr;
+        m_desktop.reset();
+        desktop::Prompts prompts;
+        prompts.saveFileName = [this](QWidget*, const QString&, const QString&) {
+            return m_nextFile;
+        };
+        prompts.openFileName = prompts.saveFileName;
+        prompts.warn = [this](QWidget*, const QString& text) {
+            m_warnings.push_back(text.toStdString());
+        };
+        prompts.inform = [this](QWidget*, const QString& text) {
+            m_notes.push_back(text.toStdString());
+        };
+        prompts.openUrl = [this](const QUrl& url) {
+            m_openedUrls.push_back(url);
+            return true;
+        };
+        m_desktop = std::make_unique<DesktopWindow>(Path("state/quenlo"), prompts);
+        m_views.SetViewCreatedHook(
+            [this](platform::QtDialogView& v, const platform::DialogTemplate& t) {
+                m_desktop->Attach(v, t);
+            });
+        m_pObserver = m_desktop->Observer();
+    }
+
+    bool LoadFromSimulator() {
+        if (!StartSimulator()) return false;
+        Retype(IDC_COMBO_PORT, m_sim->PortPath());
+        Click(IDC_BUTTON_OPEN);
+        return PumpUntil([this] { return Log().find("Retry") != std::string::npos; }) &&
+               WaitIdle();
+    }
+
+    // What every writable control shows: text, selection and check mark.
+    std::vector<std::string> FormState() const {
+        std::vector<std::string> state;
+        for (const cli::SlotName* slot : cli::WritableSlotsInSaveOrder()) {
+            const int id = slot->controlId;
+            state.push_back(std::string(slot->name) + "=" + view().GetText(id) + "/" +
+                            std::to_string(view().GetCurSel(id)) + "/" +
+                            std::to_string(view().GetCheck(id)));
+        }
+        return state;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DesktopWindow> m_desktop;
+    QString m_nextFile;
+    std::vector<std::string> m_warnings;
+    std::vector<std::string> m_notes;
+    std::vector<QUrl> m_openedUrls;
+};
+
+TEST_F(QtDesktopWindowTest, SessionFileKeepsEveryLogLineAndTheLogMenuSavesIt) {
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    const std::string session = m_desktop->SessionLog().Contents();
+    std::vector<std::string> logged = SplitLines(Log(), "\r\n");
+    std::vector<std::string> written;
+    for (const std::string& line : SplitLines(session, "\n")) {
+        ASSERT_GE(line.size(), 25u) << line;
+        written.push_back(line.substr(25));  // "YYYY-MM-DD HH:MM:SS.mmm  "
+    }
+    EXPECT_EQ(written, logged);
+
+    // The pane restarts at its limit; the file loses nothing.
+    for (int i = 0; i < 40; ++i) m_dialog->AddLog("line " + std::to_string(i) + std::string(990, '.') + "\r\n");
+    EXPECT_EQ(Log().find("line 0"), std::string::npos);
+    const std::string after = m_desktop->SessionLog().Contents();
+    for (int i = 0; i < 40; ++i)
+        EXPECT_NE(after.find("line " + std::to_string(i) + "."), std::string::npos) << i;
+
+    auto* pane = widget<QPlainTextEdit>(IDC_EDIT_LOG);
+    QMenu* menu = m_desktop->MakeLogMenu(pane, QPoint(5, 5));
+    auto* save = menu->findChild<QAction*>("saveLogAs");
+    auto* folder = menu->findChild<QAction*>("openLogFolder");
+    ASSERT_TRUE(save && folder);
+    EXPECT_EQ(save->text().toStdString(), "Save log as…");
+    EXPECT_EQ(folder->text().toStdString(), "Open log folder");
+    m_nextFile = Dir("saved.log");
+    save->trigger();
+    EXPECT_EQ(ReadFile(Path("saved.log")), m_desktop->SessionLog().Contents());
+    folder->trigger();
+    ASSERT_EQ(m_openedUrls.size(), 1u);
+    EXPECT_EQ(m_openedUrls[0].toLocalFile().toStdString(), Path("state/quenlo"));
+    EXPECT_TRUE(m_warnings.empty());
+    delete menu;
+}
+
+TEST_F(QtDesktopWindowTest, MenusSpeakTheDialogsLanguage) {
+    ASSERT_TRUE(StartDialog(kChinese));
+    QMenu* menu = m_desktop->MakeLogMenu(widget(IDC_EDIT_LOG), QPoint(5, 5));
+    EXPECT_EQ(menu->findChild<QAction*>("saveLogAs")->text().toStdString(), "日志另存为…");
+    EXPECT_EQ(menu->findChild<QAction*>("openLogFolder")->text().toStdString(), "打开日志文件夹");
+    delete menu;
+    QMenu& windowMenu = view().Window()->SystemMenu();
+    emit windowMenu.aboutToShow();
+    std::vector<std::string> texts;
+    for (QAction* action : windowMenu.actions()) texts.push_back(action->text().toStdString());
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "导出参数…");
+    EXPECT_EQ(texts[1], "导入参数…");
+    EXPECT_EQ(texts[2], "语言");
+}
+
+TEST_F(QtDesktopWindowTest, ExportedParametersImportBackIntoTheForm) {
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    const std::vector<std::string> loaded = FormState();
+    m_nextFile = Dir("unit.json");
+    m_desktop->ExportParameters();
+    ASSERT_TRUE(m_warnings.empty()) << m_warnings.front();
+    // The command line's shape: apply takes it as it is.
+    std::vector<cli::SlotAssignment> assignments;
+    std::string error;
+    ASSERT_TRUE(cli::AssignmentsFromJsonText(ReadFile(Path("unit.json")), assignments, error))
+        << error;
+    EXPECT_EQ(assignments.size(), cli::WritableSlotsInSaveOrder().size());
+
+    Retype(IDC_EDIT_RETRY, "9");
+    Retype(IDC_EDIT_KEYVALUE, "abc");
+    Click(IDC_CHECK_SHOWPHONE);
+    ASSERT_NE(FormState(), loaded);
+    m_desktop->ImportParameters();
+    EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
+    EXPECT_EQ(FormState(), loaded);
+    // Nothing was written: the user presses Save.
+    EXPECT_EQ(Log().find("Setting"), std::string::npos);
+}
+
+TEST_F(QtDesktopWindowTest, AFileTheFormCannotTakeChangesNothing) {
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    ASSERT_EQ(view().GetCheck(IDC_CHECK_HEXSMS), 0);
+    const struct {
+        const char* name;
+        const char* content;
+    } cases[] = {
+        {"baud not in the list", R"({"retry": "8", "baud": "12345"})"},
+        {"unknown name", R"({"retry": "8", "colour": "red"})"},
+        {"not JSON", R"({"retry": "8",)"},
+        // retry goes in before encode-hex is refused (grey while hex-sms is 0), and comes out
+        {"encode-hex while hex-sms is 0", R"({"retry": "8", "hex-sms": "0", "encode-hex": "1"})"},
+    };
+    const std::vector<std::string> before = FormState();
+    for (const auto& c : cases) {
+        m_warnings.clear();
+        WriteFile(Path("bad.json"), c.content);
+        m_nextFile = Dir("bad.json");
+        m_desktop->ImportParameters();
+        EXPECT_EQ(FormState(), before) << c.name;
+        ASSERT_EQ(m_warnings.size(), 1u) << c.name;
+        EXPECT_EQ(m_warnings[0].rfind("Nothing was imported; the form is unchanged.", 0), 0u)
+            << m_warnings[0];
+    }
+}
+
+TEST_F(QtDesktopWindowTest, PortPositionAndLanguageAreRestoredAtTheNextStart) {
+    ASSERT_TRUE(StartDialog());
+    Pump(50);
+    Retype(IDC_COMBO_PORT, "/dev/ttyUSB7");
+    Click(IDC_BUTTON_OPEN);  // no such device: the port is still the last one asked for
+    view().Window()->move(40, 20);
+    m_desktop->ChooseLanguage(LanguageChoice::Chinese);
+    EXPECT_EQ(m_notes.size(), 1u);
+    DestroyDialog();
+
+    MakeDesktop();
+    EXPECT_EQ(m_desktop->LangIdOverride(), std::optional<uint16_t>(kChinese));
+    ASSERT_TRUE(StartDialog(*m_desktop->LangIdOverride()));
+    ASSERT_TRUE(PumpUntil([this] { return view().GetText(IDC_COMBO_PORT) == "/dev/ttyUSB7"; }));
+    EXPECT_EQ(view().Window()->frameGeometry().topLeft(), QPoint(40, 20));
+
+    // Back to the system's language: nothing is forced any more.
+    m_desktop->ChooseLanguage(LanguageChoice::System);
+    MakeDesktop();
+    EXPECT_EQ(m_desktop->LangIdOverride(), std::nullopt);
+}
+
+TEST_F(QtDesktopWindowTest, QtsOwnTextsAreChineseWithAChineseDialog) {
+    const QString copy = QStringLiteral("&Copy");
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qt_zh_CN.qm"))
+        GTEST_SKIP() << "Qt's translations are not installed";
+    m_desktop->ChooseLanguage(LanguageChoice::Chinese);
+    MakeDesktop();
+    m_desktop->InstallQtTranslations();
+    EXPECT_NE(QCoreApplication::translate("QWidgetTextControl", "&Copy"), copy);
+    m_desktop.reset();  // takes its translations away
+    EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Copy"), copy);
+}
+
+TEST_F(QtDesktopWindowTest, OnASmallScreenTheWholeFormScrollsIntoReach) {
+    m_desktop->SetAvailableAreaOverride(QRect(0, 0, 800, 480));
+    ASSERT_TRUE(StartDialog());
+    Pump(50);
+    QWidget* window = view().Window();
+    const QSize form = view().Form()->size();
+    ASSERT_GT(form.height(), 480);
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(window->height(), 480);
+    EXPECT_GE(window->frameGeometry().top(), 0);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);  // room was made for the bar
+    // The button row can be brought into view.
+    QWidget* quit = widget(IDCANCEL);
+    scroll->ensureWidgetVisible(quit);
+    const QRect shown(quit->mapTo(scroll->viewport(), QPoint(0, 0)), quit->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+}
+
+TEST_F(QtDesktopWindowTest, OnANormalScreenTheLayoutIsTheTemplatesAndNothingScrolls) {
+    m_desktop->SetAvailableAreaOverride(QRect(0, 0, 1280, 800));
+    ASSERT_TRUE(StartDialog());
+    Pump(50);
+    QWidget* window = view().Window();
+    auto* scroll = window->findChild<QScrollArea*>();
+    EXPECT_EQ(window->size(), view().Form()->size());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST(ScreenFitTest, PlacesTheFrameOnTheFreeArea) {
+    const QSize form(636, 535);
+    const QMargins frame(1, 30, 1, 1);
+    const struct {
+        const char* name;
+        QRect available;
+        std::optional<QPoint> wanted;
+        QSize client;
+        QPoint pos;
+    } cases[] = {
+        {"centred on a large screen", {0, 0, 1280, 800}, {}, {636, 535}, {320, 116}},
+        {"where it was left", {0, 0, 1280, 800}, QPoint(40, 20), {636, 535}, {40, 20}},
+        {"moved back from off the screen", {0, 0, 1280, 800}, QPoint(1200, -50), {636, 535},
+         {642, 0}},
+        {"panel: shorter, with room for the bar", {0, 0, 800, 480}, {}, {652, 449}, {72, 0}},
+        {"panel with a task bar on top", {0, 40, 800, 440}, QPoint(0, 0), {652, 409}, {0, 40}},
+        {"narrower than the form: the title bar's corner wins", {0, 0, 400, 300}, {}, {398, 269},
+         {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const desktop::Placement placement =
+            desktop::FitOnScreen(form, frame, c.available, c.wanted, 16);
+        EXPECT_EQ(placement.clientSize, c.client) << c.name;
+        EXPECT_EQ(placement.framePos, c.pos) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qttest
