@@ -31,6 +31,7 @@ bool QtFormFixture::StartDialog(uint16_t langId, const JobTimings& timings) {
     m_dialog->SetTimings(timings);
     m_dialog->SetLangIdOverride(langId);
     m_dialog->SetObserver(m_pObserver);
+    m_dialog->SetPortListSource(m_pPortSource);
     return m_dialog->Create();
 }
 

@@ -50,6 +50,7 @@ protected:
     bool WaitIdle();
 
     DialogObserver* m_pObserver = nullptr;  // given to the dialog StartDialog makes
+    ports::PortListSource* m_pPortSource = nullptr;  // likewise
     platform::QtWindowSystem m_ui;
     platform::QtDialogViewFactory m_views{&m_ui};
     std::unique_ptr<CConfigDlg> m_dialog;
