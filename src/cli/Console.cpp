@@ -5,10 +5,12 @@ namespace cli {
 namespace {
 // Back to the start of the line and erase it.
 constexpr std::string_view kClearLine = "\r\x1b[K";
+// A terminal that does not tell its width is taken to be as wide as the classic one.
+constexpr int kAssumedWidth = 80;
 }  // namespace
 
 Console::Console(std::FILE* out, bool terminal, int width)
-    : m_out(out), m_bTerminal(terminal), m_nWidth(width) {}
+    : m_out(out), m_bTerminal(terminal), m_nWidth(width > 0 ? width : kAssumedWidth) {}
 
 void Console::Write(std::string_view text) {
     if (text.empty()) return;

@@ -14,7 +14,8 @@ namespace cli {
 
 class Console {
 public:
-    // terminal: out is a terminal of width columns (0: unknown), so a status line is shown.
+    // terminal: out is a terminal of width columns (0: unknown, taken as 80), so a status line
+    // is shown.
     Console(std::FILE* out, bool terminal, int width = 0);
 
     bool IsTerminal() const { return m_bTerminal; }

@@ -1,5 +1,6 @@
 #include "cli/StatusBoard.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace cli {
@@ -80,15 +81,25 @@ void StatusBoard::SetHeading(const std::string& heading) {
 
 std::string StatusBoard::Render(Clock::time_point now) const {
     std::lock_guard lock(m_mutex);
-    std::string line = m_heading;
+    // Units in the same state share its text: "STATE: port 12 s, port 3 s | STATE: ...".
+    std::vector<std::pair<std::string, std::string>> groups;
     for (const Unit& unit : m_units) {
         if (unit.phase == UnitPhase::Finished) continue;
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(now - unit.since).count();
+        const std::string state = StateText(unit.phase, unit.stage);
+        const std::string seconds =
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(now - unit.since).count()) +
+            " s";
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& g) { return g.first == state; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {state, {}});
+        if (!group->second.empty()) group->second += ", ";
+        group->second += m_bNamePorts ? unit.port + " " + seconds : seconds;
+    }
+    std::string line = m_heading;
+    for (const auto& [state, units] : groups) {
         if (!line.empty()) line += " | ";
-        if (m_bNamePorts) line += unit.port + ": ";
-        line +=
-            std::string(StateText(unit.phase, unit.stage)) + ", " + std::to_string(seconds) + " s";
+        line += state + (m_bNamePorts ? ": " : ", ") + units;
     }
     return line;
 }
