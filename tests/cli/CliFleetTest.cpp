@@ -160,7 +160,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     const std::string healthyTrace =
         ReadTextFile(Logs() / (healthy.substr(5, 3) + "-" + healthy.substr(9) + ".trace"));
     EXPECT_NE(healthyTrace.find(" TX AT+RETRY=5\\x0D\n"), std::string::npos) << healthyTrace;
-    EXPECT_NE(healthyTrace.find(" RX Press 's' key"), std::string::npos) << healthyTrace;
+    EXPECT_NE(healthyTrace.find(" RX OK\\x0D\\x0A\n"), std::string::npos) << healthyTrace;
     EXPECT_NE(logs[healthy].find(" set retry times sucessfully"), std::string::npos);
 
     // The healthy unit was done and closed while the silent one still waited out its time-out.
