@@ -11,9 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/Console.h"
@@ -22,7 +24,9 @@
 #include "cli/FleetRun.h"
 #include "cli/FleetSummary.h"
 #include "cli/ParamListing.h"
+#include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
+#include "cli/PortWatch.h"
 #include "cli/SlotAssignment.h"
 #include "cli/SlotNames.h"
 #include "cli/StatusBoard.h"
@@ -240,6 +244,14 @@ ExitCode RunOnDevice(const Options& options, const std::string& port,
     return outcome.code;
 }
 
+void PrintSummary(const Options& options, const std::vector<cli::UnitOutcome>& outcomes) {
+    if (options.json) {
+        std::cout << DumpJson(cli::SummaryToJson(outcomes)) << std::endl;
+    } else {
+        std::cout << cli::FormatSummaryTable(outcomes) << std::flush;
+    }
+}
+
 // Several ports at once: a summary on standard output, each log line named by its port.
 ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& ports,
                       const std::vector<cli::SlotAssignment>& assignments,
@@ -253,11 +265,71 @@ ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& po
             fleet.Add(port);
         outcomes = fleet.Wait();
     }
-    if (options.json) {
-        std::cout << DumpJson(cli::SummaryToJson(outcomes)) << std::endl;
-    } else {
-        std::cout << cli::FormatSummaryTable(outcomes) << std::flush;
+    PrintSummary(options, outcomes);
+    return cli::WorstExitCode(outcomes);
+}
+
+// --all --wait-ports N: starts once N units are present; while they run, a unit plugged in
+// takes the place of one that failed. Ends when no unit runs any more (or on Ctrl-C): 0 once N
+// units are done, the worst of the units' codes otherwise.
+ExitCode RunOnArrivingDevices(const Options& options,
+                              const std::vector<cli::SlotAssignment>& assignments,
+                              const InterruptSignal& interrupt, cli::Console& console) {
+    cli::PortArrivals arrivals(static_cast<size_t>(options.waitPorts));
+    std::vector<cli::UnitOutcome> outcomes;
+    size_t done = 0;
+    {
+        cli::StatusBoard board(console, /*namePorts=*/true);
+        cli::FleetRun fleet(MakeRunSettings(options, assignments, interrupt, true), options.logDir,
+                            console, board, [] { platform::WakeWaiters(); });
+        std::mutex listMutex;
+        std::optional<std::vector<std::string>> newList;  // guarded by listMutex
+        const std::unique_ptr<cli::PortWatch> watch = cli::MakeSystemPortWatch();
+        const bool watching = watch->Start([&](const std::vector<ports::PortInfo>& found) {
+            {
+                std::lock_guard lock(listMutex);
+                newList = cli::CandidatePorts(found);
+            }
+            platform::WakeWaiters();
+        });
+        if (!watching) {
+            PrintError("the ports cannot be watched");
+            return ExitCode::Failure;
+        }
+        const auto takeNewList = [&]() -> std::optional<std::vector<std::string>> {
+            std::lock_guard lock(listMutex);
+            return std::exchange(newList, std::nullopt);
+        };
+        const auto finished = [&] {
+            return arrivals.Started() && fleet.Ended() == fleet.Started();
+        };
+        const auto busy = [&](const std::string& port) { return fleet.IsRunning(port); };
+        while (!interrupt.Raised() && !finished()) {
+            if (const std::optional<std::vector<std::string>> present = takeNewList()) {
+                for (const std::string& port :
+                     arrivals.Update(*present, fleet.Ended() - fleet.Done(), busy))
+                    fleet.Add(port);
+                if (!arrivals.Started()) {
+                    board.SetHeading("waiting for units: " + std::to_string(present->size()) +
+                                     " of " + std::to_string(arrivals.Wanted()) + " present");
+                } else {
+                    board.SetHeading("");
+                }
+            }
+            platform::Ui().WaitPumping(
+                [&] {
+                    std::lock_guard lock(listMutex);
+                    return interrupt.Raised() || newList.has_value() || finished();
+                },
+                platform::kInfinite);
+        }
+        watch->Stop();
+        outcomes = fleet.Wait();
+        done = fleet.Done();
     }
+    PrintSummary(options, outcomes);
+    if (done >= arrivals.Wanted()) return ExitCode::Ok;
+    if (outcomes.empty() && interrupt.Raised()) return ExitCode::Interrupted;
     return cli::WorstExitCode(outcomes);
 }
 
@@ -308,8 +380,14 @@ int main(int argc, char** argv) {
         PrintError("--trace takes one port; with several, --log-dir writes a trace for each");
         return cli::ToInt(ExitCode::Usage);
     }
-    const std::vector<std::string> ports = ChoosePorts(*options);
-    if (ports.empty()) return cli::ToInt(ExitCode::Usage);
+    if (options->waitPorts > 0 && !options->ports.empty()) {
+        PrintError("--wait-ports takes the units as they come; name no --port with it");
+        return cli::ToInt(ExitCode::Usage);
+    }
+    // Waiting for units, the ports are those that come.
+    const std::vector<std::string> ports =
+        options->waitPorts > 0 ? std::vector<std::string>{} : ChoosePorts(*options);
+    if (ports.empty() && options->waitPorts == 0) return cli::ToInt(ExitCode::Usage);
     if (!PrepareLogDir(*options)) return cli::ToInt(ExitCode::Failure);
 
     platform::HeadlessWindowSystem windowSystem;
@@ -320,9 +398,14 @@ int main(int argc, char** argv) {
     platform::InstallDialogViewFactory(&viewFactory);
     const bool terminal = platform::IsTerminal(STDERR_FILENO);
     cli::Console console(stderr, terminal, terminal ? platform::TerminalColumns(STDERR_FILENO) : 0);
-    const ExitCode code =
-        several ? RunOnDevices(*options, ports, assignments, interrupt, console)
-                : RunOnDevice(*options, ports.front(), assignments, interrupt, console);
+    ExitCode code = ExitCode::Ok;
+    if (options->waitPorts > 0) {
+        code = RunOnArrivingDevices(*options, assignments, interrupt, console);
+    } else if (several) {
+        code = RunOnDevices(*options, ports, assignments, interrupt, console);
+    } else {
+        code = RunOnDevice(*options, ports.front(), assignments, interrupt, console);
+    }
     interrupt.StopCalling();  // the window system goes next
     platform::InstallDialogViewFactory(nullptr);
     windowSystem.Stop();

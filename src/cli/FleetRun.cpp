@@ -42,11 +42,14 @@ void FleetRun::Add(const std::string& port) {
     const size_t index = m_outcomes.size();
     m_outcomes.emplace_back();
     const UnitFiles files = FilesFor(port);
+    m_running.insert(port);
     m_threads.emplace_back([this, port, files, index] {
         UnitOutcome outcome = RunUnit(m_settings, port, files, m_console, m_board);
         {
             std::lock_guard done(m_mutex);
+            if (outcome.code == ExitCode::Ok) ++m_nDone;
             m_outcomes[index] = std::move(outcome);
+            m_running.erase(m_running.find(port));
             ++m_nEnded;
         }
         if (m_onUnitEnd) m_onUnitEnd();
@@ -61,6 +64,16 @@ size_t FleetRun::Started() const {
 size_t FleetRun::Ended() const {
     std::lock_guard lock(m_mutex);
     return m_nEnded;
+}
+
+size_t FleetRun::Done() const {
+    std::lock_guard lock(m_mutex);
+    return m_nDone;
+}
+
+bool FleetRun::IsRunning(const std::string& port) const {
+    std::lock_guard lock(m_mutex);
+    return m_running.count(port) > 0;
 }
 
 std::vector<UnitOutcome> FleetRun::Wait() {

@@ -36,6 +36,10 @@ public:
     void Add(const std::string& port);
     size_t Started() const;
     size_t Ended() const;
+    // The units that ended done (ExitCode::Ok).
+    size_t Done() const;
+    // True while a unit on port runs.
+    bool IsRunning(const std::string& port) const;
     // Waits until every unit started has ended; their outcomes in the order they started.
     std::vector<UnitOutcome> Wait();
 
@@ -49,9 +53,11 @@ private:
     const std::function<void()> m_onUnitEnd;
     mutable std::mutex m_mutex;  // guards the members below
     std::set<std::string> m_stems;
+    std::multiset<std::string> m_running;  // the ports whose units run
     std::vector<UnitOutcome> m_outcomes;  // by start order; filled as units end
     std::vector<std::thread> m_threads;
     size_t m_nEnded = 0;
+    size_t m_nDone = 0;
 };
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -188,6 +189,22 @@ TEST_F(CliFleetTest, AllTakesEverySimulatorAndJsonHoldsEachUnitsParameters) {
     std::vector<std::string> expected{first, second};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ports, expected);
+}
+
+TEST_F(CliFleetTest, WaitPortsStartsOnceEnoughUnitsArePresent) {
+    const std::string first = StartSimulator("first");
+    ASSERT_FALSE(first.empty());
+    std::unique_ptr<ProgramRun> run = Cli({"--all", "--wait-ports", "2", "--lang", "en", "show"});
+    // One unit is not enough: nothing is opened while it waits for the second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(run->Err().find("Opened"), std::string::npos) << run->Err();
+    const std::string second = StartSimulator("second");
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(run->Wait(), kOk) << run->Err();
+    const std::string out = run->Out();
+    EXPECT_EQ(SummaryRow(out, first).at(1), "done") << out;
+    EXPECT_EQ(SummaryRow(out, second).at(1), "done") << out;
+    EXPECT_EQ(Lines(out).size(), 3u) << out;
 }
 
 // Pseudo-terminals that nobody answers: units that never boot.
