@@ -26,7 +26,6 @@
 #include "cli/ParamListing.h"
 #include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
-#include "cli/PortWatch.h"
 #include "cli/SlotAssignment.h"
 #include "cli/SlotNames.h"
 #include "cli/StatusBoard.h"
@@ -39,6 +38,7 @@
 #include "platform/posix/InterruptSignal.h"
 #include "platform/posix/TerminalInfo.h"
 #include "ports/PortScanner.h"
+#include "ports/PortWatcher.h"
 
 namespace {
 
@@ -284,8 +284,8 @@ ExitCode RunOnArrivingDevices(const Options& options,
                             console, board, [] { platform::WakeWaiters(); });
         std::mutex listMutex;
         std::optional<std::vector<std::string>> newList;  // guarded by listMutex
-        const std::unique_ptr<cli::PortWatch> watch = cli::MakeSystemPortWatch();
-        const bool watching = watch->Start([&](const std::vector<ports::PortInfo>& found) {
+        ports::PortWatcher watcher;
+        const bool watching = watcher.Start([&](const std::vector<ports::PortInfo>& found) {
             {
                 std::lock_guard lock(listMutex);
                 newList = cli::CandidatePorts(found);
@@ -323,7 +323,7 @@ ExitCode RunOnArrivingDevices(const Options& options,
                 },
                 platform::kInfinite);
         }
-        watch->Stop();
+        watcher.Stop();
         outcomes = fleet.Wait();
         done = fleet.Done();
     }

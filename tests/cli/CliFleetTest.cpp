@@ -232,7 +232,7 @@ TEST_F(CliFleetTest, CtrlCClosesEveryPort) {
     for (const auto& unit : units) {
         EXPECT_NE(run->Err().find(unit->Path() + ": >>> COM Closed"), std::string::npos)
             << run->Err();
-        EXPECT_NE(run->Out().find(unit->Path() + "  interrupted"), std::string::npos) << run->Out();
+        EXPECT_EQ(SummaryRow(run->Out(), unit->Path()).at(1), "interrupted") << run->Out();
     }
 }
 

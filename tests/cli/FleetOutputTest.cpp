@@ -224,14 +224,22 @@ TEST(StatusBoardTest, UnitsAtWorkAreGroupedByState) {
     EXPECT_EQ(pipe.Text(), "");  // no terminal: nothing drawn
 }
 
+ports::PortInfo Found(const std::string& path, ports::PortInfo::Kind kind) {
+    ports::PortInfo port;
+    port.path = path;
+    port.kind = kind;
+    return port;
+}
+
 TEST(FleetPortsTest, AllTakesEachDeviceAndSimulatorOnceAndNoPortTwice) {
     using Kind = ports::PortInfo::Kind;
+    // The list names a device that has a stable name by that name only.
     const std::vector<ports::PortInfo> found = {
-        {"/dev/serial/by-id/usb-FTDI-if00-port0", "", "/dev/ttyUSB0", Kind::ById},
-        {"/dev/ttyUSB1", "", "", Kind::Usb},
-        {"/dev/ttyACM0", "", "", Kind::Acm},
-        {"/dev/ttyS0", "", "", Kind::Uart},
-        {"/dev/pts/4", "", "", Kind::Simulator},
+        Found("/dev/serial/by-id/usb-FTDI-if00-port0", Kind::ById),
+        Found("/dev/ttyUSB1", Kind::Usb),
+        Found("/dev/ttyACM0", Kind::Acm),
+        Found("/dev/ttyS0", Kind::Uart),
+        Found("/dev/pts/4", Kind::Simulator),
     };
     cli::PortsChoice all = cli::ChoosePorts({}, true, found);
     EXPECT_EQ(all.ports, (std::vector<std::string>{"/dev/serial/by-id/usb-FTDI-if00-port0",
@@ -241,7 +249,7 @@ TEST(FleetPortsTest, AllTakesEachDeviceAndSimulatorOnceAndNoPortTwice) {
     EXPECT_EQ(all.ports.size(), 5u);
     EXPECT_EQ(all.ports.front(), "/dev/ttyS0");
 
-    EXPECT_TRUE(cli::ChoosePorts({}, true, {{"/dev/ttyS0", "", "", Kind::Uart}}).ports.empty());
+    EXPECT_TRUE(cli::ChoosePorts({}, true, {Found("/dev/ttyS0", Kind::Uart)}).ports.empty());
     const cli::PortsChoice twice = cli::ChoosePorts({"/dev/pts/4", "/dev/pts/4"}, false, {});
     EXPECT_TRUE(twice.ports.empty());
     EXPECT_NE(twice.error.find("given twice"), std::string::npos);
