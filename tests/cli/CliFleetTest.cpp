@@ -191,6 +191,31 @@ TEST_F(CliFleetTest, AllTakesEverySimulatorAndJsonHoldsEachUnitsParameters) {
     EXPECT_EQ(ports, expected);
 }
 
+TEST_F(CliFleetTest, OnePortKeepsItsOutputAndTracesTheWireToAFile) {
+    const std::string port = StartSimulator("unit");
+    ASSERT_FALSE(port.empty());
+    const fs::path trace = Dir() / "wire.txt";
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--port", port, "--trace", trace.string(), "--lang", "en", "set",
+                      "retry=6"},
+                     &out, &err),
+              kOk)
+        << err;
+    EXPECT_EQ(out, "retry  confirmed\n");
+    EXPECT_EQ(err.find(port + ": "), std::string::npos) << err;  // no prefix on one port
+    const std::vector<std::string> lines = Lines(ReadTextFile(trace));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front().substr(27), "open " + port);
+    EXPECT_EQ(lines.back().substr(27), "close");
+    // What was sent and what came back, in order.
+    const std::string text = ReadTextFile(trace);
+    const size_t sent = text.find(" TX AT+RETRY=6\\x0D\n");
+    ASSERT_NE(sent, std::string::npos) << text;
+    EXPECT_NE(text.find(" RX OK\\x0D\\x0A\n", sent), std::string::npos) << text;
+    EXPECT_EQ(RunCli({"--port", port, "--port", port, "show"}, &out, &err), 2) << err;
+    EXPECT_EQ(RunCli({"--all", "--trace", trace.string(), "show"}, &out, &err), 2) << err;
+}
+
 TEST_F(CliFleetTest, WaitPortsStartsOnceEnoughUnitsArePresent) {
     const std::string first = StartSimulator("first");
     ASSERT_FALSE(first.empty());
