@@ -84,8 +84,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     CLI::Option* all = app.add_flag("--all", options.all,
                                     "Every USB serial device and simulator present, at once");
     app.add_option("--wait-ports", options.waitPorts,
-                   "With --all: wait until N units are present, and take each one that comes "
-                   "until N are done")
+                   "With --all: start once N units are present; a unit plugged in while they "
+                   "run takes the place of one that failed")
         ->check(CLI::Range(1, 1000))
         ->needs(all);
     app.add_option("--log-dir", options.logDir,
