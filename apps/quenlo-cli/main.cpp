@@ -3,28 +3,42 @@
 // is the window's own. Log lines go to standard error as they are logged; results go to
 // standard output; the exit status tells how far the job got (cli/ExitCode.h).
 
+#include <unistd.h>
 #include <CLI/CLI.hpp>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/Console.h"
 #include "cli/DialogDriver.h"
 #include "cli/ExitCode.h"
+#include "cli/FleetRun.h"
+#include "cli/FleetSummary.h"
 #include "cli/ParamListing.h"
+#include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
 #include "cli/SlotAssignment.h"
 #include "cli/SlotNames.h"
+#include "cli/StatusBoard.h"
+#include "cli/UnitJob.h"
+#include "cli/UnitRunner.h"
 #include "platform/Window.h"
 #include "platform/dialog/DialogView.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "platform/posix/InterruptSignal.h"
+#include "platform/posix/TerminalInfo.h"
 #include "ports/PortScanner.h"
+#include "ports/PortWatcher.h"
 
 namespace {
 
@@ -34,7 +48,11 @@ enum class Command { Ports, Show, Set, Apply, Factory };
 
 struct Options {
     Command command = Command::Show;
-    std::optional<std::string> port;
+    std::vector<std::string> ports;  // --port, in the order given
+    bool all = false;
+    std::string logDir;
+    std::string traceFile;
+    int waitPorts = 0;  // 0: take the ports present at start
     std::optional<uint16_t> langId;
     bool json = false;
     double timeoutSeconds = 120;
@@ -56,11 +74,24 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     CLI::App app{"Configures an SMS DTU over a serial line, as the Quenlo window does.",
                  "quenlo-cli"};
     Options options;
-    std::string port;
     std::string lang;
-    app.add_option("--port", port,
-                   "COMn or a device path (default: the only simulator or USB "
-                   "serial device present)");
+    app.add_option("--port", options.ports,
+                   "COMn or a device path (default: the only simulator or USB serial device "
+                   "present); give it several times for several units at once")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    CLI::Option* all = app.add_flag("--all", options.all,
+                                    "Every USB serial device and simulator present, at once");
+    app.add_option("--wait-ports", options.waitPorts,
+                   "With --all: start once N units are present; a unit plugged in while they "
+                   "run takes the place of one that failed")
+        ->check(CLI::Range(1, 1000))
+        ->needs(all);
+    app.add_option("--log-dir", options.logDir,
+                   "Write each unit's log and wire trace to its own files in this folder");
+    app.add_option("--trace", options.traceFile,
+                   "Write every byte sent and received to this file (one port)");
     app.add_option("--lang", lang, "Language of the texts (default: the system's)")
         ->check(CLI::IsMember({"en", "zh"}));
     app.add_flag("--json", options.json, "Print results as JSON");
@@ -91,7 +122,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
         *exitCode = code == 0 ? 0 : cli::ToInt(ExitCode::Usage);
         return std::nullopt;
     }
-    if (app.count("--port") > 0) options.port = port;
     if (!lang.empty()) options.langId = lang == "zh" ? kChineseLangId : kEnglishLangId;
     const std::pair<CLI::App*, Command> commands[] = {{ports, Command::Ports},
                                                       {show, Command::Show},
@@ -164,89 +194,173 @@ void PrintWrites(const Options& options, const cli::DialogDriver& driver) {
     std::cout << std::flush;
 }
 
-// The time-out as far as the unit got: only a unit that never announced configuration mode is
-// told to power up again.
-std::string TimeOutMessage(cli::EntryStage stage) {
-    switch (stage) {
-        case cli::EntryStage::ConfigMode:
-            return "the unit entered configuration mode but did not answer \"at\" within the "
-                   "time-out";
-        case cli::EntryStage::AtAnswered:
-            return "the unit answered \"at\" but its parameters did not come within the "
-                   "time-out";
-        case cli::EntryStage::WaitingForUnit:
-            break;
-    }
-    return "no configuration mode within the time-out; power the unit up again after the port "
-           "is opened";
-}
-
-void ExplainFailure(ExitCode code, const cli::DialogDriver& driver) {
-    switch (code) {
-        case ExitCode::Ok:
-        case ExitCode::Interrupted:
-            return;
-        case ExitCode::PortNotOpened:
-            if (driver.DeviceGone())
-                return PrintError("the device disappeared (unplugged or switched off); "
-                                  "the port was closed");
-            return PrintError("the port could not be opened");
-        case ExitCode::NoConfigMode:
-            return PrintError(TimeOutMessage(driver.StageReached()));
-        case ExitCode::LoadFailed:
-            if (driver.ReportIncomplete()) {
-                return PrintError(
-                    "the unit's report was not complete; the parameters printed are what came "
-                    "before its time-out (\"No Exist\" where nothing came)");
-            }
-            return PrintError("the unit's parameters could not be loaded");
-        case ExitCode::WriteNotConfirmed:
-            return PrintError("the unit did not confirm every write");
-        case ExitCode::Usage:
-        case ExitCode::Failure:
-            return PrintError(driver.Error());
+cli::UnitCommand UnitCommandOf(Command command) {
+    switch (command) {
+        case Command::Set:
+        case Command::Apply:
+            return cli::UnitCommand::Write;
+        case Command::Factory:
+            return cli::UnitCommand::Factory;
+        default:
+            return cli::UnitCommand::Show;
     }
 }
 
+cli::RunSettings MakeRunSettings(const Options& options,
+                                 const std::vector<cli::SlotAssignment>& assignments,
+                                 const InterruptSignal& interrupt, bool prefixPorts) {
+    cli::RunSettings settings;
+    settings.command = UnitCommandOf(options.command);
+    settings.assignments = assignments;
+    settings.driver.langId = options.langId;
+    settings.driver.configTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000.0);
+    settings.driver.interrupted = [&interrupt] { return interrupt.Raised(); };
+    settings.prefixPorts = prefixPorts;
+    return settings;
+}
+
+// One port: the results on standard output as they always were, the log on standard error.
 ExitCode RunOnDevice(const Options& options, const std::string& port,
                      const std::vector<cli::SlotAssignment>& assignments,
-                     const InterruptSignal& interrupt) {
-    cli::DriverSettings settings;
-    settings.portText = port;
-    settings.langId = options.langId;
-    settings.configTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000.0);
-    settings.onLog = [](const std::string& text) {
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-    };
-    settings.interrupted = [&interrupt] { return interrupt.Raised(); };
-
-    cli::DialogDriver driver(settings);
-    ExitCode code = driver.OpenAndLoad();
-    // A report cut short is printed as read, and nothing is written on the strength of it.
-    const auto printedAsRead = [&] {
-        return code == ExitCode::Ok || (code == ExitCode::LoadFailed && driver.ReportIncomplete());
-    };
-    if (code == ExitCode::LoadFailed && printedAsRead()) PrintParams(options, driver);
-    if (code == ExitCode::Ok) {
-        switch (options.command) {
-            case Command::Set:
-            case Command::Apply:
-                code = driver.Save(assignments);
-                if (code != ExitCode::Usage) PrintWrites(options, driver);
-                break;
-            case Command::Factory:
-                code = driver.Factory();
-                if (printedAsRead()) PrintParams(options, driver);
-                break;
-            default:
-                PrintParams(options, driver);
-                break;
-        }
+                     const InterruptSignal& interrupt, cli::Console& console) {
+    cli::UnitFiles files;
+    if (!options.logDir.empty()) {
+        const std::filesystem::path stem =
+            std::filesystem::path(options.logDir) / cli::UnitFileStem(port);
+        files = {stem.string() + ".log", stem.string() + ".trace"};
     }
-    ExplainFailure(code, driver);
-    driver.ClosePort();
-    return code;
+    if (!options.traceFile.empty()) files.tracePath = options.traceFile;
+    cli::StatusBoard board(console, /*namePorts=*/false);
+    const cli::RunSettings settings = MakeRunSettings(options, assignments, interrupt, false);
+    const cli::UnitOutcome outcome =
+        cli::RunUnit(settings, port, files, console, board,
+                     [&](ExitCode code, bool saved, const cli::DialogDriver& driver) {
+                         if (saved) {
+                             PrintWrites(options, driver);
+                         } else if (cli::ParamsWorthShowing(code, driver)) {
+                             PrintParams(options, driver);
+                         }
+                     });
+    return outcome.code;
+}
+
+void PrintSummary(const Options& options, const std::vector<cli::UnitOutcome>& outcomes) {
+    if (options.json) {
+        std::cout << DumpJson(cli::SummaryToJson(outcomes)) << std::endl;
+    } else {
+        std::cout << cli::FormatSummaryTable(outcomes) << std::flush;
+    }
+}
+
+// Several ports at once: a summary on standard output, each log line named by its port.
+ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& ports,
+                      const std::vector<cli::SlotAssignment>& assignments,
+                      const InterruptSignal& interrupt, cli::Console& console) {
+    std::vector<cli::UnitOutcome> outcomes;
+    {
+        cli::StatusBoard board(console, /*namePorts=*/true);
+        cli::FleetRun fleet(MakeRunSettings(options, assignments, interrupt, true), options.logDir,
+                            console, board);
+        for (const std::string& port : ports)
+            fleet.Add(port);
+        outcomes = fleet.Wait();
+    }
+    PrintSummary(options, outcomes);
+    return cli::WorstExitCode(outcomes);
+}
+
+// --all --wait-ports N: starts once N units are present; while they run, a unit plugged in
+// takes the place of one that failed. Ends when no unit runs any more (or on Ctrl-C): 0 once N
+// units are done, the worst of the units' codes otherwise.
+ExitCode RunOnArrivingDevices(const Options& options,
+                              const std::vector<cli::SlotAssignment>& assignments,
+                              const InterruptSignal& interrupt, cli::Console& console) {
+    cli::PortArrivals arrivals(static_cast<size_t>(options.waitPorts));
+    std::vector<cli::UnitOutcome> outcomes;
+    size_t done = 0;
+    {
+        cli::StatusBoard board(console, /*namePorts=*/true);
+        cli::FleetRun fleet(MakeRunSettings(options, assignments, interrupt, true), options.logDir,
+                            console, board, [] { platform::WakeWaiters(); });
+        std::mutex listMutex;
+        std::optional<std::vector<std::string>> newList;  // guarded by listMutex
+        ports::PortWatcher watcher;
+        const bool watching = watcher.Start([&](const std::vector<ports::PortInfo>& found) {
+            {
+                std::lock_guard lock(listMutex);
+                newList = cli::CandidatePorts(found);
+            }
+            platform::WakeWaiters();
+        });
+        if (!watching) {
+            PrintError("the ports cannot be watched");
+            return ExitCode::Failure;
+        }
+        const auto takeNewList = [&]() -> std::optional<std::vector<std::string>> {
+            std::lock_guard lock(listMutex);
+            return std::exchange(newList, std::nullopt);
+        };
+        const auto finished = [&] {
+            return arrivals.Started() && fleet.Ended() == fleet.Started();
+        };
+        const auto busy = [&](const std::string& port) { return fleet.IsRunning(port); };
+        while (!interrupt.Raised() && !finished()) {
+            if (const std::optional<std::vector<std::string>> present = takeNewList()) {
+                for (const std::string& port :
+                     arrivals.Update(*present, fleet.Ended() - fleet.Done(), busy))
+                    fleet.Add(port);
+                if (!arrivals.Started()) {
+                    board.SetHeading("waiting for units: " + std::to_string(present->size()) +
+                                     " of " + std::to_string(arrivals.Wanted()) + " present");
+                } else {
+                    board.SetHeading("");
+                }
+            }
+            platform::Ui().WaitPumping(
+                [&] {
+                    std::lock_guard lock(listMutex);
+                    return interrupt.Raised() || newList.has_value() || finished();
+                },
+                platform::kInfinite);
+        }
+        watcher.Stop();
+        outcomes = fleet.Wait();
+        done = fleet.Done();
+    }
+    PrintSummary(options, outcomes);
+    if (done >= arrivals.Wanted()) return ExitCode::Ok;
+    if (outcomes.empty() && interrupt.Raised()) return ExitCode::Interrupted;
+    return cli::WorstExitCode(outcomes);
+}
+
+// The ports of the run; empty (the error printed) on a usage error.
+std::vector<std::string> ChoosePorts(const Options& options) {
+    if (options.all || options.ports.size() > 1) {
+        const cli::PortsChoice choice =
+            cli::ChoosePorts(options.ports, options.all,
+                             options.all ? ports::ListPorts() : std::vector<ports::PortInfo>{});
+        if (!choice.error.empty()) PrintError(choice.error);
+        return choice.ports;
+    }
+    const std::optional<std::string> given =
+        options.ports.empty() ? std::nullopt : std::optional(options.ports.front());
+    const cli::PortChoice choice =
+        cli::ChoosePort(given, given ? std::vector<ports::PortInfo>{} : ports::ListPorts());
+    if (choice.port.empty()) {
+        PrintError(choice.error);
+        return {};
+    }
+    return {choice.port};
+}
+
+// The log folder exists before any unit starts.
+bool PrepareLogDir(const Options& options) {
+    if (options.logDir.empty()) return true;
+    std::error_code error;
+    std::filesystem::create_directories(options.logDir, error);
+    if (!error) return true;
+    PrintError("cannot create " + options.logDir + ": " + error.message());
+    return false;
 }
 
 }  // namespace
@@ -261,20 +375,37 @@ int main(int argc, char** argv) {
     std::vector<cli::SlotAssignment> assignments;
     const bool writes = options->command == Command::Set || options->command == Command::Apply;
     if (writes && !ReadAssignments(*options, assignments)) return cli::ToInt(ExitCode::Usage);
-    const cli::PortChoice choice = cli::ChoosePort(
-        options->port, options->port ? std::vector<ports::PortInfo>{} : ports::ListPorts());
-    if (choice.port.empty()) {
-        PrintError(choice.error);
+    const bool several = options->all || options->ports.size() > 1;
+    if (several && !options->traceFile.empty()) {
+        PrintError("--trace takes one port; with several, --log-dir writes a trace for each");
         return cli::ToInt(ExitCode::Usage);
     }
+    if (options->waitPorts > 0 && !options->ports.empty()) {
+        PrintError("--wait-ports takes the units as they come; name no --port with it");
+        return cli::ToInt(ExitCode::Usage);
+    }
+    // Waiting for units, the ports are those that come.
+    const std::vector<std::string> ports =
+        options->waitPorts > 0 ? std::vector<std::string>{} : ChoosePorts(*options);
+    if (ports.empty() && options->waitPorts == 0) return cli::ToInt(ExitCode::Usage);
+    if (!PrepareLogDir(*options)) return cli::ToInt(ExitCode::Failure);
 
     platform::HeadlessWindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
-    // Ctrl-C wakes the driver's waits, which then see Raised().
+    // Ctrl-C wakes the drivers' waits, which then see Raised().
     interrupt.CallOnRaise([&windowSystem] { windowSystem.WakeWaiters(); });
     platform::HeadlessDialogViewFactory viewFactory;
     platform::InstallDialogViewFactory(&viewFactory);
-    const ExitCode code = RunOnDevice(*options, choice.port, assignments, interrupt);
+    const bool terminal = platform::IsTerminal(STDERR_FILENO);
+    cli::Console console(stderr, terminal, terminal ? platform::TerminalColumns(STDERR_FILENO) : 0);
+    ExitCode code = ExitCode::Ok;
+    if (options->waitPorts > 0) {
+        code = RunOnArrivingDevices(*options, assignments, interrupt, console);
+    } else if (several) {
+        code = RunOnDevices(*options, ports, assignments, interrupt, console);
+    } else {
+        code = RunOnDevice(*options, ports.front(), assignments, interrupt, console);
+    }
     interrupt.StopCalling();  // the window system goes next
     platform::InstallDialogViewFactory(nullptr);
     windowSystem.Stop();

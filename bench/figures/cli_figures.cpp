@@ -1,6 +1,7 @@
 // The command line's figures: the road against the floor the unit imposes, the reaction to
 // each reply, the idle cost, the memory, and many units at once. Prints one table row per
-// figure (see FigureRow.h). Usage: bench_cli_figures CLI_PATH [road|reaction|idle|memory|many]...
+// figure (see FigureRow.h).
+// Usage: bench_cli_figures CLI_PATH [road|reaction|idle|memory|many|fleet]...
 
 #include <unistd.h>
 
@@ -229,26 +230,60 @@ double ManyWallMs(int count, int* failures, uint64_t* cpuUs) {
     return Ms(MonotonicUs() - startUs);
 }
 
-void Many() {
+using WallMs = double (*)(int count, int* failures, uint64_t* cpuUs);
+
+// The wall time of 16 units against one unit alone, measured just before, by the same means.
+void ManyUnitsRow(const std::string& figure, WallMs measure, const std::string& oneCpu,
+                  const std::string& allCpu) {
     int failures = 0;
     uint64_t aloneCpuUs = 0;
     uint64_t manyCpuUs = 0;
-    const double alone = ManyWallMs(1, &failures, &aloneCpuUs);
-    const double many = ManyWallMs(kManyUnits, &failures, &manyCpuUs);
+    const double alone = measure(1, &failures, &aloneCpuUs);
+    const double many = measure(kManyUnits, &failures, &manyCpuUs);
     const double ratio = many / alone;
-    PrintRow({"6 16 units at once / one alone", "<= 1.2, none failing",
+    PrintRow({figure, "<= 1.2, none failing",
               Fixed(ratio, 2) + " (" + Fixed(many, 0) + " ms / " + Fixed(alone, 0) + " ms, " +
-                  std::to_string(failures) + " failed; CPU of one show " +
-                  Fixed(Ms(aloneCpuUs), 1) + " ms, of all 16 " + Fixed(Ms(manyCpuUs), 0) +
+                  std::to_string(failures) + " failed; " + oneCpu + " " +
+                  Fixed(Ms(aloneCpuUs), 1) + " ms, " + allCpu + " " + Fixed(Ms(manyCpuUs), 0) +
                   " ms; load " + LoadAverage() + ")",
               Verdict(ratio <= 1.2 && failures == 0)});
+}
+
+void Many() {
+    ManyUnitsRow("6 16 units at once / one alone", ManyWallMs, "CPU of one show", "of all 16");
+}
+
+// Wall time of one quenlo-cli run that reads count units at once (--port given count times),
+// from its start to its end; the run's CPU time.
+double FleetWallMs(int count, int* failures, uint64_t* cpuUs) {
+    std::vector<UnitRun> units(static_cast<size_t>(count));
+    std::vector<std::string> argv{g_cli};
+    for (UnitRun& unit : units) {
+        unit.sim = std::make_unique<DtuSimulator>(SimOptions{});
+        unit.sim->SetObserver(unit.log.get());
+        if (!unit.sim->Start()) ++*failures;
+        argv.insert(argv.end(), {"--port", unit.sim->PortPath()});
+    }
+    argv.push_back("show");
+    ChildProcess cli(argv);
+    if (!cli.Started()) ++*failures;
+    const int code = cli.Wait();
+    if (code != 0) ++*failures;
+    *cpuUs += cli.CpuUs();
+    return Ms(MonotonicUs() - cli.StartUs());
+}
+
+void Fleet() {
+    ManyUnitsRow("7 16 units in one run / one unit alone", FleetWallMs,
+                 "CPU of the run on one unit", "on 16");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CLI_PATH road|reaction|idle|memory|many...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CLI_PATH road|reaction|idle|memory|many|fleet...\n",
+                     argv[0]);
         return 2;
     }
     g_cli = argv[1];
@@ -259,6 +294,7 @@ int main(int argc, char** argv) {
         if (figure == "idle") Idle();
         if (figure == "memory") Memory();
         if (figure == "many") Many();
+        if (figure == "fleet") Fleet();
     }
     return 0;
 }

@@ -90,6 +90,10 @@ public:
     // Before Create/DoModal: who is told about log texts, the form being filled and writes
     // (DialogObserver.h); null for nobody. It must outlive the dialog.
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
+    // Before Create/DoModal: the parameter table the jobs fill and the save job updates;
+    // g_ParamTable unless given. A program that runs several dialogs at once gives each its own.
+    void UseParamTable(ParamEntry (&table)[PARAM_SLOTS]) { m_pParamTable = &table; }
+    ParamEntry (&ParamTable() const)[PARAM_SLOTS] { return *m_pParamTable; }
 
     // ----- Status log and control state (any thread) -----
     // Appends text to the log; restarts the log with text alone once it reaches 30000 bytes.
@@ -261,6 +265,7 @@ private:
     std::string m_strCaption;
     std::optional<uint64_t> m_waitStartMs;
     std::atomic<DialogObserver*> m_pObserver{nullptr};
+    ParamEntry (*m_pParamTable)[PARAM_SLOTS] = &g_ParamTable;
 
     ports::PortListSource* m_pPortSource = nullptr;
     std::unique_ptr<PortBoxFollower> m_pPortBox;  // window thread only

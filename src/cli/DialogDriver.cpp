@@ -6,6 +6,7 @@
 #include "app/Texts.h"
 #include "cli/FormFilling.h"
 #include "platform/Kernel.h"
+#include "platform/SerialDriver.h"
 #include "platform/Window.h"
 #include "platform/dialog/DialogConstants.h"
 
@@ -47,7 +48,9 @@ DialogDriver::~DialogDriver() {
 }
 
 ExitCode DialogDriver::OpenAndLoad() {
-    m_dialog = std::make_unique<CConfigDlg>();
+    m_dialog = m_settings.serialDriver ? std::make_unique<CConfigDlg>(m_settings.serialDriver)
+                                       : std::make_unique<CConfigDlg>();
+    m_dialog->UseParamTable(m_paramTable);
     m_dialog->SetTimings(m_settings.timings);
     m_dialog->SetLangIdOverride(m_settings.langId);
     m_dialog->SetObserver(this);
@@ -124,7 +127,7 @@ void DialogDriver::ClosePort() {
 }
 
 std::vector<ParamRow> DialogDriver::Params() const {
-    return ReadParamRows(g_ParamTable);
+    return ReadParamRows(m_paramTable);
 }
 
 std::vector<WriteOutcome> DialogDriver::Writes() const {

@@ -5,8 +5,9 @@
 // the dialog's own; the driver adds only the time-out on reaching configuration mode.
 //
 // The window system and the headless view factory must be installed before the driver is made
-// and stay installed until it is gone. One driver at a time: the dialog's parameter table is
-// the program's one global store.
+// and stay installed until it is gone. Several drivers may run at once, each on a thread of
+// its own: each dialog has its own parameter table, port and job threads, and they share only
+// the window thread.
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,8 @@ struct DriverSettings {
     JobTimings timings;                 // the dialog's own unless a test shortens them
     // Every text the dialog logs, as it is logged (on the window thread).
     std::function<void(const std::string&)> onLog;
+    // The system calls of the dialog's port; null: the system's serial driver.
+    std::shared_ptr<platform::SerialDriver> serialDriver;
     // True once the user asked to stop; whoever makes it true calls platform::WakeWaiters()
     // so that a wait of the driver sees it. Null: never interrupted.
     std::function<bool()> interrupted;
@@ -82,6 +85,8 @@ public:
     // True once the dialog logged that the device went away; the port was then closed.
     bool DeviceGone() const { return m_bDeviceGone.load(); }
     EntryStage StageReached() const { return m_stage.load(); }
+    // True once the unit confirmed the last Factory's reset.
+    bool FactoryConfirmed() const { return m_bFactoryConfirmed.load(); }
 
 private:
     enum class WaitEnd { Idle, TimedOut, Interrupted, DeviceGone };
@@ -106,6 +111,7 @@ private:
     bool PutIntoControl(const SlotAssignment& assignment);
 
     DriverSettings m_settings;
+    ParamEntry m_paramTable[PARAM_SLOTS] = {};  // the dialog's own (UseParamTable)
     std::unique_ptr<CConfigDlg> m_dialog;
     std::unique_ptr<platform::HeadlessDialogUser> m_user;
     std::atomic<int> m_nParamsShown{0};

@@ -1,10 +1,10 @@
 #include "cli/ParamListing.h"
 
-#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "cli/SlotNames.h"
+#include "cli/TextColumns.h"
 
 namespace cli {
 
@@ -22,19 +22,10 @@ std::vector<ParamRow> ReadParamRows(const ParamEntry (&table)[PARAM_SLOTS]) {
 }
 
 std::string FormatParamTable(const std::vector<ParamRow>& rows) {
-    size_t nameWidth = 0;
-    size_t labelWidth = 0;
-    for (const ParamRow& row : rows) {
-        nameWidth = std::max(nameWidth, row.name.size());
-        labelWidth = std::max(labelWidth, row.label.size());
-    }
-    std::string text;
-    for (const ParamRow& row : rows) {
-        text += row.name + std::string(nameWidth - row.name.size() + 2, ' ');
-        text += row.label + std::string(labelWidth - row.label.size() + 2, ' ');
-        text += row.value + "\n";
-    }
-    return text;
+    std::vector<std::vector<std::string>> cells;
+    for (const ParamRow& row : rows)
+        cells.push_back({row.name, row.label, row.value});
+    return FormatColumns(cells);
 }
 
 nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows) {

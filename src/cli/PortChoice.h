@@ -20,4 +20,17 @@ struct PortChoice {
 PortChoice ChoosePort(const std::optional<std::string>& given,
                       const std::vector<ports::PortInfo>& found);
 
+// The ports a run on many units opens: every port given, or with all every candidate found (a
+// stable by-id name stands for its device, so no unit is opened twice). Empty, with error set,
+// when a port is given twice or empty, or when all finds none.
+struct PortsChoice {
+    std::vector<std::string> ports;
+    std::string error;
+};
+PortsChoice ChoosePorts(const std::vector<std::string>& given, bool all,
+                        const std::vector<ports::PortInfo>& found);
+
+// The candidates among found: what all takes.
+std::vector<std::string> CandidatePorts(const std::vector<ports::PortInfo>& found);
+
 }  // namespace cli

@@ -85,8 +85,8 @@ void CConfigDlg::TakeReport(bool complete) {
     char report[RxCollector::kCapacity + 1] = {};
     m_RxBuf.Copy(report, sizeof report);
     AddLog(DecodeDeviceLines(report) + "\r\n");
-    m_AtCmd.ParseReport(report, g_ParamTable);
-    ShowParams(g_ParamTable);
+    m_AtCmd.ParseReport(report, ParamTable());
+    ShowParams(ParamTable());
     if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
     // Whatever follows the report (or the rest of one cut short) must not meet the next command.
     SettleLine();

@@ -109,8 +109,8 @@ void NotifyWritten(DialogObserver* observer, int slot, bool confirmed) {
     if (observer != nullptr) observer->OnParamWritten(slot, confirmed);
 }
 
-void StoreValue(int slot, const char* text) {
-    ParamEntry& entry = g_ParamTable[slot];
+void StoreValue(ParamEntry (&table)[PARAM_SLOTS], int slot, const char* text) {
+    ParamEntry& entry = table[slot];
     std::memset(entry.value, 0, sizeof entry.value);
     std::strncpy(entry.value, text, sizeof entry.value - 1);
 }
@@ -177,8 +177,8 @@ const SaveRow kSaveRows[] = {
 };
 
 // A stored value as the form shows it, to compare the form's entry with.
-std::string ShownValue(int slot) {
-    return DecodeDeviceText(g_ParamTable[slot].value).text;
+std::string ShownValue(const ParamEntry (&table)[PARAM_SLOTS], int slot) {
+    return DecodeDeviceText(table[slot].value).text;
 }
 
 bool IsChanged(ChangeTest test, const std::string& entry, const char* stored) {
@@ -236,7 +236,8 @@ unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
         const std::optional<std::string> entry = row.read(*dialog);
         if (row.slot == PARAM_HEX_SMS) hexSmsChecked = entry == "1";
         if (!entry) continue;
-        if (!NeedsWrite(row, *entry, ShownValue(row.slot).c_str(), dialog->ShownEntry(row.slot)))
+        if (!NeedsWrite(row, *entry, ShownValue(dialog->ParamTable(), row.slot).c_str(),
+                        dialog->ShownEntry(row.slot)))
             continue;
         dialog->WriteParam(entry->c_str(), row.slot);
     }
@@ -274,7 +275,7 @@ int CConfigDlg::WriteParam(const char* text, int slot) {
         return 0;
     }
 
-    StoreValue(slot, bytes.c_str());
+    StoreValue(ParamTable(), slot, bytes.c_str());
     if (command->refresh != nullptr) command->refresh(*this, text);
     RememberShownEntry(slot, std::string(text));
     AddLog(results->success.Pick());
@@ -295,11 +296,10 @@ DeviceEncoding CConfigDlg::EntryEncoding(int slot) const {
         std::lock_guard lock(m_encodingMutex);
         if (m_entryEncodings[slot]) return *m_entryEncodings[slot];
     }
-    if (!IsPlainAscii(g_ParamTable[slot].value))
-        return DecodeDeviceText(g_ParamTable[slot].value).encoding;
+    const ParamEntry(&table)[PARAM_SLOTS] = ParamTable();
+    if (!IsPlainAscii(table[slot].value)) return DecodeDeviceText(table[slot].value).encoding;
     for (int other = 0; other <= PARAM_KEY_VALUE; ++other) {
-        if (!IsPlainAscii(g_ParamTable[other].value))
-            return DecodeDeviceText(g_ParamTable[other].value).encoding;
+        if (!IsPlainAscii(table[other].value)) return DecodeDeviceText(table[other].value).encoding;
     }
     return DeviceEncoding::Utf8;
 }

@@ -33,7 +33,7 @@ std::string ReadTextFile(const fs::path& path) {
 }
 
 ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& args,
-                       const fs::path& dir, const std::string& tag)
+                       const fs::path& dir, const std::string& tag, int stderrFd)
     : m_outPath(dir / (tag + ".out")), m_errPath(dir / (tag + ".err")) {
     const int out = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -43,7 +43,7 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
     m_pid = fork();
     if (m_pid == 0) {
         dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
+        dup2(stderrFd >= 0 ? stderrFd : err, STDERR_FILENO);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         std::vector<char*> argv;
         for (std::string& arg : argvText)

@@ -12,9 +12,10 @@
 
 class ProgramRun {
 public:
-    // Starts program with args; stdout and stderr go to <dir>/<tag>.out and <dir>/<tag>.err.
+    // Starts program with args; stdout and stderr go to <dir>/<tag>.out and <dir>/<tag>.err,
+    // or stderr to stderrFd when one is given (a terminal).
     ProgramRun(const std::string& program, const std::vector<std::string>& args,
-               const std::filesystem::path& dir, const std::string& tag);
+               const std::filesystem::path& dir, const std::string& tag, int stderrFd = -1);
     // Kills the program if it still runs.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;

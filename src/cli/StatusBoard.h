@@ -1,0 +1,65 @@
+#pragma once
+// The status line of a run on a terminal: each unit still at work with its state and how long
+// it has been in it ("waiting for the boot prompt: power-cycle the unit, 12 s"). It is drawn
+// on the console when something changes and once a second for the seconds, by a thread of its
+// own that runs only while the console is a terminal. Callable from any thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/Console.h"
+#include "cli/DialogDriver.h"
+#include "cli/UnitJob.h"
+
+namespace cli {
+
+class StatusBoard {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // namePorts: put each unit's port before its state (a run on several ports).
+    StatusBoard(Console& console, bool namePorts);
+    ~StatusBoard();
+    StatusBoard(const StatusBoard&) = delete;
+    StatusBoard& operator=(const StatusBoard&) = delete;
+
+    // A unit that starts now; its number for the calls below.
+    size_t AddUnit(const std::string& port);
+    void SetPhase(size_t unit, UnitPhase phase);
+    void SetStage(size_t unit, EntryStage stage);
+    // A text shown before the units' states ("waiting for units: 2 of 4"); empty for none.
+    void SetHeading(const std::string& heading);
+
+    // The status line at now.
+    std::string Render(Clock::time_point now) const;
+
+private:
+    struct Unit {
+        std::string port;
+        UnitPhase phase = UnitPhase::Loading;
+        EntryStage stage = EntryStage::WaitingForUnit;
+        Clock::time_point since;  // when the unit entered its present state
+    };
+
+    // Applies change to the unit; a change that made a difference restarts its seconds.
+    void Update(size_t unit, const std::function<bool(Unit&)>& change);
+    void TickerMain();
+
+    Console& m_console;
+    const bool m_bNamePorts;
+    mutable std::mutex m_mutex;  // guards the members below
+    std::condition_variable m_wake;
+    std::vector<Unit> m_units;
+    std::string m_heading;
+    bool m_bChanged = false;
+    bool m_bStopping = false;
+    std::thread m_ticker;  // only on a terminal
+};
+
+}  // namespace cli

@@ -1,0 +1,40 @@
+#pragma once
+// What the command line does on one port, on the dialog the driver runs: read the unit, then
+// write values or restore its factory settings, then close the port. Shared by a run on one
+// port and by a run on many, so that both do exactly the same steps.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/DialogDriver.h"
+#include "cli/ExitCode.h"
+#include "cli/SlotAssignment.h"
+
+namespace cli {
+
+enum class UnitCommand { Show, Write, Factory };  // Write: set or apply
+
+// The job's phase, for a progress display.
+enum class UnitPhase { Loading, Writing, Resetting, Finished };
+
+struct UnitJobHooks {
+    // Told when the job moves on to another phase (on the job's thread).
+    std::function<void(UnitPhase)> onPhase;
+    // Called once the job has ended and before the port is closed (the closing logs a line):
+    // the code, and whether Save ran and its writes are to be told.
+    std::function<void(ExitCode code, bool saved)> onEnd;
+};
+
+// Runs command with assignments (for Write) on driver, then closes the port. The exit code.
+ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
+                    const std::vector<SlotAssignment>& assignments, const UnitJobHooks& hooks);
+
+// True when the parameters the driver holds are what the unit reported, in full or up to a
+// report cut short: worth printing.
+bool ParamsWorthShowing(ExitCode code, const DialogDriver& driver);
+
+// Why the job ended with code, as one sentence for the user; empty for Ok and Ctrl-C.
+std::string FailureText(ExitCode code, const DialogDriver& driver);
+
+}  // namespace cli

@@ -1,0 +1,77 @@
+#include "cli/UnitLog.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "cli/Timestamp.h"
+
+namespace cli {
+
+UnitLog::UnitLog(Console* console, std::string prefix)
+    : m_pConsole(console), m_prefix(std::move(prefix)) {}
+
+UnitLog::~UnitLog() {
+    Finish();
+    if (m_file != nullptr) std::fclose(m_file);
+}
+
+bool UnitLog::OpenFile(const std::string& path, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    m_file = file;
+    return true;
+}
+
+void UnitLog::Add(std::string_view text) {
+    std::lock_guard lock(m_mutex);
+    // On one port the console gets the texts exactly as logged, as it always did.
+    if (m_prefix.empty() && m_pConsole != nullptr) m_pConsole->Write(text);
+    SplitLocked(text);
+}
+
+void UnitLog::Note(const std::string& line) {
+    const std::string text = "quenlo-cli: " + line + "\n";
+    std::lock_guard lock(m_mutex);
+    if (m_prefix.empty() && m_pConsole != nullptr) m_pConsole->Write(text);
+    // The command line's own line starts on a line of its own.
+    if (!m_pending.empty()) SplitLocked("\n");
+    SplitLocked(text);
+}
+
+void UnitLog::Finish() {
+    std::lock_guard lock(m_mutex);
+    if (!m_pending.empty()) SplitLocked("\n");
+}
+
+void UnitLog::SplitLocked(std::string_view text) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            m_pending.append(text);
+            return;
+        }
+        m_pending.append(text.substr(0, end));
+        text.remove_prefix(end + 1);
+        if (!m_pending.empty() && m_pending.back() == '\r') m_pending.pop_back();
+        WriteLineLocked(m_pending);
+        m_pending.clear();
+    }
+}
+
+void UnitLog::WriteLineLocked(std::string_view line) {
+    if (!m_prefix.empty() && m_pConsole != nullptr)
+        m_pConsole->Write(m_prefix + std::string(line) + "\n");
+    if (m_file != nullptr) {
+        const std::string stamped =
+            FormatTimestamp(std::chrono::system_clock::now(), 3) + " " + std::string(line) + "\n";
+        std::fwrite(stamped.data(), 1, stamped.size(), m_file);
+        std::fflush(m_file);
+    }
+}
+
+}  // namespace cli

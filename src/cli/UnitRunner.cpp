@@ -1,0 +1,87 @@
+#include "cli/UnitRunner.h"
+
+#include <chrono>
+#include <memory>
+
+#include "cli/UnitLog.h"
+#include "cli/WireTraceFile.h"
+#include "platform/SerialDriver.h"
+#include "serial/TracingSerialDriver.h"
+
+namespace cli {
+
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A unit that could not start: its files could not be written.
+UnitOutcome NotStarted(const std::string& port, const std::string& error, UnitLog& log) {
+    log.Note(error);
+    UnitOutcome outcome;
+    outcome.port = port;
+    outcome.code = ExitCode::Failure;
+    outcome.error = error;
+    return outcome;
+}
+
+}  // namespace
+
+UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const UnitFiles& files,
+                    Console& console, StatusBoard& board,
+                    const std::function<void(ExitCode, bool, const DialogDriver&)>& onEnd) {
+    const auto start = std::chrono::steady_clock::now();
+    const size_t place = board.AddUnit(port);
+    UnitLog log(&console, settings.prefixPorts ? port + ": " : std::string());
+    std::string error;
+    if (!files.logPath.empty() && !log.OpenFile(files.logPath, error)) {
+        board.SetPhase(place, UnitPhase::Finished);
+        return NotStarted(port, error, log);
+    }
+    std::unique_ptr<WireTraceFile> trace;
+    if (!files.tracePath.empty()) {
+        trace = WireTraceFile::Create(files.tracePath, error);
+        if (!trace) {
+            board.SetPhase(place, UnitPhase::Finished);
+            return NotStarted(port, error, log);
+        }
+    }
+
+    DriverSettings driverSettings = settings.driver;
+    driverSettings.portText = port;
+    if (trace) {
+        driverSettings.serialDriver = std::make_shared<TracingSerialDriver>(
+            platform::MakeSystemSerialDriver(),
+            [&trace](WireEvent event, std::string_view bytes) { trace->Record(event, bytes); });
+    }
+    // The driver notes how far the unit got before it passes a log text on.
+    const DialogDriver* seen = nullptr;
+    driverSettings.onLog = [&](const std::string& text) {
+        log.Add(text);
+        if (seen != nullptr) board.SetStage(place, seen->StageReached());
+    };
+    DialogDriver driver(driverSettings);
+    seen = &driver;
+
+    UnitOutcome outcome;
+    outcome.port = port;
+    UnitJobHooks hooks;
+    hooks.onPhase = [&](UnitPhase phase) { board.SetPhase(place, phase); };
+    hooks.onEnd = [&](ExitCode code, bool saved) {
+        if (onEnd) onEnd(code, saved, driver);
+        outcome.error = FailureText(code, driver);
+        if (!outcome.error.empty()) log.Note(outcome.error);
+        if (saved) outcome.writes = driver.Writes();
+        if (ParamsWorthShowing(code, driver)) outcome.params = driver.Params();
+        outcome.deviceGone = driver.DeviceGone();
+        outcome.factoryAsked = settings.command == UnitCommand::Factory;
+        outcome.factoryConfirmed = driver.FactoryConfirmed();
+    };
+    outcome.code = RunUnitJob(driver, settings.command, settings.assignments, hooks);
+    outcome.seconds = SecondsSince(start);
+    log.Finish();
+    return outcome;
+}
+
+}  // namespace cli

@@ -1,0 +1,41 @@
+#pragma once
+// One unit's whole run: its dialog (own driver, port, threads and parameter table), its log
+// to the console and its log file, its wire trace and its place on the status line; the
+// outcome for the summary. A run on one port and a run on many use it alike.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/Console.h"
+#include "cli/DialogDriver.h"
+#include "cli/FleetSummary.h"
+#include "cli/SlotAssignment.h"
+#include "cli/StatusBoard.h"
+#include "cli/UnitJob.h"
+
+namespace cli {
+
+struct RunSettings {
+    UnitCommand command = UnitCommand::Show;
+    std::vector<SlotAssignment> assignments;  // for Write
+    // Language, time-out, timings and the interruption test; port, log and serial driver are
+    // each unit's own.
+    DriverSettings driver;
+    bool prefixPorts = false;  // several units share the console: each line names its port
+};
+
+struct UnitFiles {
+    std::string logPath;    // empty: no log file
+    std::string tracePath;  // empty: no wire trace
+};
+
+// Runs the job on port. onEnd, when given, is called once the job ended and before the port
+// is closed, with the driver still holding the unit's parameters (a run on one port prints
+// them there, before the closing's log line).
+UnitOutcome RunUnit(
+    const RunSettings& settings, const std::string& port, const UnitFiles& files, Console& console,
+    StatusBoard& board,
+    const std::function<void(ExitCode, bool saved, const DialogDriver&)>& onEnd = nullptr);
+
+}  // namespace cli

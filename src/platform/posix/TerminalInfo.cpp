@@ -1,0 +1,18 @@
+#include "platform/posix/TerminalInfo.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool IsTerminal(int fd) {
+    return isatty(fd) == 1;
+}
+
+int TerminalColumns(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+}  // namespace platform

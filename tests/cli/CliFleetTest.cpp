@@ -1,0 +1,333 @@
+// quenlo-cli on several simulated units at once (quenlo-dtusim programs): the summary and the
+// exit status, the log lines named by port, the per-unit log and trace files, the units'
+// independence, Ctrl-C, and the status line on a terminal but never through a pipe.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "ProgramRun.h"
+#include "platform/posix/PtyLine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOk = 0, kPortNotOpened = 3, kInterrupted = 130;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// The summary row of port: its cells split at runs of two or more spaces.
+std::vector<std::string> SummaryRow(const std::string& out, const std::string& port) {
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind(port + " ", 0) != 0) continue;
+        std::vector<std::string> cells;
+        const std::regex gap(" {2,}");
+        for (std::sregex_token_iterator it(line.begin(), line.end(), gap, -1), end; it != end; ++it)
+            cells.push_back(*it);
+        return cells;
+    }
+    return {};
+}
+
+// The time stamp of the first line of a unit's log that holds text.
+std::string StampOf(const std::string& log, const std::string& text) {
+    for (const std::string& line : Lines(log)) {
+        if (line.find(text) != std::string::npos) return line.substr(0, 23);
+    }
+    return "(not logged)";
+}
+
+class CliFleetTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(QUENLO_CLI_PATH).empty() || std::string(QUENLO_DTUSIM_PATH).empty())
+            GTEST_SKIP() << "programs not built";
+    }
+
+    // A quick simulated unit that keeps its state in <tag>.json; its port.
+    std::string StartSimulator(const std::string& tag, std::vector<std::string> options = {}) {
+        std::vector<std::string> args{"--pace", "off",     "--latency",
+                                      "0",      "--state", (Dir() / (tag + ".json")).string()};
+        args.insert(args.end(), options.begin(), options.end());
+        m_sims.push_back(std::make_unique<ProgramRun>(QUENLO_DTUSIM_PATH, args, Dir(), tag));
+        if (!m_sims.back()->WaitForOut("\n")) return {};
+        const std::string out = m_sims.back()->Out();
+        return out.substr(0, out.find('\n'));
+    }
+    nlohmann::json SimState(const std::string& tag) const {
+        return nlohmann::json::parse(ReadTextFile(Dir() / (tag + ".json")), nullptr, false);
+    }
+
+    std::unique_ptr<ProgramRun> Cli(const std::vector<std::string>& args, int stderrFd = -1) {
+        return std::make_unique<ProgramRun>(QUENLO_CLI_PATH, args, Dir(),
+                                            "cli" + std::to_string(++m_runs), stderrFd);
+    }
+    int RunCli(const std::vector<std::string>& args, std::string* out, std::string* err) {
+        std::unique_ptr<ProgramRun> run = Cli(args);
+        const int status = run->Wait(120000);
+        *out = run->Out();
+        *err = run->Err();
+        return status;
+    }
+
+    const fs::path& Dir() const { return m_folder.Path(); }
+    fs::path Logs() const { return Dir() / "logs"; }
+
+private:
+    TestFolder m_folder{"quenlo-cli-fleet-test"};
+    std::vector<std::unique_ptr<ProgramRun>> m_sims;
+    int m_runs = 0;
+};
+
+TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) {
+    const std::string healthy = StartSimulator("healthy");
+    const std::string refusing = StartSimulator("refusing", {"--error-on", "AT+RETRY"});
+    const std::string silent = StartSimulator("silent", {"--silent"});
+    const std::string dying = StartSimulator("dying", {"--hangup-after", "120"});
+    for (const std::string& port : {healthy, refusing, silent, dying})
+        ASSERT_FALSE(port.empty());
+    std::string out, err;
+    // The time-out is long beside what the healthy unit needs, short beside the test's bound.
+    // The healthy unit comes last: started after the others, it still ends first.
+    const int status = RunCli(
+        {"--port", refusing, "--port", silent, "--port", dying, "--port", healthy, "--timeout", "8",
+         "--lang", "en", "--log-dir", Logs().string(), "set", "retry=5", "key-value=77"},
+        &out, &err);
+    // The unit that got least far decides: the one that went away.
+    EXPECT_EQ(status, kPortNotOpened) << out << err;
+
+    EXPECT_EQ(Lines(out).front().substr(0, 4), "PORT") << out;
+    EXPECT_EQ(SummaryRow(out, healthy),
+              (std::vector<std::string>{healthy, "done", "retry, key-value",
+                                        SummaryRow(out, healthy)[3]}))
+        << out;
+    EXPECT_EQ(SummaryRow(out, refusing)[1], "not confirmed") << out;
+    EXPECT_EQ(SummaryRow(out, refusing)[2], "retry (not confirmed), key-value") << out;
+    EXPECT_EQ(SummaryRow(out, silent)[1], "no configuration mode") << out;
+    EXPECT_EQ(SummaryRow(out, dying)[1], "gone") << out;
+    EXPECT_EQ(SimState("healthy")["parameters"]["retryTimes"], 5);
+    EXPECT_EQ(SimState("refusing")["parameters"]["retryTimes"], 3);
+    EXPECT_EQ(SimState("refusing")["parameters"]["keyValue"], "77");
+
+    // Standard error: every line names its unit; no status line through a pipe.
+    std::map<std::string, int> linesOf;
+    for (const std::string& line : Lines(err)) {
+        const std::string port = line.substr(0, line.find(": "));
+        EXPECT_TRUE(port == healthy || port == refusing || port == silent || port == dying) << line;
+        ++linesOf[port];
+    }
+    EXPECT_EQ(linesOf.size(), 4u) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(err.find("power-cycle"), std::string::npos);
+    EXPECT_NE(err.find(silent + ": quenlo-cli: the unit entered configuration mode"),
+              std::string::npos)
+        << err;
+
+    // One log and one trace per unit, each line stamped.
+    const std::regex logLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} .*)");
+    const std::regex traceLine(
+        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} (open /dev/.*|close|TX .+|RX .+))");
+    std::map<std::string, std::string> logs;
+    for (const std::string& port : {healthy, refusing, silent, dying}) {
+        const std::string stem = port.substr(5, 3) + "-" + port.substr(9);  // pts-N
+        logs[port] = ReadTextFile(Logs() / (stem + ".log"));
+        const std::string trace = ReadTextFile(Logs() / (stem + ".trace"));
+        ASSERT_FALSE(logs[port].empty()) << stem;
+        for (const std::string& line : Lines(logs[port]))
+            EXPECT_TRUE(std::regex_match(line, logLine)) << stem << ": " << line;
+        for (const std::string& line : Lines(trace))
+            EXPECT_TRUE(std::regex_match(line, traceLine)) << stem << ": " << line;
+        EXPECT_NE(trace.find(" open " + port + "\n"), std::string::npos) << trace;
+        EXPECT_NE(logs[port].find(">>> COM Closed"), std::string::npos) << logs[port];
+    }
+    const std::string healthyTrace =
+        ReadTextFile(Logs() / (healthy.substr(5, 3) + "-" + healthy.substr(9) + ".trace"));
+    EXPECT_NE(healthyTrace.find(" TX AT+RETRY=5\\x0D\n"), std::string::npos) << healthyTrace;
+    EXPECT_NE(healthyTrace.find(" RX OK\\x0D\\x0A\n"), std::string::npos) << healthyTrace;
+    EXPECT_NE(logs[healthy].find(" set retry times sucessfully"), std::string::npos);
+
+    // The healthy unit was done and closed while the silent one still waited out its time-out.
+    EXPECT_LT(StampOf(logs[healthy], ">>> COM Closed"), StampOf(logs[silent], ">>> COM Closed"));
+    EXPECT_LT(StampOf(logs[healthy], ">>> COM Closed"), StampOf(logs[refusing], ">>> COM Closed"));
+}
+
+TEST_F(CliFleetTest, AllTakesEverySimulatorAndJsonHoldsEachUnitsParameters) {
+    const std::string first = StartSimulator("first");
+    const std::string second = StartSimulator("second");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--all", "--json", "--lang", "en", "show"}, &out, &err), kOk) << err;
+    const nlohmann::json summary = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(summary.is_array()) << out;
+    std::vector<std::string> ports;
+    for (const nlohmann::json& unit : summary) {
+        ports.push_back(unit["port"]);
+        EXPECT_EQ(unit["result"], "done");
+        EXPECT_EQ(unit["parameters"].size(), 31u);
+        EXPECT_EQ(unit["parameters"]["retry"]["value"], "3");
+    }
+    std::sort(ports.begin(), ports.end());
+    std::vector<std::string> expected{first, second};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ports, expected);
+}
+
+TEST_F(CliFleetTest, OnePortKeepsItsOutputAndTracesTheWireToAFile) {
+    const std::string port = StartSimulator("unit");
+    ASSERT_FALSE(port.empty());
+    const fs::path trace = Dir() / "wire.txt";
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--port", port, "--trace", trace.string(), "--lang", "en", "set",
+                      "retry=6"},
+                     &out, &err),
+              kOk)
+        << err;
+    EXPECT_EQ(out, "retry  confirmed\n");
+    EXPECT_EQ(err.find(port + ": "), std::string::npos) << err;  // no prefix on one port
+    const std::vector<std::string> lines = Lines(ReadTextFile(trace));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front().substr(27), "open " + port);
+    EXPECT_EQ(lines.back().substr(27), "close");
+    // What was sent and what came back, in order.
+    const std::string text = ReadTextFile(trace);
+    const size_t sent = text.find(" TX AT+RETRY=6\\x0D\n");
+    ASSERT_NE(sent, std::string::npos) << text;
+    EXPECT_NE(text.find(" RX OK\\x0D\\x0A\n", sent), std::string::npos) << text;
+    EXPECT_EQ(RunCli({"--port", port, "--port", port, "show"}, &out, &err), 2) << err;
+    EXPECT_EQ(RunCli({"--all", "--trace", trace.string(), "show"}, &out, &err), 2) << err;
+}
+
+TEST_F(CliFleetTest, WaitPortsStartsOnceEnoughUnitsArePresent) {
+    const std::string first = StartSimulator("first");
+    ASSERT_FALSE(first.empty());
+    std::unique_ptr<ProgramRun> run = Cli({"--all", "--wait-ports", "2", "--lang", "en", "show"});
+    // One unit is not enough: nothing is opened while it waits for the second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(run->Err().find("Opened"), std::string::npos) << run->Err();
+    const std::string second = StartSimulator("second");
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(run->Wait(), kOk) << run->Err();
+    const std::string out = run->Out();
+    EXPECT_EQ(SummaryRow(out, first).at(1), "done") << out;
+    EXPECT_EQ(SummaryRow(out, second).at(1), "done") << out;
+    EXPECT_EQ(Lines(out).size(), 3u) << out;
+}
+
+// Pseudo-terminals that nobody answers: units that never boot.
+std::vector<std::unique_ptr<PtyLine>> SilentLines(int count) {
+    std::vector<std::unique_ptr<PtyLine>> lines;
+    std::string error;
+    for (int i = 0; i < count; ++i)
+        lines.push_back(PtyLine::Open(error));
+    return lines;
+}
+
+TEST_F(CliFleetTest, CtrlCClosesEveryPort) {
+    const std::vector<std::unique_ptr<PtyLine>> units = SilentLines(3);
+    std::vector<std::string> args{"--lang", "en"};
+    for (const auto& unit : units) {
+        ASSERT_TRUE(unit);
+        args.insert(args.end(), {"--port", unit->Path()});
+    }
+    args.push_back("show");
+    std::unique_ptr<ProgramRun> run = Cli(args);
+    for (const auto& unit : units)
+        ASSERT_TRUE(run->WaitForErr(unit->Path() + ": waitting for repower"));
+    run->Signal(SIGINT);
+    EXPECT_EQ(run->Wait(), kInterrupted);
+    for (const auto& unit : units) {
+        EXPECT_NE(run->Err().find(unit->Path() + ": >>> COM Closed"), std::string::npos)
+            << run->Err();
+        EXPECT_EQ(SummaryRow(run->Out(), unit->Path()).at(1), "interrupted") << run->Out();
+    }
+}
+
+// A pseudo-terminal standing for the user's terminal: what the program writes to it is read
+// on a thread, so that the program never waits for room.
+class Terminal {
+public:
+    Terminal() {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) return;
+        m_slave = open(ptsname(m_master), O_RDWR | O_NOCTTY);
+        m_reader = std::thread([this] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t got = read(m_master, buffer, sizeof buffer);
+                if (got <= 0) break;  // EIO once no one has the terminal open
+                std::lock_guard lock(m_mutex);
+                m_text.append(buffer, static_cast<size_t>(got));
+            }
+        });
+    }
+    ~Terminal() {
+        CloseSlave();
+        if (m_reader.joinable()) m_reader.join();
+        if (m_master >= 0) close(m_master);
+    }
+    int Slave() const { return m_slave; }
+    // Once the program ended: everything it wrote.
+    std::string Text() {
+        CloseSlave();
+        if (m_reader.joinable()) m_reader.join();
+        std::lock_guard lock(m_mutex);
+        return m_text;
+    }
+
+private:
+    void CloseSlave() {
+        if (m_slave >= 0) close(m_slave);
+        m_slave = -1;
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
+TEST_F(CliFleetTest, ATerminalShowsTheWaitOnAStatusLineThatNeverMixesIntoTheLog) {
+    const std::vector<std::unique_ptr<PtyLine>> unit = SilentLines(1);
+    ASSERT_TRUE(unit.front());
+    Terminal terminal;
+    ASSERT_GE(terminal.Slave(), 0);
+    std::unique_ptr<ProgramRun> run =
+        Cli({"--port", unit.front()->Path(), "--timeout", "3", "--lang", "en", "show"},
+            terminal.Slave());
+    EXPECT_EQ(run->Wait(), 4);
+    const std::string text = terminal.Text();
+    // The seconds move on while the unit is waited for.
+    EXPECT_NE(text.find("waiting for the boot prompt: power-cycle the unit, 0 s"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("waiting for the boot prompt: power-cycle the unit, 1 s"),
+              std::string::npos)
+        << text;
+    // Each log line starts on a cleared line, and no status is left standing at the end.
+    EXPECT_NE(text.find("\r\x1b[K>>> COM Closed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("power-cycle", text.rfind("\x1b[K")), std::string::npos) << text;
+    // The log's own text is unchanged between the status lines.
+    EXPECT_NE(text.find("waitting for repower..."), std::string::npos) << text;
+}
+
+}  // namespace

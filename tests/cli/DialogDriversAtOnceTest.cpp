@@ -1,0 +1,96 @@
+// Several drivers in one process, each on a thread of its own against its own simulated unit,
+// as a run on many ports has them: each dialog keeps its own unit's parameters and writes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/DialogDriver.h"
+#include "cli/SlotAssignment.h"
+#include "platform/Window.h"
+#include "platform/headless/HeadlessDialogViewFactory.h"
+#include "platform/headless/HeadlessWindowSystem.h"
+#include "sim/DtuSimulator.h"
+#include "support/DialogFixture.h"
+
+namespace {
+
+std::string ValueOf(const std::vector<cli::ParamRow>& rows, const std::string& name) {
+    for (const cli::ParamRow& row : rows) {
+        if (row.name == name) return row.value;
+    }
+    return "(missing)";
+}
+
+TEST(DialogDriversAtOnceTest, EachDialogReadsAndWritesItsOwnUnit) {
+    platform::HeadlessWindowSystem ui;
+    platform::InstallWindowSystem(&ui);
+    platform::HeadlessDialogViewFactory views;
+    platform::InstallDialogViewFactory(&views);
+
+    constexpr int kUnits = 3;
+    SimOptions quick;
+    quick.pace = false;
+    quick.latencyMs = 0;
+    std::vector<std::unique_ptr<DtuSimulator>> sims;
+    for (int i = 0; i < kUnits; ++i) {
+        sims.push_back(std::make_unique<DtuSimulator>(quick));
+        SimParameters parameters = SimParameters::Factory();
+        parameters.retryTimes = 10 + i;
+        parameters.keyValue = "unit" + std::to_string(i);
+        sims.back()->SetParameters(parameters);
+        ASSERT_TRUE(sims.back()->Start()) << sims.back()->LastError();
+    }
+
+    struct Result {
+        cli::ExitCode load = cli::ExitCode::Failure;
+        cli::ExitCode save = cli::ExitCode::Failure;
+        std::vector<cli::ParamRow> loaded;
+        std::vector<cli::ParamRow> saved;
+    };
+    std::vector<Result> results(kUnits);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kUnits; ++i) {
+        threads.emplace_back([&, i] {
+            cli::DriverSettings settings;
+            settings.portText = sims[static_cast<size_t>(i)]->PortPath();
+            settings.langId = apptest::kEnglish;
+            settings.timings = apptest::ShortTimings();
+            cli::DialogDriver driver(settings);
+            Result& result = results[static_cast<size_t>(i)];
+            result.load = driver.OpenAndLoad();
+            result.loaded = driver.Params();
+            std::vector<cli::SlotAssignment> assignments;
+            std::string error;
+            if (!cli::ParseAssignments({"byte-interval=" + std::to_string(200 + i)}, assignments,
+                                       error))
+                return;
+            result.save = driver.Save(assignments);
+            result.saved = driver.Params();
+            driver.ClosePort();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (int i = 0; i < kUnits; ++i) {
+        const Result& result = results[static_cast<size_t>(i)];
+        SCOPED_TRACE("unit " + std::to_string(i));
+        EXPECT_EQ(result.load, cli::ExitCode::Ok);
+        EXPECT_EQ(ValueOf(result.loaded, "retry"), std::to_string(10 + i));
+        EXPECT_EQ(ValueOf(result.loaded, "key-value"), "unit" + std::to_string(i));
+        EXPECT_EQ(result.save, cli::ExitCode::Ok);
+        EXPECT_EQ(ValueOf(result.saved, "byte-interval"), std::to_string(200 + i));
+        EXPECT_EQ(ValueOf(result.saved, "key-value"), "unit" + std::to_string(i));
+        EXPECT_EQ(sims[static_cast<size_t>(i)]->Parameters().byteIntervalMs, 200 + i);
+    }
+    sims.clear();
+    platform::InstallDialogViewFactory(nullptr);
+    ui.Stop();
+    platform::InstallWindowSystem(nullptr);
+}
+
+}  // namespace
