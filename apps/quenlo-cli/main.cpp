@@ -23,11 +23,9 @@
 #include "cli/ExitCode.h"
 #include "cli/FleetRun.h"
 #include "cli/FleetSummary.h"
-#include "cli/ParamListing.h"
+#include "cli/ParamColumns.h"
 #include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
-#include "cli/SlotAssignment.h"
-#include "cli/SlotNames.h"
 #include "cli/StatusBoard.h"
 #include "cli/UnitJob.h"
 #include "cli/UnitRunner.h"
@@ -39,6 +37,9 @@
 #include "platform/posix/TerminalInfo.h"
 #include "ports/PortScanner.h"
 #include "ports/PortWatcher.h"
+#include "profile/ParamListing.h"
+#include "profile/SlotAssignment.h"
+#include "profile/SlotNames.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void PrintError(const std::string& message) {
     std::cerr << "quenlo-cli: " << message << std::endl;
 }
 
-using cli::DumpJson;
+using profile::DumpJson;
 
 // Parses the command line; nothing when the program should end with *exitCode.
 std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
@@ -111,7 +112,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     apply->add_option("file", options.applyFile, "JSON file")->required();
     CLI::App* factory = app.add_subcommand("factory", "Restore the factory configuration");
     std::string names;
-    for (const cli::SlotName* slot : cli::WritableSlotsInSaveOrder())
+    for (const profile::SlotName* slot : profile::WritableSlotsInSaveOrder())
         names += (names.empty() ? "" : ", ") + std::string(slot->name);
     set->footer("Names: " + names);
 
@@ -149,14 +150,14 @@ int ListPorts(const Options& options) {
 }
 
 // The values of set or apply, checked before anything is opened.
-bool ReadAssignments(const Options& options, std::vector<cli::SlotAssignment>& out) {
+bool ReadAssignments(const Options& options, std::vector<profile::SlotAssignment>& out) {
     std::string error;
     if (options.command == Command::Set) {
-        if (!cli::ParseAssignments(options.assignments, out, error)) {
+        if (!profile::ParseAssignments(options.assignments, out, error)) {
             PrintError(error);
             return false;
         }
-        cli::SortBySaveOrder(out);
+        profile::SortBySaveOrder(out);
         return true;
     }
     std::ifstream in(options.applyFile);
@@ -165,7 +166,7 @@ bool ReadAssignments(const Options& options, std::vector<cli::SlotAssignment>& o
         return false;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!cli::AssignmentsFromJsonText(text, out, error)) {
+    if (!profile::AssignmentsFromJsonText(text, out, error)) {
         PrintError(options.applyFile + ": " + error);
         return false;
     }
@@ -173,9 +174,9 @@ bool ReadAssignments(const Options& options, std::vector<cli::SlotAssignment>& o
 }
 
 void PrintParams(const Options& options, const cli::DialogDriver& driver) {
-    const std::vector<cli::ParamRow> rows = driver.Params();
+    const std::vector<profile::ParamRow> rows = driver.Params();
     if (options.json) {
-        std::cout << DumpJson(cli::ParamRowsToJson(rows)) << std::endl;
+        std::cout << DumpJson(profile::ParamRowsToJson(rows)) << std::endl;
     } else {
         std::cout << cli::FormatParamTable(rows) << std::flush;
     }
@@ -184,7 +185,7 @@ void PrintParams(const Options& options, const cli::DialogDriver& driver) {
 void PrintWrites(const Options& options, const cli::DialogDriver& driver) {
     nlohmann::ordered_json written = nlohmann::ordered_json::object();
     for (const cli::WriteOutcome& write : driver.Writes()) {
-        const char* name = cli::SlotNameOf(write.slot).name;
+        const char* name = profile::SlotNameOf(write.slot).name;
         written[name] = write.confirmed;
         if (!options.json)
             std::cout << name << "  " << (write.confirmed ? "confirmed" : "not confirmed") << "\n";
@@ -207,7 +208,7 @@ cli::UnitCommand UnitCommandOf(Command command) {
 }
 
 cli::RunSettings MakeRunSettings(const Options& options,
-                                 const std::vector<cli::SlotAssignment>& assignments,
+                                 const std::vector<profile::SlotAssignment>& assignments,
                                  const InterruptSignal& interrupt, bool prefixPorts) {
     cli::RunSettings settings;
     settings.command = UnitCommandOf(options.command);
@@ -221,7 +222,7 @@ cli::RunSettings MakeRunSettings(const Options& options,
 
 // One port: the results on standard output as they always were, the log on standard error.
 ExitCode RunOnDevice(const Options& options, const std::string& port,
-                     const std::vector<cli::SlotAssignment>& assignments,
+                     const std::vector<profile::SlotAssignment>& assignments,
                      const InterruptSignal& interrupt, cli::Console& console) {
     cli::UnitFiles files;
     if (!options.logDir.empty()) {
@@ -254,7 +255,7 @@ void PrintSummary(const Options& options, const std::vector<cli::UnitOutcome>& o
 
 // Several ports at once: a summary on standard output, each log line named by its port.
 ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& ports,
-                      const std::vector<cli::SlotAssignment>& assignments,
+                      const std::vector<profile::SlotAssignment>& assignments,
                       const InterruptSignal& interrupt, cli::Console& console) {
     std::vector<cli::UnitOutcome> outcomes;
     {
@@ -273,7 +274,7 @@ ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& po
 // takes the place of one that failed. Ends when no unit runs any more (or on Ctrl-C): 0 once N
 // units are done, the worst of the units' codes otherwise.
 ExitCode RunOnArrivingDevices(const Options& options,
-                              const std::vector<cli::SlotAssignment>& assignments,
+                              const std::vector<profile::SlotAssignment>& assignments,
                               const InterruptSignal& interrupt, cli::Console& console) {
     cli::PortArrivals arrivals(static_cast<size_t>(options.waitPorts));
     std::vector<cli::UnitOutcome> outcomes;
@@ -372,7 +373,7 @@ int main(int argc, char** argv) {
     if (!options) return exitCode;
     if (options->command == Command::Ports) return ListPorts(*options);
 
-    std::vector<cli::SlotAssignment> assignments;
+    std::vector<profile::SlotAssignment> assignments;
     const bool writes = options->command == Command::Set || options->command == Command::Apply;
     if (writes && !ReadAssignments(*options, assignments)) return cli::ToInt(ExitCode::Usage);
     const bool several = options->all || options->ports.size() > 1;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cli/DialogDriver.h"
-#include "cli/SlotAssignment.h"
 #include "figures/ChildProcess.h"
 #include "figures/FigureRow.h"
 #include "figures/ProcessUsage.h"
@@ -23,6 +22,7 @@
 #include "platform/Window.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
 #include "platform/headless/HeadlessWindowSystem.h"
+#include "profile/SlotAssignment.h"
 #include "sim/DtuSimulator.h"
 
 namespace {
@@ -136,9 +136,9 @@ void Reaction() {
             {"retry=4", "byte-interval=60", "key-value=4321"}};
         const ProcessUsage before = ReadUsage(getpid());
         for (size_t round = 0; ok && reactions.size() < kReactionReplies; ++round) {
-            std::vector<cli::SlotAssignment> assignments;
+            std::vector<profile::SlotAssignment> assignments;
             std::string error;
-            ok = cli::ParseAssignments(values[round % 2], assignments, error);
+            ok = profile::ParseAssignments(values[round % 2], assignments, error);
             if (!ok) std::fprintf(stderr, "reaction: %s\n", error.c_str());
             log.Clear();
             ok = ok && driver.Save(assignments) == cli::ExitCode::Ok;

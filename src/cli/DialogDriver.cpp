@@ -4,18 +4,18 @@
 
 #include "app/ControlIds.h"
 #include "app/Texts.h"
-#include "cli/FormFilling.h"
 #include "platform/Kernel.h"
 #include "platform/SerialDriver.h"
 #include "platform/Window.h"
 #include "platform/dialog/DialogConstants.h"
+#include "profile/FormFilling.h"
 
 namespace cli {
 
 namespace {
 
 // The headless user's hands on the form.
-class HeadlessFormHands final : public FormHands {
+class HeadlessFormHands final : public profile::FormHands {
 public:
     explicit HeadlessFormHands(platform::HeadlessDialogUser& user) : m_user(user) {}
     bool Retype(int id, const std::string& text) override { return m_user.Retype(id, text); }
@@ -86,8 +86,8 @@ ExitCode DialogDriver::LoadResult(int shownBefore) const {
     return ExitCode::Ok;
 }
 
-ExitCode DialogDriver::Save(const std::vector<SlotAssignment>& assignments) {
-    for (const SlotAssignment& assignment : assignments) {
+ExitCode DialogDriver::Save(const std::vector<profile::SlotAssignment>& assignments) {
+    for (const profile::SlotAssignment& assignment : assignments) {
         if (!PutIntoControl(assignment)) return ExitCode::Usage;
         m_dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
     }
@@ -126,8 +126,8 @@ void DialogDriver::ClosePort() {
         m_user->Click(IDC_BUTTON_OPEN);
 }
 
-std::vector<ParamRow> DialogDriver::Params() const {
-    return ReadParamRows(m_paramTable);
+std::vector<profile::ParamRow> DialogDriver::Params() const {
+    return profile::ReadParamRows(m_paramTable);
 }
 
 std::vector<WriteOutcome> DialogDriver::Writes() const {
@@ -192,9 +192,9 @@ ExitCode DialogDriver::StopWith(ExitCode code) {
     return code;
 }
 
-bool DialogDriver::PutIntoControl(const SlotAssignment& assignment) {
+bool DialogDriver::PutIntoControl(const profile::SlotAssignment& assignment) {
     HeadlessFormHands hands(*m_user);
-    return cli::PutIntoControl(hands, assignment, m_error);
+    return profile::PutIntoControl(hands, assignment, m_error);
 }
 
 }  // namespace cli

@@ -22,9 +22,9 @@
 #include "app/DialogObserver.h"
 #include "app/JobTimings.h"
 #include "cli/ExitCode.h"
-#include "cli/ParamListing.h"
-#include "cli/SlotAssignment.h"
 #include "platform/headless/HeadlessDialogUser.h"
+#include "profile/ParamListing.h"
+#include "profile/SlotAssignment.h"
 
 namespace cli {
 
@@ -67,14 +67,14 @@ public:
     ExitCode OpenAndLoad();
     // Puts each value into its control, clicks Save and waits for the save job to end. Usage
     // when a control does not take its value (Error() says why); nothing is saved then.
-    ExitCode Save(const std::vector<SlotAssignment>& assignments);
+    ExitCode Save(const std::vector<profile::SlotAssignment>& assignments);
     // Clicks Factory and waits for the reset and the reload it starts to end.
     ExitCode Factory();
     // Clicks the open/close button when the port is open.
     void ClosePort();
 
     // The parameter table as the dialog last read or wrote it. Call while no job runs.
-    std::vector<ParamRow> Params() const;
+    std::vector<profile::ParamRow> Params() const;
     // The writes of the last Save, in the order the dialog made them.
     std::vector<WriteOutcome> Writes() const;
     // True when the last load (OpenAndLoad or Factory's reload) showed a report that was not
@@ -108,7 +108,7 @@ private:
     bool Interrupted() const;
     // Closes the port and lets the job end: the answer to Ctrl-C and to the time-out.
     ExitCode StopWith(ExitCode code);
-    bool PutIntoControl(const SlotAssignment& assignment);
+    bool PutIntoControl(const profile::SlotAssignment& assignment);
 
     DriverSettings m_settings;
     ParamEntry m_paramTable[PARAM_SLOTS] = {};  // the dialog's own (UseParamTable)

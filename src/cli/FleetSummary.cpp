@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "cli/SlotNames.h"
 #include "cli/TextColumns.h"
+#include "profile/SlotNames.h"
 
 namespace cli {
 
@@ -31,7 +31,7 @@ std::string WrittenText(const UnitOutcome& unit) {
     std::string text;
     for (const WriteOutcome& write : unit.writes) {
         if (!text.empty()) text += ", ";
-        text += SlotNameOf(write.slot).name;
+        text += profile::SlotNameOf(write.slot).name;
         if (!write.confirmed) text += " (not confirmed)";
     }
     return text.empty() ? "-" : text;
@@ -87,7 +87,7 @@ nlohmann::ordered_json SummaryToJson(const std::vector<UnitOutcome>& units) {
     for (const UnitOutcome& unit : units) {
         nlohmann::ordered_json written = nlohmann::ordered_json::object();
         for (const WriteOutcome& write : unit.writes)
-            written[SlotNameOf(write.slot).name] = write.confirmed;
+            written[profile::SlotNameOf(write.slot).name] = write.confirmed;
         nlohmann::ordered_json entry = {
             {"port", unit.port},
             {"result", ResultWord(unit)},
@@ -97,7 +97,7 @@ nlohmann::ordered_json SummaryToJson(const std::vector<UnitOutcome>& units) {
         };
         if (unit.factoryAsked) entry["factory"] = unit.factoryConfirmed;
         entry["parameters"] =
-            unit.params ? ParamRowsToJson(*unit.params) : nlohmann::ordered_json(nullptr);
+            unit.params ? profile::ParamRowsToJson(*unit.params) : nlohmann::ordered_json(nullptr);
         if (!unit.error.empty()) entry["error"] = unit.error;
         list.push_back(std::move(entry));
     }

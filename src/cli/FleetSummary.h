@@ -10,7 +10,7 @@
 
 #include "cli/DialogDriver.h"
 #include "cli/ExitCode.h"
-#include "cli/ParamListing.h"
+#include "profile/ParamListing.h"
 
 namespace cli {
 
@@ -21,7 +21,7 @@ struct UnitOutcome {
     bool factoryAsked = false;
     bool factoryConfirmed = false;
     std::vector<WriteOutcome> writes;             // the writes Save made, in its order
-    std::optional<std::vector<ParamRow>> params;  // what the unit reported, when it did
+    std::optional<std::vector<profile::ParamRow>> params;  // what the unit reported, when it did
     double seconds = 0;  // from the start of the unit's job to the port's closing
     std::string error;   // why it failed, as the log's last line says it
 };

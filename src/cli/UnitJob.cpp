@@ -28,7 +28,7 @@ std::string TimeOutText(EntryStage stage) {
 }  // namespace
 
 ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
-                    const std::vector<SlotAssignment>& assignments, const UnitJobHooks& hooks) {
+                    const std::vector<profile::SlotAssignment>& assignments, const UnitJobHooks& hooks) {
     Tell(hooks, UnitPhase::Loading);
     ExitCode code = driver.OpenAndLoad();
     bool saved = false;

@@ -9,7 +9,7 @@
 
 #include "cli/DialogDriver.h"
 #include "cli/ExitCode.h"
-#include "cli/SlotAssignment.h"
+#include "profile/SlotAssignment.h"
 
 namespace cli {
 
@@ -28,7 +28,7 @@ struct UnitJobHooks {
 
 // Runs command with assignments (for Write) on driver, then closes the port. The exit code.
 ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
-                    const std::vector<SlotAssignment>& assignments, const UnitJobHooks& hooks);
+                    const std::vector<profile::SlotAssignment>& assignments, const UnitJobHooks& hooks);
 
 // True when the parameters the driver holds are what the unit reported, in full or up to a
 // report cut short: worth printing.

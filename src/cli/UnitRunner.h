@@ -10,15 +10,15 @@
 #include "cli/Console.h"
 #include "cli/DialogDriver.h"
 #include "cli/FleetSummary.h"
-#include "cli/SlotAssignment.h"
 #include "cli/StatusBoard.h"
 #include "cli/UnitJob.h"
+#include "profile/SlotAssignment.h"
 
 namespace cli {
 
 struct RunSettings {
     UnitCommand command = UnitCommand::Show;
-    std::vector<SlotAssignment> assignments;  // for Write
+    std::vector<profile::SlotAssignment> assignments;  // for Write
     // Language, time-out, timings and the interruption test; port, log and serial driver are
     // each unit's own.
     DriverSettings driver;

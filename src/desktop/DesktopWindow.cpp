@@ -20,14 +20,14 @@
 
 #include "app/CConfigDlg.h"
 #include "app/ControlIds.h"
-#include "cli/FormFilling.h"
-#include "cli/ParamListing.h"
-#include "cli/SlotAssignment.h"
 #include "desktop/DesktopTexts.h"
 #include "desktop/QtFormHands.h"
 #include "desktop/ScreenFit.h"
 #include "platform/Kernel.h"
 #include "platform/qt/QtDialogView.h"
+#include "profile/FormFilling.h"
+#include "profile/ParamListing.h"
+#include "profile/SlotAssignment.h"
 #include "res/ResourceIds.h"
 
 namespace desktop {
@@ -75,9 +75,9 @@ QString AskFile(QWidget* parent, const QString& caption, const QString& filter, 
     return dialog.selectedFiles().front();
 }
 
-bool NothingRead(const std::vector<cli::ParamRow>& rows) {
+bool NothingRead(const std::vector<profile::ParamRow>& rows) {
     return std::all_of(rows.begin(), rows.end(),
-                       [](const cli::ParamRow& row) { return row.value.empty(); });
+                       [](const profile::ParamRow& row) { return row.value.empty(); });
 }
 
 }  // namespace
@@ -279,12 +279,12 @@ void DesktopWindow::OpenLogFolder() {
 void DesktopWindow::ExportParameters() {
     if (RefuseWhileBusy()) return;
     // What the unit holds as last read or saved, as "quenlo-cli show --json" prints it.
-    const std::vector<cli::ParamRow> rows = cli::ReadParamRows(g_ParamTable);
+    const std::vector<profile::ParamRow> rows = profile::ReadParamRows(g_ParamTable);
     if (NothingRead(rows)) return Warn(Q(txt::kNothingToExport));
     const QString path = m_prompts.saveFileName(Parent(), Q(txt::kExportParams).remove(u'…'),
                                                 Q(txt::kParamFiles));
     if (path.isEmpty()) return;
-    WriteFile(path, cli::DumpJson(cli::ParamRowsToJson(rows)) + "\n");
+    WriteFile(path, profile::DumpJson(profile::ParamRowsToJson(rows)) + "\n");
 }
 
 void DesktopWindow::ImportParameters() {
@@ -295,18 +295,18 @@ void DesktopWindow::ImportParameters() {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Warn(Q(txt::kCannotRead) + path);
     const QByteArray content = file.readAll();
-    std::vector<cli::SlotAssignment> assignments;
+    std::vector<profile::SlotAssignment> assignments;
     std::string error;
-    if (!cli::AssignmentsFromJsonText(content.toStdString(), assignments, error)) {
+    if (!profile::AssignmentsFromJsonText(content.toStdString(), assignments, error)) {
         return Warn(Q(txt::kNotImported) + path + QStringLiteral(": ") +
                     QString::fromStdString(error));
     }
     QtFormHands hands(*m_pView);
-    if (!cli::PutAllIntoControls(hands, assignments, error))
+    if (!profile::PutAllIntoControls(hands, assignments, error))
         return Warn(Q(txt::kNotImported) + QString::fromStdString(error));
     // A text the file holds in the unit's own character set goes back to the unit in it.
     if (auto* dialog = dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG))) {
-        for (const cli::SlotAssignment& assignment : assignments)
+        for (const profile::SlotAssignment& assignment : assignments)
             dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
     }
 }

@@ -4,7 +4,7 @@
 // the list does, clicking a check box is a click (a disabled control takes none). The dialog
 // gets the same messages as from a real user. GUI thread only.
 
-#include "cli/FormFilling.h"
+#include "profile/FormFilling.h"
 
 namespace platform {
 class QtDialogView;
@@ -12,7 +12,7 @@ class QtDialogView;
 
 namespace desktop {
 
-class QtFormHands final : public cli::FormHands {
+class QtFormHands final : public profile::FormHands {
 public:
     explicit QtFormHands(platform::QtDialogView& view) : m_view(view) {}
 

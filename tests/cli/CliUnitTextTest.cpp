@@ -6,8 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/DialogDriver.h"
-#include "cli/ParamListing.h"
-#include "cli/SlotAssignment.h"
+#include "cli/ParamColumns.h"
+#include "profile/ParamListing.h"
+#include "profile/SlotAssignment.h"
 #include "support/DialogFixture.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST_F(CliUnitTextTest, ShowJsonGivesTheCharactersAndApplyGivesAnotherUnitTheSam
     {
         cli::DialogDriver driver(Settings(*source));
         ASSERT_EQ(driver.OpenAndLoad(), cli::ExitCode::Ok);
-        const nlohmann::ordered_json shown = cli::ParamRowsToJson(driver.Params());
+        const nlohmann::ordered_json shown = profile::ParamRowsToJson(driver.Params());
         EXPECT_EQ(shown["key-value"]["value"], "中文");
         EXPECT_EQ(shown["key-value"]["encoding"], "GB18030");
         EXPECT_EQ(shown["alarm-message-1"]["value"], "café");
@@ -58,9 +59,9 @@ TEST_F(CliUnitTextTest, ShowJsonGivesTheCharactersAndApplyGivesAnotherUnitTheSam
 
     std::unique_ptr<DtuSimulator> target = StartUnit("1234", "");
     ASSERT_NE(target, nullptr);
-    std::vector<cli::SlotAssignment> assignments;
+    std::vector<profile::SlotAssignment> assignments;
     std::string error;
-    ASSERT_TRUE(cli::AssignmentsFromJson(nlohmann::json::parse(file), assignments, error)) << error;
+    ASSERT_TRUE(profile::AssignmentsFromJson(nlohmann::json::parse(file), assignments, error)) << error;
     cli::DialogDriver driver(Settings(*target));
     ASSERT_EQ(driver.OpenAndLoad(), cli::ExitCode::Ok);
     EXPECT_EQ(driver.Save(assignments), cli::ExitCode::Ok);
@@ -68,10 +69,10 @@ TEST_F(CliUnitTextTest, ShowJsonGivesTheCharactersAndApplyGivesAnotherUnitTheSam
 }
 
 TEST_F(CliUnitTextTest, AnUnknownEncodingInAFileIsRefused) {
-    std::vector<cli::SlotAssignment> assignments;
+    std::vector<profile::SlotAssignment> assignments;
     std::string error;
     const auto file = nlohmann::json::parse(R"({"key-value": {"value": "x", "encoding": "KOI8"}})");
-    EXPECT_FALSE(cli::AssignmentsFromJson(file, assignments, error));
+    EXPECT_FALSE(profile::AssignmentsFromJson(file, assignments, error));
     EXPECT_NE(error.find("encoding"), std::string::npos) << error;
 }
 

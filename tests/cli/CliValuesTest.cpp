@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/PortChoice.h"
-#include "cli/SlotAssignment.h"
+#include "profile/SlotAssignment.h"
 
 namespace {
 
-using cli::SlotAssignment;
+using profile::SlotAssignment;
 
 std::vector<std::pair<std::string, std::string>> Pairs(const std::vector<SlotAssignment>& list) {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -22,7 +22,7 @@ std::vector<std::pair<std::string, std::string>> Pairs(const std::vector<SlotAss
 TEST(CliAssignmentsTest, TakesWhatTheFormTakes) {
     std::vector<SlotAssignment> out;
     std::string error;
-    ASSERT_TRUE(cli::ParseAssignments(
+    ASSERT_TRUE(profile::ParseAssignments(
         {"sms-center=", "key-value=a=b", "work-mode=CSD", "baud=9600", "key-enable=1", "hex-sms=0",
          "byte-interval=100 ms", "peer-phone=+86 138 0000"},
         out, error))
@@ -58,12 +58,12 @@ TEST(CliAssignmentsTest, RefusesWhatTheFormCannotTake) {
     for (const std::vector<std::string>& args : refused) {
         std::vector<SlotAssignment> out;
         std::string error;
-        EXPECT_FALSE(cli::ParseAssignments(args, out, error)) << testing::PrintToString(args);
+        EXPECT_FALSE(profile::ParseAssignments(args, out, error)) << testing::PrintToString(args);
         EXPECT_FALSE(error.empty());
     }
     std::vector<SlotAssignment> out;
     std::string error;
-    EXPECT_TRUE(cli::ParseAssignments({"key-value=一二三四五六七八九十"}, out, error)) << error;
+    EXPECT_TRUE(profile::ParseAssignments({"key-value=一二三四五六七八九十"}, out, error)) << error;
 }
 
 TEST(CliApplyJsonTest, ReadsValuesAsTheFormShowsThemInSaveOrder) {
@@ -78,7 +78,7 @@ TEST(CliApplyJsonTest, ReadsValuesAsTheFormShowsThemInSaveOrder) {
     };
     std::vector<SlotAssignment> out;
     std::string error;
-    ASSERT_TRUE(cli::AssignmentsFromJson(document, out, error)) << error;
+    ASSERT_TRUE(profile::AssignmentsFromJson(document, out, error)) << error;
     EXPECT_EQ(Pairs(out), (std::vector<std::pair<std::string, std::string>>{{"work-mode", "CSD"},
                                                                             {"serial-mode", "8N1"},
                                                                             {"debug-level", "2"},
@@ -96,7 +96,7 @@ TEST(CliApplyJsonTest, SkipsValuesTheSourceUnitDidNotReport) {
     };
     std::vector<SlotAssignment> out;
     std::string error;
-    ASSERT_TRUE(cli::AssignmentsFromJson(document, out, error)) << error;
+    ASSERT_TRUE(profile::AssignmentsFromJson(document, out, error)) << error;
     EXPECT_EQ(Pairs(out),
               (std::vector<std::pair<std::string, std::string>>{{"sms-center", "+123"}}));
 }
@@ -113,7 +113,7 @@ TEST(CliApplyJsonTest, RefusesDocumentsItCannotApply) {
     for (const nlohmann::json& document : refused) {
         std::vector<SlotAssignment> out;
         std::string error;
-        EXPECT_FALSE(cli::AssignmentsFromJson(document, out, error)) << document.dump();
+        EXPECT_FALSE(profile::AssignmentsFromJson(document, out, error)) << document.dump();
         EXPECT_FALSE(error.empty());
     }
 }

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "cli/DialogDriver.h"
-#include "cli/SlotAssignment.h"
 #include "platform/Window.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
 #include "platform/headless/HeadlessWindowSystem.h"
+#include "profile/SlotAssignment.h"
 #include "sim/DtuSimulator.h"
 #include "support/DialogFixture.h"
 
 namespace {
 
-std::string ValueOf(const std::vector<cli::ParamRow>& rows, const std::string& name) {
-    for (const cli::ParamRow& row : rows) {
+std::string ValueOf(const std::vector<profile::ParamRow>& rows, const std::string& name) {
+    for (const profile::ParamRow& row : rows) {
         if (row.name == name) return row.value;
     }
     return "(missing)";
@@ -48,8 +48,8 @@ TEST(DialogDriversAtOnceTest, EachDialogReadsAndWritesItsOwnUnit) {
     struct Result {
         cli::ExitCode load = cli::ExitCode::Failure;
         cli::ExitCode save = cli::ExitCode::Failure;
-        std::vector<cli::ParamRow> loaded;
-        std::vector<cli::ParamRow> saved;
+        std::vector<profile::ParamRow> loaded;
+        std::vector<profile::ParamRow> saved;
     };
     std::vector<Result> results(kUnits);
     std::vector<std::thread> threads;
@@ -63,9 +63,9 @@ TEST(DialogDriversAtOnceTest, EachDialogReadsAndWritesItsOwnUnit) {
             Result& result = results[static_cast<size_t>(i)];
             result.load = driver.OpenAndLoad();
             result.loaded = driver.Params();
-            std::vector<cli::SlotAssignment> assignments;
+            std::vector<profile::SlotAssignment> assignments;
             std::string error;
-            if (!cli::ParseAssignments({"byte-interval=" + std::to_string(200 + i)}, assignments,
+            if (!profile::ParseAssignments({"byte-interval=" + std::to_string(200 + i)}, assignments,
                                        error))
                 return;
             result.save = driver.Save(assignments);

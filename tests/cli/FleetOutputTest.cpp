@@ -92,7 +92,7 @@ TEST(FleetSummaryTest, TableAndJsonTellWhatEachUnitGot) {
     cli::UnitOutcome written = Unit("/dev/ttyUSB0", ExitCode::WriteNotConfirmed);
     written.writes = {{PARAM_RETRY, false}, {PARAM_KEY_VALUE, true}};
     written.seconds = 2.345;
-    written.params = std::vector<cli::ParamRow>{{"retry", "Retry Times:", "3"}};
+    written.params = std::vector<profile::ParamRow>{{"retry", "Retry Times:", "3"}};
     written.error = "the unit did not confirm every write";
     cli::UnitOutcome reset = Unit("/dev/ttyUSB10", ExitCode::Ok);
     reset.factoryAsked = true;

@@ -21,10 +21,10 @@
 
 #include "QtFormFixture.h"
 #include "app/ControlIds.h"
-#include "cli/SlotAssignment.h"
-#include "cli/SlotNames.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/ScreenFit.h"
+#include "profile/SlotAssignment.h"
+#include "profile/SlotNames.h"
 
 namespace qttest {
 namespace {
@@ -112,7 +112,7 @@ protected:
     // What every writable control shows: text, selection and check mark.
     std::vector<std::string> FormState() const {
         std::vector<std::string> state;
-        for (const cli::SlotName* slot : cli::WritableSlotsInSaveOrder()) {
+        for (const profile::SlotName* slot : profile::WritableSlotsInSaveOrder()) {
             const int id = slot->controlId;
             state.push_back(std::string(slot->name) + "=" + view().GetText(id) + "/" +
                             std::to_string(view().GetCurSel(id)) + "/" +
@@ -189,11 +189,11 @@ TEST_F(QtDesktopWindowTest, ExportedParametersImportBackIntoTheForm) {
     m_desktop->ExportParameters();
     ASSERT_TRUE(m_warnings.empty()) << m_warnings.front();
     // The command line's shape: apply takes it as it is.
-    std::vector<cli::SlotAssignment> assignments;
+    std::vector<profile::SlotAssignment> assignments;
     std::string error;
-    ASSERT_TRUE(cli::AssignmentsFromJsonText(ReadFile(Path("unit.json")), assignments, error))
+    ASSERT_TRUE(profile::AssignmentsFromJsonText(ReadFile(Path("unit.json")), assignments, error))
         << error;
-    EXPECT_EQ(assignments.size(), cli::WritableSlotsInSaveOrder().size());
+    EXPECT_EQ(assignments.size(), profile::WritableSlotsInSaveOrder().size());
 
     Retype(IDC_EDIT_RETRY, "9");
     Retype(IDC_EDIT_KEYVALUE, "abc");

@@ -1,11 +1,11 @@
-#include "cli/SlotAssignment.h"
+#include "profile/SlotAssignment.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "params/ParamTable.h"
 
-namespace cli {
+namespace profile {
 
 namespace {
 
@@ -107,4 +107,4 @@ void SortBySaveOrder(std::vector<SlotAssignment>& assignments) {
         [&rank](const SlotAssignment& a, const SlotAssignment& b) { return rank(a) < rank(b); });
 }
 
-}  // namespace cli
+}  // namespace profile

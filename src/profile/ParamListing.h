@@ -1,6 +1,7 @@
 #pragma once
-// The parameters as the command line prints them: one row per slot with its stable name, the
-// report label and the value, as an aligned table or as one JSON object keyed by name.
+// The parameters as the command line prints them and the window exports them: one row per slot
+// with its stable name, the report label and the value, read from a parameter table and written
+// as one JSON object keyed by name (the parameter file).
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -9,7 +10,7 @@
 #include "params/DeviceText.h"
 #include "params/ParamTable.h"
 
-namespace cli {
+namespace profile {
 
 struct ParamRow {
     std::string name;
@@ -21,9 +22,6 @@ struct ParamRow {
 // The 31 report slots of table, in slot order.
 std::vector<ParamRow> ReadParamRows(const ParamEntry (&table)[PARAM_SLOTS]);
 
-// Name, label and value in aligned columns, one line per row.
-std::string FormatParamTable(const std::vector<ParamRow>& rows);
-
 // {"sms-center": {"label": "Sms Center's No.:", "value": "..."}, ...} in slot order. A value
 // the unit holds in another character set than UTF-8 also names it ("encoding": "GB18030"), so
 // that apply can send the unit's own bytes back.
@@ -33,4 +31,4 @@ nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows);
 // are not UTF-8 replaced.
 std::string DumpJson(const nlohmann::ordered_json& json);
 
-}  // namespace cli
+}  // namespace profile

@@ -1,4 +1,4 @@
-#include "cli/SlotNames.h"
+#include "profile/SlotNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
-namespace cli {
+namespace profile {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::optional<std::string> FormEntryOfStoredValue(const SlotName& slot, const st
     }
 }
 
-}  // namespace cli
+}  // namespace profile

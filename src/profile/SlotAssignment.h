@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/SlotNames.h"
 #include "params/DeviceText.h"
+#include "profile/SlotNames.h"
 
-namespace cli {
+namespace profile {
 
 struct SlotAssignment {
     const SlotName* slot = nullptr;
@@ -41,4 +41,4 @@ bool AssignmentsFromJsonText(const std::string& text, std::vector<SlotAssignment
 // Sorts assignments into the order the save job visits their slots.
 void SortBySaveOrder(std::vector<SlotAssignment>& assignments);
 
-}  // namespace cli
+}  // namespace profile

@@ -1,11 +1,11 @@
-#include "cli/FormFilling.h"
+#include "profile/FormFilling.h"
 
 #include <algorithm>
 
 #include "params/ParamTable.h"
 #include "protocol/TextNumber.h"
 
-namespace cli {
+namespace profile {
 
 namespace {
 
@@ -61,8 +61,8 @@ bool PutIntoControl(FormHands& hands, const SlotAssignment& assignment, std::str
             const std::vector<std::string> items = hands.Items(id);
             const auto found = std::find(items.begin(), items.end(), value);
             const int index = static_cast<int>(found - items.begin());
-            taken = found != items.end() && hands.SelectItem(id, index) &&
-                    hands.CurSel(id) == index;
+            taken =
+                found != items.end() && hands.SelectItem(id, index) && hands.CurSel(id) == index;
             break;
         }
         case SlotControl::CheckBox: {
@@ -98,4 +98,4 @@ bool PutAllIntoControls(FormHands& hands, const std::vector<SlotAssignment>& ass
     return true;
 }
 
-}  // namespace cli
+}  // namespace profile

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/SlotAssignment.h"
+#include "profile/SlotAssignment.h"
 
-namespace cli {
+namespace profile {
 
 // A user's hands on the form. Actions return false when the control refused them.
 class FormHands {
@@ -34,4 +34,4 @@ bool PutIntoControl(FormHands& hands, const SlotAssignment& assignment, std::str
 bool PutAllIntoControls(FormHands& hands, const std::vector<SlotAssignment>& assignments,
                         std::string& error);
 
-}  // namespace cli
+}  // namespace profile

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace profile {
 
 // How the form takes a slot's value.
 enum class SlotControl {
@@ -45,4 +45,4 @@ std::string CheckFormValue(const SlotName& slot, const std::string& value);
 // parameter table); nothing when the form would show no choice for it.
 std::optional<std::string> FormEntryOfStoredValue(const SlotName& slot, const std::string& value);
 
-}  // namespace cli
+}  // namespace profile

@@ -1,12 +1,11 @@
-#include "cli/ParamListing.h"
+#include "profile/ParamListing.h"
 
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "cli/SlotNames.h"
-#include "cli/TextColumns.h"
+#include "profile/SlotNames.h"
 
-namespace cli {
+namespace profile {
 
 std::vector<ParamRow> ReadParamRows(const ParamEntry (&table)[PARAM_SLOTS]) {
     std::vector<ParamRow> rows;
@@ -15,17 +14,9 @@ std::vector<ParamRow> ReadParamRows(const ParamEntry (&table)[PARAM_SLOTS]) {
         // The value field is terminated by its last byte, whatever the parser left in it.
         const size_t length = strnlen(entry.value, sizeof entry.value);
         DeviceText shown = DecodeDeviceText(std::string_view(entry.value, length));
-        rows.push_back(
-            {slot.name, ParamLabel(slot.slot), std::move(shown.text), shown.encoding});
+        rows.push_back({slot.name, ParamLabel(slot.slot), std::move(shown.text), shown.encoding});
     }
     return rows;
-}
-
-std::string FormatParamTable(const std::vector<ParamRow>& rows) {
-    std::vector<std::vector<std::string>> cells;
-    for (const ParamRow& row : rows)
-        cells.push_back({row.name, row.label, row.value});
-    return FormatColumns(cells);
 }
 
 nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows) {
@@ -43,4 +34,4 @@ std::string DumpJson(const nlohmann::ordered_json& json) {
     return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-}  // namespace cli
+}  // namespace profile
