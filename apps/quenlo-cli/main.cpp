@@ -59,6 +59,7 @@ struct Options {
     double timeoutSeconds = 120;
     std::vector<std::string> assignments;
     std::string applyFile;
+    bool verify = false;  // set, apply: read the unit again after writing and compare
 };
 
 constexpr uint16_t kEnglishLangId = 1033;
@@ -110,6 +111,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     set->add_option("assignments", options.assignments, "NAME=VALUE")->required();
     CLI::App* apply = app.add_subcommand("apply", "Write the parameters of a show --json file");
     apply->add_option("file", options.applyFile, "JSON file")->required();
+    for (CLI::App* writing : {set, apply}) {
+        writing->add_flag("--verify", options.verify,
+                          "Read the unit's parameters again after writing; exit 6 naming every "
+                          "value that differs");
+    }
     CLI::App* factory = app.add_subcommand("factory", "Restore the factory configuration");
     std::string names;
     for (const profile::SlotName* slot : profile::WritableSlotsInSaveOrder())
@@ -195,11 +201,11 @@ void PrintWrites(const Options& options, const cli::DialogDriver& driver) {
     std::cout << std::flush;
 }
 
-cli::UnitCommand UnitCommandOf(Command command) {
+cli::UnitCommand UnitCommandOf(Command command, bool verify) {
     switch (command) {
         case Command::Set:
         case Command::Apply:
-            return cli::UnitCommand::Write;
+            return verify ? cli::UnitCommand::WriteAndVerify : cli::UnitCommand::Write;
         case Command::Factory:
             return cli::UnitCommand::Factory;
         default:
@@ -211,7 +217,7 @@ cli::RunSettings MakeRunSettings(const Options& options,
                                  const std::vector<profile::SlotAssignment>& assignments,
                                  const InterruptSignal& interrupt, bool prefixPorts) {
     cli::RunSettings settings;
-    settings.command = UnitCommandOf(options.command);
+    settings.command = UnitCommandOf(options.command, options.verify);
     settings.assignments = assignments;
     settings.driver.langId = options.langId;
     settings.driver.configTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000.0);

@@ -157,6 +157,24 @@ public:
     void SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding);
     DeviceEncoding EntryEncoding(int slot) const;
 
+    // ----- What the form's entries mean to Save (params/EntryChecks.cpp; any thread) -----
+    // The value put into slot's control is one the user asked for (by name, on the command
+    // line or in a parameter file): Save sends it unless the unit is known to hold it. Until
+    // the form is filled again.
+    void MarkEntryWanted(int slot);
+    // Whether Save writes entry for slot: SlotNeedsWrite (params/SlotType.h) with the stored
+    // value, what the control showed when the form was filled and whether the entry is wanted.
+    bool EntryNeedsWrite(int slot, const std::string& entry) const;
+    // False, with one line logged naming the field and what it takes, when an entry that Save
+    // would write is not of its slot's type; Save then sends nothing.
+    bool EntriesFitTheirSlots();
+    // True from a confirmed factory reset until a report was read again: the table's values
+    // are no longer the unit's.
+    bool ParamsStale() const { return m_bParamsStale.load(); }
+    void MarkParamsStale() { m_bParamsStale = true; }
+    // The stored value of slot as the form shows it: the unit's bytes decoded (UTF-8).
+    std::string StoredText(int slot) const;
+
     // ----- Members -----
     platform::Event m_hRespEvent{platform::Event::Reset::Manual};  // before m_RxBuf
     // The received text (m_RxBuf), its length (m_nRxLen) and the expect state (m_nExpect).
@@ -255,6 +273,11 @@ private:
     void RememberShownEntry(int slot, std::optional<std::string> entry);
     std::optional<std::string> ShownEntry(int slot) const;
 
+    // The table's values became unknown (a reset whose reload did not come): every slot reads
+    // as missing, the form's parameter controls are emptied and the log says to Load.
+    void ShowStaleParams();
+    void ForgetWantedEntries();
+
     // Shared by the configuration-mode entry and the Load job: logs, parses and shows the
     // collected report (complete: its closing "OK" came), then lets the line settle.
     void TakeReport(bool complete);
@@ -278,6 +301,8 @@ private:
 
     mutable std::mutex m_shownMutex;  // guards m_shownEntries
     std::optional<std::string> m_shownEntries[PARAM_SLOTS];
+    bool m_wantedEntries[PARAM_SLOTS] = {};  // guarded by m_shownMutex
+    std::atomic<bool> m_bParamsStale{false};
 
     mutable std::mutex m_encodingMutex;  // guards m_entryEncodings
     std::optional<DeviceEncoding> m_entryEncodings[PARAM_KEY_VALUE + 1];

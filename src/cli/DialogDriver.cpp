@@ -4,6 +4,8 @@
 
 #include "app/ControlIds.h"
 #include "app/Texts.h"
+#include "params/ParamTable.h"
+#include "params/SlotType.h"
 #include "platform/Kernel.h"
 #include "platform/SerialDriver.h"
 #include "platform/Window.h"
@@ -30,6 +32,13 @@ public:
 private:
     platform::HeadlessDialogUser& m_user;
 };
+
+// Logged when encode-hex is to change while HEX SMS mode goes (or stays) off: the form greys
+// the box then, so it takes two Saves, as it takes a user.
+constexpr TextPair kEncodeHexDetour{
+    "对HEX短信进行编码与解码只能在HEX短信方式下设置：先打开HEX短信方式，设置后再关闭\r\n",
+    "encode-hex can be set only while hex-sms is 1: hex-sms is set to 1 for it, then back to "
+    "0\r\n"};
 
 // A job told to stop by the closing of the port ends at its next wait, which the closing wakes;
 // this bound only guards against a job that hangs.
@@ -87,36 +96,95 @@ ExitCode DialogDriver::LoadResult(int shownBefore) const {
 }
 
 ExitCode DialogDriver::Save(const std::vector<profile::SlotAssignment>& assignments) {
-    for (const profile::SlotAssignment& assignment : assignments) {
-        if (!PutIntoControl(assignment)) return ExitCode::Usage;
-        m_dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
-    }
     {
         std::lock_guard lock(m_writesMutex);
         m_writes.clear();
     }
-    if (!m_user->Click(IDOK)) {
-        m_error = "the Save button could not be used";
-        return ExitCode::Failure;
+    std::vector<profile::SlotAssignment> first = assignments;
+    const std::optional<profile::SlotAssignment> hexSmsOff = DetourForEncodeHex(first);
+    const ExitCode code = SaveOnce(first);
+    if (code != ExitCode::Ok || !hexSmsOff) return code;
+    return SaveOnce({*hexSmsOff});
+}
+
+std::optional<profile::SlotAssignment> DialogDriver::DetourForEncodeHex(
+    std::vector<profile::SlotAssignment>& assignments) {
+    const auto find = [&](int slot) {
+        return std::find_if(
+            assignments.begin(), assignments.end(),
+            [slot](const profile::SlotAssignment& a) { return a.slot->slot == slot; });
+    };
+    const auto encodeHex = find(PARAM_ENCODE_HEX);
+    if (encodeHex == assignments.end()) return std::nullopt;
+    const auto hexSms = find(PARAM_HEX_SMS);
+    const std::string hexSmsWanted = hexSms != assignments.end()
+                                         ? hexSms->value
+                                         : std::to_string(m_user->Check(IDC_CHECK_HEXSMS));
+    if (hexSmsWanted == "1") return std::nullopt;
+    // The box is greyed while HEX SMS is off: a value the unit already holds needs no detour.
+    if (!ValueDiffers(PARAM_ENCODE_HEX, encodeHex->value, m_dialog->StoredText(PARAM_ENCODE_HEX))) {
+        assignments.erase(encodeHex);
+        return std::nullopt;
     }
-    if (const std::optional<ExitCode> stopped = WaitForJobEnd()) return *stopped;
+    const profile::SlotAssignment on{&profile::SlotNameOf(PARAM_HEX_SMS), "1", std::nullopt};
+    if (hexSms != assignments.end()) {
+        hexSms->value = "1";
+    } else {
+        assignments.push_back(on);
+        profile::SortBySaveOrder(assignments);
+    }
+    m_dialog->AddLog(kEncodeHexDetour.Pick());
+    return profile::SlotAssignment{on.slot, "0", std::nullopt};
+}
+
+ExitCode DialogDriver::SaveOnce(const std::vector<profile::SlotAssignment>& assignments) {
+    for (const profile::SlotAssignment& assignment : assignments) {
+        if (!PutIntoControl(assignment)) return ExitCode::Usage;
+        m_dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
+        m_dialog->MarkEntryWanted(assignment.slot->slot);
+    }
+    // What the Save job would refuse, refused here, so that it is a usage error (the log names
+    // the field and what it takes).
+    if (!m_dialog->EntriesFitTheirSlots()) {
+        m_error = "a value was refused before sending; nothing was sent";
+        return ExitCode::Usage;
+    }
+    if (const std::optional<ExitCode> stopped = RunButton(IDOK, "Save")) return *stopped;
     const std::vector<WriteOutcome> writes = Writes();
     const bool allConfirmed = std::all_of(writes.begin(), writes.end(),
                                           [](const WriteOutcome& w) { return w.confirmed; });
     return allConfirmed ? ExitCode::Ok : ExitCode::WriteNotConfirmed;
 }
 
+ExitCode DialogDriver::Verify(const std::vector<profile::SlotAssignment>& assignments) {
+    m_bReportIncomplete = false;
+    const int shownBefore = m_nParamsShown.load();
+    if (const std::optional<ExitCode> stopped = RunButton(IDC_BUTTON_LOAD, "Load")) return *stopped;
+    if (const ExitCode loaded = LoadResult(shownBefore); loaded != ExitCode::Ok) return loaded;
+    std::string differing;
+    for (const profile::SlotAssignment& assignment : assignments) {
+        const int slot = assignment.slot->slot;
+        const std::string stored = m_dialog->StoredText(slot);
+        const std::optional<std::string> shown =
+            profile::FormEntryOfStoredValue(*assignment.slot, stored);
+        if (shown && !ValueDiffers(slot, assignment.value, *shown)) continue;
+        differing += std::string(differing.empty() ? "" : "; ") + assignment.slot->name + " is \"" +
+                     stored + "\", not \"" + assignment.value + "\"";
+    }
+    m_verifyDifferences = differing;
+    return differing.empty() ? ExitCode::Ok : ExitCode::WriteNotConfirmed;
+}
+
 ExitCode DialogDriver::Factory() {
     m_bFactoryConfirmed = false;
     m_bReportIncomplete = false;
     const int shownBefore = m_nParamsShown.load();
-    if (!m_user->Click(IDC_BUTTON_FACTORY)) {
-        m_error = "the Factory button could not be used";
-        return ExitCode::Failure;
-    }
     // The factory job hands over to the Load job: no job runs once both have ended.
-    if (const std::optional<ExitCode> stopped = WaitForJobEnd()) return *stopped;
+    if (const std::optional<ExitCode> stopped = RunButton(IDC_BUTTON_FACTORY, "Factory"))
+        return *stopped;
     if (!m_bFactoryConfirmed) return ExitCode::WriteNotConfirmed;
+    // The reset was confirmed and its reload did not come: the unit's values are unknown.
+    if (m_dialog->ParamsStale()) return ExitCode::LoadFailed;
     return LoadResult(shownBefore);
 }
 
@@ -180,6 +248,14 @@ std::optional<ExitCode> DialogDriver::WaitForJobEnd() {
         default:
             return std::nullopt;
     }
+}
+
+std::optional<ExitCode> DialogDriver::RunButton(int id, const char* name) {
+    if (!m_user->Click(id)) {
+        m_error = std::string("the ") + name + " button could not be used";
+        return ExitCode::Failure;
+    }
+    return WaitForJobEnd();
 }
 
 bool DialogDriver::Interrupted() const {

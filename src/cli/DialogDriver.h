@@ -68,6 +68,10 @@ public:
     // Puts each value into its control, clicks Save and waits for the save job to end. Usage
     // when a control does not take its value (Error() says why); nothing is saved then.
     ExitCode Save(const std::vector<profile::SlotAssignment>& assignments);
+    // Clicks Load, waits for the report and compares the unit's values with assignments: Ok
+    // when the unit holds every one, WriteNotConfirmed when not (VerifyDifferences names them),
+    // LoadFailed when no complete report came.
+    ExitCode Verify(const std::vector<profile::SlotAssignment>& assignments);
     // Clicks Factory and waits for the reset and the reload it starts to end.
     ExitCode Factory();
     // Clicks the open/close button when the port is open.
@@ -80,6 +84,11 @@ public:
     // True when the last load (OpenAndLoad or Factory's reload) showed a report that was not
     // complete: the form holds what came within the time-out, and LoadFailed was returned.
     bool ReportIncomplete() const { return m_bReportIncomplete.load(); }
+    // The slots that the last Verify found differing, with the unit's and the wanted values.
+    const std::string& VerifyDifferences() const { return m_verifyDifferences; }
+    // True when a confirmed factory reset was not followed by a report: the values the driver
+    // holds are no longer the unit's.
+    bool ParamsStale() const { return m_dialog && m_dialog->ParamsStale(); }
     // Why the last call failed, when the dialog's log does not say it.
     const std::string& Error() const { return m_error; }
     // True once the dialog logged that the device went away; the port was then closed.
@@ -105,10 +114,21 @@ private:
     // Waits for the job to end; the exit code when Ctrl-C or the device's going away ended the
     // wait instead (the port is then closed).
     std::optional<ExitCode> WaitForJobEnd();
+    // Clicks the button id (name: its caption in an error) and waits for the job it starts to
+    // end; the exit code when it could not be clicked or the wait was stopped.
+    std::optional<ExitCode> RunButton(int id, const char* name);
     bool Interrupted() const;
     // Closes the port and lets the job end: the answer to Ctrl-C and to the time-out.
     ExitCode StopWith(ExitCode code);
     bool PutIntoControl(const profile::SlotAssignment& assignment);
+    // Puts the values into the form and runs one Save. Every value put there is wanted, so it
+    // is sent unless the unit is known to hold it.
+    ExitCode SaveOnce(const std::vector<profile::SlotAssignment>& assignments);
+    // encode-hex can change only while hex-sms is checked. When it is to change while hex-sms
+    // ends up 0, hex-sms is set to 1 in assignments (logged) and the hex-sms=0 of a second Save
+    // is returned; an encode-hex the unit already holds is dropped.
+    std::optional<profile::SlotAssignment> DetourForEncodeHex(
+        std::vector<profile::SlotAssignment>& assignments);
 
     DriverSettings m_settings;
     ParamEntry m_paramTable[PARAM_SLOTS] = {};  // the dialog's own (UseParamTable)
@@ -122,6 +142,7 @@ private:
     mutable std::mutex m_writesMutex;
     std::vector<WriteOutcome> m_writes;  // guarded by m_writesMutex
     std::string m_error;
+    std::string m_verifyDifferences;
 };
 
 }  // namespace cli

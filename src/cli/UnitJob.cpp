@@ -35,9 +35,12 @@ ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
     if (code == ExitCode::Ok) {
         switch (command) {
             case UnitCommand::Write:
+            case UnitCommand::WriteAndVerify:
                 Tell(hooks, UnitPhase::Writing);
                 code = driver.Save(assignments);
                 saved = code != ExitCode::Usage;
+                if (code == ExitCode::Ok && command == UnitCommand::WriteAndVerify)
+                    code = driver.Verify(assignments);
                 break;
             case UnitCommand::Factory:
                 Tell(hooks, UnitPhase::Resetting);
@@ -70,12 +73,18 @@ std::string FailureText(ExitCode code, const DialogDriver& driver) {
         case ExitCode::NoConfigMode:
             return TimeOutText(driver.StageReached());
         case ExitCode::LoadFailed:
+            if (driver.ParamsStale()) {
+                return "the unit confirmed the factory reset, but its parameters could not be "
+                       "read again: the values held before are no longer the unit's";
+            }
             if (driver.ReportIncomplete()) {
                 return "the unit's report was not complete; the parameters printed are what came "
                        "before its time-out (\"No Exist\" where nothing came)";
             }
             return "the unit's parameters could not be loaded";
         case ExitCode::WriteNotConfirmed:
+            if (!driver.VerifyDifferences().empty())
+                return "read again after writing, the unit differs: " + driver.VerifyDifferences();
             return "the unit did not confirm every write";
         case ExitCode::Usage:
         case ExitCode::Failure:

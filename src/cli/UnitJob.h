@@ -13,7 +13,8 @@
 
 namespace cli {
 
-enum class UnitCommand { Show, Write, Factory };  // Write: set or apply
+// Write: set or apply; WriteAndVerify: then read the report again and compare (--verify).
+enum class UnitCommand { Show, Write, WriteAndVerify, Factory };
 
 // The job's phase, for a progress display.
 enum class UnitPhase { Loading, Writing, Resetting, Finished };

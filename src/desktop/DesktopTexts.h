@@ -30,6 +30,10 @@ inline constexpr TextPair kBusy{"请等待当前操作结束。", "Wait until th
 inline constexpr TextPair kNothingToExport{"还没有读取设备参数：请先打开串口并读取参数。",
                                            "No parameters have been read yet: open the port "
                                            "and load the unit's parameters first."};
+inline constexpr TextPair kParamsStaleExport{
+    "设备已恢复出厂配置，但参数未能重新加载，表中的参数已不是设备的参数：请先加载参数再导出。",
+    "The unit restored its factory configuration and its parameters could not be read again, "
+    "so the values held are no longer the unit's: load its parameters before exporting."};
 inline constexpr TextPair kCannotWrite{"无法写入文件：", "The file could not be written: "};
 inline constexpr TextPair kCannotRead{"无法读取文件：", "The file could not be read: "};
 inline constexpr TextPair kNotImported{"参数未导入，界面未作任何更改。\n",

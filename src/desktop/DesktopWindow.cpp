@@ -278,6 +278,8 @@ void DesktopWindow::OpenLogFolder() {
 
 void DesktopWindow::ExportParameters() {
     if (RefuseWhileBusy()) return;
+    const auto* dialog = dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG));
+    if (dialog != nullptr && dialog->ParamsStale()) return Warn(Q(txt::kParamsStaleExport));
     // What the unit holds as last read or saved, as "quenlo-cli show --json" prints it.
     const std::vector<profile::ParamRow> rows = profile::ReadParamRows(g_ParamTable);
     if (NothingRead(rows)) return Warn(Q(txt::kNothingToExport));
@@ -306,8 +308,10 @@ void DesktopWindow::ImportParameters() {
         return Warn(Q(txt::kNotImported) + QString::fromStdString(error));
     // A text the file holds in the unit's own character set goes back to the unit in it.
     if (auto* dialog = dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG))) {
-        for (const profile::SlotAssignment& assignment : assignments)
+        for (const profile::SlotAssignment& assignment : assignments) {
             dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
+            dialog->MarkEntryWanted(assignment.slot->slot);  // the file asks for it
+        }
     }
 }
 

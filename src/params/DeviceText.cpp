@@ -1,6 +1,7 @@
 #include "params/DeviceText.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/posix/TextConversion.h"
 
@@ -24,6 +25,26 @@ DeviceText DecodeDeviceText(std::string_view bytes) {
             return {std::move(*text), encoding};
     }
     return {std::string(bytes), DeviceEncoding::Latin1};  // no iconv at all: as it came
+}
+
+DeviceEncoding UnitEncoding(const ParamEntry (&table)[PARAM_SLOTS]) {
+    DeviceEncoding unit = DeviceEncoding::Utf8;
+    for (int slot = 0; slot < PARAM_COUNT; ++slot) {
+        const char* value = table[slot].value;
+        const DeviceEncoding encoding =
+            DecodeDeviceText(std::string_view(value, strnlen(value, sizeof table[slot].value)))
+                .encoding;
+        if (encoding == DeviceEncoding::Gb18030) return encoding;
+        if (encoding == DeviceEncoding::Latin1) unit = encoding;
+    }
+    return unit;
+}
+
+DeviceText DecodeDeviceText(std::string_view bytes, DeviceEncoding encoding) {
+    if (IsPlainAscii(bytes)) return {std::string(bytes), DeviceEncoding::Utf8};
+    if (auto text = platform::ConvertText(bytes, DeviceEncodingName(encoding), "UTF-8"))
+        return {std::move(*text), encoding};
+    return DecodeDeviceText(bytes);
 }
 
 std::string DecodeDeviceLines(std::string_view bytes) {

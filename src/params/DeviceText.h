@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "params/ParamTable.h"
+
 enum class DeviceEncoding { Utf8, Gb18030, Latin1 };
 
 struct DeviceText {
@@ -18,6 +20,13 @@ struct DeviceText {
 };
 
 DeviceText DecodeDeviceText(std::string_view bytes);
+// The character set of one unit, decided from all its texts at once (slots 0 to 30 of its
+// parameter table): GB18030 when any of them is not valid UTF-8 and decodes as GB18030 (one
+// such text tells that the unit was set up in GBK, so that a text that happens to be valid
+// UTF-8 in it, "水" as CB AE, is GBK as well); Latin-1 when one decodes as neither; else UTF-8.
+DeviceEncoding UnitEncoding(const ParamEntry (&table)[PARAM_SLOTS]);
+// bytes decoded in encoding; when they are not valid in it, as DecodeDeviceText decodes them.
+DeviceText DecodeDeviceText(std::string_view bytes, DeviceEncoding encoding);
 // Decodes each line (up to and including its LF) on its own, so one line's odd bytes do not
 // change how the others read.
 std::string DecodeDeviceLines(std::string_view bytes);

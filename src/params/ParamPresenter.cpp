@@ -16,9 +16,9 @@ int IndexOfValue(const char* value) {
     return number < INT_MIN || number > INT_MAX ? -1 : static_cast<int>(number);
 }
 
-// A stored value as the form shows it (the unit's bytes decoded).
-std::string Shown(const char* value) {
-    return DecodeDeviceText(value).text;
+// A stored value as the form shows it: the unit's bytes decoded in the unit's character set.
+std::string Shown(const ParamEntry (&table)[PARAM_SLOTS], const char* value) {
+    return DecodeDeviceText(value, UnitEncoding(table)).text;
 }
 
 constexpr const char* kWorkModeWords[] = {"TRNS", "SMSSER", "SMSCLI", "CSD"};
@@ -27,8 +27,8 @@ constexpr const char* kSerModeWords[] = {"8N1", "8E1", "8O1"};
 }  // namespace
 
 void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
-    m_editSmsCenter.SetWindowText(Shown(table[PARAM_SMS_CENTER].value));
-    m_editPeerPhone.SetWindowText(Shown(table[PARAM_PEER_PHONE].value));
+    m_editSmsCenter.SetWindowText(Shown(table, table[PARAM_SMS_CENTER].value));
+    m_editPeerPhone.SetWindowText(Shown(table, table[PARAM_PEER_PHONE].value));
     // Every word found selects its item, so the last one found wins.
     const char* workMode = table[PARAM_WORK_MODE].value;
     for (int item = 0; item < 4; ++item) {
@@ -43,16 +43,17 @@ void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
         }
     }
     m_comboDebugLevel.SetCurSel(IndexOfValue(table[PARAM_DEBUG_LEVEL].value));
-    m_comboBaud.SetWindowText(Shown(table[PARAM_BAUDRATE].value));
+    m_comboBaud.SetWindowText(Shown(table, table[PARAM_BAUDRATE].value));
     m_checkHexSms.SetCheck(IndexOfValue(table[PARAM_HEX_SMS].value) != 0 ? 1 : 0);
-    m_editByteInterval.SetWindowText(Shown(table[PARAM_BYTE_INTERVAL].value));
-    m_editRetry.SetWindowText(Shown(table[PARAM_RETRY].value));
+    m_editByteInterval.SetWindowText(Shown(table, table[PARAM_BYTE_INTERVAL].value));
+    m_editRetry.SetWindowText(Shown(table, table[PARAM_RETRY].value));
     m_checkEncodeHex.SetCheck(IndexOfValue(table[PARAM_ENCODE_HEX].value) != 0 ? 1 : 0);
     m_checkShowPhoneNo.SetCheck(IndexOfValue(table[PARAM_SHOW_PHONE].value) != 0 ? 1 : 0);
-    m_editKeyValue.SetWindowText(Shown(table[PARAM_KEY_VALUE].value));
+    m_editKeyValue.SetWindowText(Shown(table, table[PARAM_KEY_VALUE].value));
     m_comboKeyRead.SetCurSel(IndexOfValue(table[PARAM_KEY_ENABLE].value));
     OnHexSms();
     RememberShownEntries();
+    ForgetWantedEntries();
     if (DialogObserver* observer = m_pObserver.load()) observer->OnParamsShown();
 }
 
@@ -72,6 +73,7 @@ unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
         (outcome != WaitOutcome::Reply && dialog->m_RxBuf.Length() < kMinReportChars);
     if (failed) {
         dialog->AddLog(txt::kLoadFailed.Pick());
+        if (dialog->ParamsStale()) dialog->ShowStaleParams();
         if (outcome == WaitOutcome::TimedOut) dialog->SettleLine();
         // Arms the boot-prompt watch again.
         dialog->m_pEnterThread = 0;
@@ -86,6 +88,7 @@ void CConfigDlg::TakeReport(bool complete) {
     m_RxBuf.Copy(report, sizeof report);
     AddLog(DecodeDeviceLines(report) + "\r\n");
     m_AtCmd.ParseReport(report, ParamTable());
+    m_bParamsStale = false;
     ShowParams(ParamTable());
     if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
     // Whatever follows the report (or the rest of one cut short) must not meet the next command.

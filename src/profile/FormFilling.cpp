@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "params/ParamTable.h"
+#include "params/SlotType.h"
 #include "protocol/TextNumber.h"
 
 namespace profile {
@@ -61,8 +62,12 @@ bool PutIntoControl(FormHands& hands, const SlotAssignment& assignment, std::str
             const std::vector<std::string> items = hands.Items(id);
             const auto found = std::find(items.begin(), items.end(), value);
             const int index = static_cast<int>(found - items.begin());
-            taken =
-                found != items.end() && hands.SelectItem(id, index) && hands.CurSel(id) == index;
+            if (found != items.end()) {
+                taken = hands.SelectItem(id, index) && hands.CurSel(id) == index;
+            } else if (SlotTypeOf(slot.slot) == SlotType::Number) {
+                // Typed into the box's edit field, as the user types a baud rate not listed.
+                taken = hands.Retype(id, value) && hands.Text(id) == value;
+            }
             break;
         }
         case SlotControl::CheckBox: {

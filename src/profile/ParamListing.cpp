@@ -9,11 +9,13 @@ namespace profile {
 
 std::vector<ParamRow> ReadParamRows(const ParamEntry (&table)[PARAM_SLOTS]) {
     std::vector<ParamRow> rows;
+    // One character set for all of the unit's texts.
+    const DeviceEncoding unit = UnitEncoding(table);
     for (const SlotName& slot : AllSlotNames()) {
         const ParamEntry& entry = table[slot.slot];
         // The value field is terminated by its last byte, whatever the parser left in it.
         const size_t length = strnlen(entry.value, sizeof entry.value);
-        DeviceText shown = DecodeDeviceText(std::string_view(entry.value, length));
+        DeviceText shown = DecodeDeviceText(std::string_view(entry.value, length), unit);
         rows.push_back({slot.name, ParamLabel(slot.slot), std::move(shown.text), shown.encoding});
     }
     return rows;

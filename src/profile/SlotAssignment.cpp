@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "params/ParamTable.h"
+#include "params/SlotType.h"
 
 namespace profile {
 
@@ -70,9 +71,15 @@ bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignm
                 if (!encoding) return Refuse(error, name, "unknown encoding");
             }
         }
-        if (!value->is_string()) return Refuse(error, name, "the value must be a string");
+        const bool flag = SlotTypeOf(slot->slot) == SlotType::Flag;
+        if (!value->is_string() && !(flag && value->is_boolean())) {
+            return Refuse(error, name,
+                          flag ? "the value must be \"0\", \"1\", true or false"
+                               : "the value must be a string");
+        }
         if (slot->control == SlotControl::None) continue;
-        const std::string stored = value->get<std::string>();
+        const std::string stored =
+            value->is_boolean() ? (value->get<bool>() ? "1" : "0") : value->get<std::string>();
         // The unit the file was read from did not report this value: there is nothing to copy,
         // and writing the form's reading of the marker would set the target unit to 0.
         if (stored == kParamMissing) continue;
@@ -80,6 +87,11 @@ bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignm
         if (!formEntry) return Refuse(error, name, QuotedValue(stored) + " has no form entry");
         const std::string why = CheckFormValue(*slot, *formEntry);
         if (!why.empty()) return Refuse(error, name, QuotedValue(stored) + " is not " + why);
+        if (encoding && !EncodeDeviceText(*formEntry, *encoding)) {
+            return Refuse(error, name,
+                          QuotedValue(stored) + " cannot be written in " +
+                              DeviceEncodingName(*encoding) + ", the encoding the file names");
+        }
         out.push_back({slot, *formEntry, encoding});
     }
     SortBySaveOrder(out);

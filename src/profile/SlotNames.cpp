@@ -5,8 +5,8 @@
 
 #include "app/ControlIds.h"
 #include "params/ParamTable.h"
+#include "params/SlotType.h"
 #include "protocol/CommandText.h"
-#include "protocol/TextNumber.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -63,12 +63,10 @@ size_t CountCharacters(const std::string& text) {
 }
 
 std::string CheckEdit(const SlotName& slot, const std::string& value) {
-    if (!CommandText::IsPlainText(value)) return "control characters are not allowed";
-    if (slot.slot == PARAM_KEY_VALUE && CountCharacters(value) > kKeyValueMaxChars)
+    if (slot.slot == PARAM_KEY_VALUE && CommandText::IsPlainText(value) &&
+        CountCharacters(value) > kKeyValueMaxChars)
         return "at most " + std::to_string(kKeyValueMaxChars) + " characters";
-    if (value.size() > CommandText::kMaxValueLength)
-        return "at most " + std::to_string(CommandText::kMaxValueLength) + " bytes";
-    return {};
+    return SlotValueProblem(slot.slot, value);
 }
 
 std::string JoinItems(const std::vector<std::string>& items) {
@@ -134,13 +132,16 @@ std::string CheckFormValue(const SlotName& slot, const std::string& value) {
         case SlotControl::Edit:
             return CheckEdit(slot, value);
         case SlotControl::ItemList: {
+            // A number box takes a typed number as well as its items (a baud rate not listed).
+            if (SlotTypeOf(slot.slot) == SlotType::Number)
+                return SlotValueProblem(slot.slot, value);
             const std::vector<std::string> items = FormComboItems(slot.controlId);
             if (std::find(items.begin(), items.end(), value) != items.end()) return {};
             return "one of " + JoinItems(items);
         }
         case SlotControl::CheckBox:
         case SlotControl::KeyRead:
-            return value == "0" || value == "1" ? std::string() : "0 or 1";
+            return SlotValueProblem(slot.slot, value);
     }
     return "unknown control";
 }
@@ -149,15 +150,13 @@ std::optional<std::string> FormEntryOfStoredValue(const SlotName& slot, const st
     switch (slot.control) {
         case SlotControl::None:
             return std::nullopt;
+        case SlotControl::CheckBox:
+        case SlotControl::KeyRead:
+            // Only a flag's own values: "yes" or "2" is no reading of 0 or 1.
+            if (!IsKnownValue(slot.slot, value)) return std::nullopt;
+            return value;
         case SlotControl::Edit:
             return value;
-        case SlotControl::CheckBox:
-            return NumberOfText(value) != 0 ? "1" : "0";
-        case SlotControl::KeyRead: {
-            const long index = NumberOfText(value);
-            if (index != 0 && index != 1) return std::nullopt;
-            return std::to_string(index);
-        }
         case SlotControl::ItemList:
             break;
     }
@@ -167,13 +166,8 @@ std::optional<std::string> FormEntryOfStoredValue(const SlotName& slot, const st
             return MatchItem(items, value, /*lastWins=*/true);
         case PARAM_SERIAL_MODE:
             return MatchItem(items, value, /*lastWins=*/false);
-        case PARAM_DEBUG_LEVEL: {
-            const long index = NumberOfText(value);
-            if (index < 0 || static_cast<size_t>(index) >= items.size()) return std::nullopt;
-            return items[static_cast<size_t>(index)];
-        }
         default:
-            return value;  // the baud rate box shows the text as it stands
+            return value;  // a number box takes the number as it stands, checked by its type
     }
 }
 

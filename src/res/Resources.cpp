@@ -23,6 +23,8 @@ constexpr uint32_t kCombo = platform::kStyleVisible | platform::kStyleTabStop |
                             platform::kStyleDropDown | platform::kStyleVScroll;
 constexpr uint32_t kEdit = platform::kStyleVisible | platform::kStyleTabStop |
                            platform::kStyleBorder | platform::kStyleAutoHScroll;
+// An edit for a number: typing takes digits only.
+constexpr uint32_t kNumberEdit = kEdit | platform::kStyleNumber;
 // Multi-line, read-only, vertical scroll bar, no word wrap.
 constexpr uint32_t kLogEdit =
     kEdit | platform::kStyleMultiLine | platform::kStyleReadOnly | platform::kStyleVScroll;
@@ -83,8 +85,8 @@ DialogTemplate MakeConfigDialog() {
         Control(1024, K::Static, kRightLabel, "数据帧时间间隔：", 192, 135, 58, 12),
         Control(1025, K::GroupBox, kGroup, "配置状态", 14, 198, 334, 67),
         Control(1011, K::Edit, kLogEdit, "", 21, 207, 320, 53),
-        Control(1012, K::Edit, kEdit, "", 75, 133, 72, 12),
-        Control(1013, K::Edit, kEdit, "", 254, 133, 72, 12),
+        Control(1012, K::Edit, kNumberEdit, "", 75, 133, 72, 12),
+        Control(1013, K::Edit, kNumberEdit, "", 254, 133, 72, 12),
         Control(3, K::PushButton, kDefButton, "清除信息", 211, 273, 50, 14),
         Control(4, K::PushButton, kDefButton, "加载参数", 95, 273, 50, 14),
         Control(1026, K::PushButton, kButton, "恢复出厂配值", 153, 273, 50, 14),

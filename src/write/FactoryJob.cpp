@@ -27,6 +27,7 @@ unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
 
     dialog->AddLog(DecodeDeviceLines(dialog->m_RxBuf.Text()) + "\r\n");
     dialog->AddLog(txt::kFactoryDone.Pick());
+    dialog->MarkParamsStale();  // until the reload has read the unit again
     // Closing the port during the pause (which ends it at once) stops the reload as a closing
     // during it would, with the same line.
     if (!dialog->PauseMs(dialog->Timings().pauseMs)) return LoadThread(dialog);

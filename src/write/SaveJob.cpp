@@ -176,33 +176,6 @@ const SaveRow kSaveRows[] = {
      ChangeTest::Exact},
 };
 
-// A stored value as the form shows it, to compare the form's entry with.
-std::string ShownValue(const ParamEntry (&table)[PARAM_SLOTS], int slot) {
-    return DecodeDeviceText(table[slot].value).text;
-}
-
-bool IsChanged(ChangeTest test, const std::string& entry, const char* stored) {
-    switch (test) {
-        case ChangeTest::Exact:
-            return entry != stored;
-        case ChangeTest::Substring:
-            return entry.find(stored) == std::string::npos;
-        case ChangeTest::Number:
-            return NumberOfText(entry) != NumberOfText(stored);
-    }
-    return false;
-}
-
-// Whether a row's entry is to be written. Where the control showed the stored value, the row's
-// own test decides; where it could not (a report cut short, a value outside a box's items), the
-// control still holds an older or empty entry that says nothing about the device, so only a
-// change the user made to the control counts.
-bool NeedsWrite(const SaveRow& row, const std::string& entry, const char* stored,
-                const std::optional<std::string>& shown) {
-    const bool showsStored = !shown || !IsChanged(row.test, *shown, stored);
-    return showsStored ? IsChanged(row.test, entry, stored) : entry != *shown;
-}
-
 }  // namespace
 
 void CConfigDlg::RememberShownEntries() {
@@ -229,6 +202,7 @@ void CConfigDlg::OnOK() {
 }
 
 unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
+    if (!dialog->EntriesFitTheirSlots()) return 0;
     bool hexSmsChecked = false;
     for (const SaveRow& row : kSaveRows) {
         // Encoding of HEX SMS matters to the device only in HEX SMS mode.
@@ -236,9 +210,7 @@ unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
         const std::optional<std::string> entry = row.read(*dialog);
         if (row.slot == PARAM_HEX_SMS) hexSmsChecked = entry == "1";
         if (!entry) continue;
-        if (!NeedsWrite(row, *entry, ShownValue(dialog->ParamTable(), row.slot).c_str(),
-                        dialog->ShownEntry(row.slot)))
-            continue;
+        if (!dialog->EntryNeedsWrite(row.slot, *entry)) continue;
         dialog->WriteParam(entry->c_str(), row.slot);
     }
     return 0;
@@ -282,24 +254,4 @@ int CConfigDlg::WriteParam(const char* text, int slot) {
     NotifyWritten(m_pObserver.load(), slot, true);
     PauseMs(Timings().pauseMs);
     return 1;
-}
-
-void CConfigDlg::SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding) {
-    if (slot < 0 || slot > PARAM_KEY_VALUE) return;
-    std::lock_guard lock(m_encodingMutex);
-    m_entryEncodings[slot] = encoding;
-}
-
-DeviceEncoding CConfigDlg::EntryEncoding(int slot) const {
-    if (slot < 0 || slot > PARAM_KEY_VALUE) return DeviceEncoding::Utf8;
-    {
-        std::lock_guard lock(m_encodingMutex);
-        if (m_entryEncodings[slot]) return *m_entryEncodings[slot];
-    }
-    const ParamEntry(&table)[PARAM_SLOTS] = ParamTable();
-    if (!IsPlainAscii(table[slot].value)) return DecodeDeviceText(table[slot].value).encoding;
-    for (int other = 0; other <= PARAM_KEY_VALUE; ++other) {
-        if (!IsPlainAscii(table[other].value)) return DecodeDeviceText(table[other].value).encoding;
-    }
-    return DeviceEncoding::Utf8;
 }

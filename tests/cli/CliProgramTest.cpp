@@ -201,11 +201,62 @@ TEST_F(CliProgramTest, ApplyOfAShowOutputWritesNothingAndFactoryReadsBack) {
     EXPECT_EQ(SimState()["parameters"]["retryTimes"], 3);
 }
 
+TEST_F(CliProgramTest, AValueOfTheWrongTypeIsAUsageErrorNamingWhatTheSlotTakes) {
+    std::string err;
+    EXPECT_EQ(RunCli({"--port", "/nonexistent/tty", "set", "retry=abc"}, nullptr, &err), kUsage);
+    EXPECT_NE(err.find("retry: \"abc\" is not digits only, 0 to 2147483647, without leading "
+                       "zeros"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(RunCli({"--port", "/nonexistent/tty", "set", "hex-sms=2"}, nullptr, &err), kUsage);
+    EXPECT_NE(err.find("hex-sms: \"2\" is not 0 or 1"), std::string::npos) << err;
+}
+
+// A profile read from a factory unit (HEX SMS off, encoding off) applied to a unit with both on:
+// encode-hex can change only while hex-sms is 1, so apply takes the user's way round, and the
+// unit then holds every value of the file; --verify reads it back to be sure.
+TEST_F(CliProgramTest, AnyProfileAppliesToAnyUnit) {
+    const std::string port = StartSimulator();
+    ASSERT_FALSE(port.empty());
+    std::string shown;
+    ASSERT_EQ(RunCli({"--port", port, "--json", "show"}, &shown), kOk);
+    const fs::path file = Dir() / "factory.json";
+    std::ofstream(file) << shown;
+    ASSERT_EQ(RunCli({"--port", port, "set", "hex-sms=1", "encode-hex=1"}), kOk);
+    ASSERT_EQ(SimState()["parameters"]["encodeHexSms"], 1);
+
+    std::string out, err;
+    EXPECT_EQ(
+        RunCli({"--port", port, "--lang", "en", "apply", "--verify", file.string()}, &out, &err),
+        kOk)
+        << err;
+    const nlohmann::json unit = SimState()["parameters"];
+    EXPECT_EQ(unit["hexSms"], 0);
+    EXPECT_EQ(unit["encodeHexSms"], 0);
+    EXPECT_NE(err.find("encode-hex can be set only while hex-sms is 1"), std::string::npos) << err;
+    const std::vector<std::string> writes = WriteCommands(SimTranscript());
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(writes.end() - 2, writes.end()),
+              (std::vector<std::string>{"AT+ENCODEHEXSMS=0\\r", "AT+HEXSMS=0\\r"}));
+
+    // A unit that already matches takes no write, and --verify confirms it with a second read.
+    const size_t before = WriteCommands(SimTranscript()).size();
+    EXPECT_EQ(RunCli({"--port", port, "set", "--verify", "retry=3"}, &out, &err), kOk) << err;
+    EXPECT_EQ(WriteCommands(SimTranscript()).size(), before);
+}
+
 TEST_F(CliProgramTest, UsageErrorsStopBeforeAnythingIsOpened) {
     const fs::path bad = Dir() / "bad.json";
     std::ofstream(bad) << "{\"retry\": ";
     const fs::path unknown = Dir() / "unknown.json";
     std::ofstream(unknown) << R"({"retry": {"value": "5"}, "colour": "red"})";
+    // A flag is 0 or 1 (true or false); a value must fit the encoding the file names.
+    const fs::path yes = Dir() / "yes.json";
+    std::ofstream(yes) << R"({"show-phone": "yes"})";
+    const fs::path two = Dir() / "two.json";
+    std::ofstream(two) << R"({"hex-sms": "2"})";
+    const fs::path latin = Dir() / "latin.json";
+    std::ofstream(latin) << R"({"key-value": {"value": "水位", "encoding": "ISO-8859-1"}})";
     // A port that does not exist: had anything been opened, the status would say so.
     const std::vector<std::string> port{"--port", "/nonexistent/tty"};
     const std::vector<std::vector<std::string>> cases = {
@@ -213,7 +264,14 @@ TEST_F(CliProgramTest, UsageErrorsStopBeforeAnythingIsOpened) {
         {"set", "retry"},
         {"set", "hex-sms=2"},
         {"set", "work-mode=FAST"},
-        {"set", "baud=12345"},
+        {"set", "retry=abc"},
+        {"set", "retry=7x"},
+        {"set", "byte-interval=60000abc"},
+        {"set", "retry=2147483648"},
+        {"set", "show-phone=yes"},
+        {"apply", yes.string()},
+        {"apply", two.string()},
+        {"apply", latin.string()},
         {"set", "key-value=12345678901"},
         {"set", "sms-center=+1\r\nAT+FACTORY"},
         {"set", "alarm-phone-1=123"},

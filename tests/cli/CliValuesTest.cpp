@@ -23,19 +23,20 @@ TEST(CliAssignmentsTest, TakesWhatTheFormTakes) {
     std::vector<SlotAssignment> out;
     std::string error;
     ASSERT_TRUE(profile::ParseAssignments(
-        {"sms-center=", "key-value=a=b", "work-mode=CSD", "baud=9600", "key-enable=1", "hex-sms=0",
-         "byte-interval=100 ms", "peer-phone=+86 138 0000"},
+        {"sms-center=", "key-value=a=b", "work-mode=CSD", "key-enable=1", "hex-sms=0",
+         "byte-interval=100", "peer-phone=+86 138 0000", "debug-level=3", "baud=250000"},
         out, error))
         << error;
     EXPECT_EQ(Pairs(out),
               (std::vector<std::pair<std::string, std::string>>{{"sms-center", ""},
                                                                 {"key-value", "a=b"},
                                                                 {"work-mode", "CSD"},
-                                                                {"baud", "9600"},
                                                                 {"key-enable", "1"},
                                                                 {"hex-sms", "0"},
-                                                                {"byte-interval", "100 ms"},
-                                                                {"peer-phone", "+86 138 0000"}}));
+                                                                {"byte-interval", "100"},
+                                                                {"peer-phone", "+86 138 0000"},
+                                                                {"debug-level", "3"},
+                                                                {"baud", "250000"}}));
 }
 
 TEST(CliAssignmentsTest, RefusesWhatTheFormCannotTake) {
@@ -43,11 +44,16 @@ TEST(CliAssignmentsTest, RefusesWhatTheFormCannotTake) {
         {"colour=red"},
         {"=5"},
         {"retry"},
-        {"debug-level=3"},
+        {"debug-level=x"},
+        {"retry=abc"},
+        {"retry=7x"},
+        {"byte-interval=100 ms"},
+        {"retry=07"},
+        {"retry=2147483648"},
         {"serial-mode=7N2"},
         {"key-enable=2"},
         {"encode-hex=yes"},
-        {"baud=115201"},
+        {"baud=115200.0"},
         {"key-value=一二三四五六七八九十一"},
         {"retry=5\t"},
         {std::string("peer-phone=") + std::string(101, '1')},
@@ -70,7 +76,7 @@ TEST(CliApplyJsonTest, ReadsValuesAsTheFormShowsThemInSaveOrder) {
     const nlohmann::json document = {
         {"key-value", {{"label", "Set Key Value:"}, {"value", "42"}}},
         {"alarm-phone-1", {{"label", "AlarmPhone Phone Number 1:"}, {"value", "123"}}},
-        {"hex-sms", "1(Y)"},
+        {"hex-sms", true},
         {"work-mode", "SMSSER then CSD"},
         {"serial-mode", "8E1 or 8N1"},
         {"debug-level", "2"},
@@ -107,7 +113,12 @@ TEST(CliApplyJsonTest, RefusesDocumentsItCannotApply) {
         {{"retry", 5}},
         {{"retry", {{"label", "Retry Times:"}}}},
         {{"colour", "red"}},
-        {{"debug-level", "5"}},
+        {{"debug-level", "5x"}},
+        {{"show-phone", "yes"}},
+        {{"hex-sms", "2"}},
+        {{"hex-sms", "1(Y)"}},
+        {{"show-phone", 1}},
+        {{"retry", true}},
         {{"key-value", "12345678901"}},
     };
     for (const nlohmann::json& document : refused) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 struct DecodeCase {
@@ -49,6 +51,22 @@ TEST(DeviceTextTest, AnEncodingThatCannotHoldTheTextGivesNothing) {
     EXPECT_EQ(EncodeDeviceText("中", DeviceEncoding::Gb18030), std::optional<std::string>("\xD6\xD0"));
     EXPECT_EQ(EncodeDeviceText("plain", DeviceEncoding::Latin1), std::optional<std::string>("plain"));
     EXPECT_EQ(DeviceEncodingFromName("EBCDIC"), std::nullopt);
+}
+
+// One character set per unit: a single text that only GBK reads makes every text GBK, also one
+// that happens to be valid UTF-8 ("水" is CB AE in GBK, "ˮ" in UTF-8).
+TEST(DeviceTextTest, OneTextInGbkMakesTheWholeUnitGbk) {
+    ParamEntry table[PARAM_SLOTS] = {};
+    std::strcpy(table[PARAM_KEY_VALUE].value, "\xCB\xAE");
+    std::strcpy(table[PARAM_RETRY].value, "3");
+    EXPECT_EQ(UnitEncoding(table), DeviceEncoding::Utf8);
+    EXPECT_EQ(DecodeDeviceText(table[PARAM_KEY_VALUE].value, UnitEncoding(table)).text, "ˮ");
+
+    std::strcpy(table[PARAM_ALARM_MESSAGE_1].value, "\xD6\xD0\xCE\xC4");  // 中文
+    EXPECT_EQ(UnitEncoding(table), DeviceEncoding::Gb18030);
+    EXPECT_EQ(DecodeDeviceText(table[PARAM_KEY_VALUE].value, UnitEncoding(table)).text, "水");
+    EXPECT_EQ(EncodeDeviceText("水位", UnitEncoding(table)),
+              std::optional<std::string>("\xCB\xAE\xCE\xBB"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "params/ParamTexts.h"
 #include "write/WriteJobFixture.h"
 
 namespace {
@@ -116,6 +117,33 @@ TEST_F(FactoryJobTest, ClosingThePortWhileWaitingIsNoConfirmedReset) {
     EXPECT_EQ(LogSince(), "AT+FACTORY...\r\n>>> COM Closed \r\n");
     EXPECT_EQ(WireSince(), "at+factory\r");
     EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "7");
+}
+
+// A confirmed reset whose reload does not come: the values held before are no longer the
+// unit's. The form and the table say so, and Save sends nothing of them.
+TEST_F(FactoryJobTest, AConfirmedResetWithoutItsReloadLeavesTheTableStale) {
+    JobTimings timings = writetest::QuickWriteTimings();
+    timings.pauseMs = 60000;  // only the closing ends the pause before the reload
+    ASSERT_TRUE(StartConfiguredUnit(kEnglish, timings, apptest::QuickSimOptions()));
+    ASSERT_FALSE(dialog().ParamsStale());
+
+    Mark();
+    ASSERT_TRUE(user().Click(IDC_BUTTON_FACTORY));
+    ASSERT_TRUE(WaitForLog(txt::kFactoryDone.english));
+    ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_TRUE(dialog().ParamsStale());
+    EXPECT_NE(LogSince().find(txt::kParamsStale.english), std::string::npos) << LogSince();
+    EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "");
+    EXPECT_EQ(user().Text(IDC_EDIT_KEYVALUE), "");
+    EXPECT_EQ(user().CurSel(IDC_COMBO_WORKMODE), -1);
+    EXPECT_EQ(Stored(PARAM_RETRY), kParamMissing);
+
+    // Reopened and loaded, the table is the unit's again.
+    ASSERT_TRUE(ClickOpen() && WaitIdle());
+    EXPECT_FALSE(dialog().ParamsStale());
+    EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "3");
 }
 
 }  // namespace

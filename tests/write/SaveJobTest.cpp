@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,19 +112,21 @@ TEST_P(SaveEntryRuleTest, ComparesEchoesSendsAndStores) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, SaveEntryRuleTest,
     testing::Values(
-        EntryCase{"DebugLeadingZeroIsTheSameNumber", IDC_COMBO_DEBUGLEVEL, "01", PARAM_DEBUG_LEVEL,
-                  "", "", "1"},
-        EntryCase{"DebugEchoesTheNumber", IDC_COMBO_DEBUGLEVEL, "2x", PARAM_DEBUG_LEVEL,
-                  "at+debug=2\r\nset debug sucessfully\r\n\r\n", "at+debug=2\r", "2x"},
-        EntryCase{"RetryEchoesTextSendsNumber", IDC_EDIT_RETRY, "7x", PARAM_RETRY,
-                  "at+retry=7x\r\nset retry times sucessfully\r\n\r\n", "AT+RETRY=7\r", "7x"},
-        EntryCase{"ByteIntervalWithUnit", IDC_EDIT_BYTEINTERVAL, "250ms", PARAM_BYTE_INTERVAL,
-                  "at+bytint=250ms\r\nset bytes interval sucessfully\r\n\r\n", "at+byteint=250\r",
-                  "250ms"},
-        EntryCase{"RetryExactTextComparison", IDC_EDIT_RETRY, "03", PARAM_RETRY,
-                  "at+retry=03\r\nset retry times sucessfully\r\n\r\n", "AT+RETRY=3\r", "03"},
-        EntryCase{"WorkModeHoldingStoredValue", IDC_COMBO_WORKMODE, "SMSCLI2", PARAM_WORK_MODE, "",
-                  "", "SMSCLI"},
+        EntryCase{"DebugTypedNumber", IDC_COMBO_DEBUGLEVEL, "2", PARAM_DEBUG_LEVEL,
+                  "at+debug=2\r\nset debug sucessfully\r\n\r\n", "at+debug=2\r", "2"},
+        EntryCase{"RetryNumber", IDC_EDIT_RETRY, "7", PARAM_RETRY,
+                  "at+retry=7\r\nset retry times sucessfully\r\n\r\n", "AT+RETRY=7\r", "7"},
+        EntryCase{"ByteInterval", IDC_EDIT_BYTEINTERVAL, "250", PARAM_BYTE_INTERVAL,
+                  "at+bytint=250\r\nset bytes interval sucessfully\r\n\r\n", "at+byteint=250\r",
+                  "250"},
+        // Typed, not picked from the list: the unit's own answer decides.
+        EntryCase{"BaudTyped", IDC_COMBO_BAUD, "56000", PARAM_BAUDRATE,
+                  "at+ipr=56000\r\nset baud rate sucessfully\r\n\r\n", "AT+IPR=56000\r",
+                  "56000"},
+        // A text slot is compared as text: what was typed is what is sent.
+        EntryCase{"WorkModeTypedBeyondStored", IDC_COMBO_WORKMODE, "SMSCLI2", PARAM_WORK_MODE,
+                  "at+mode=SMSCLI2\r\nset work mode failed\r\n\r\n", "AT+MODE=SMSCLI2\r",
+                  "SMSCLI"},
         EntryCase{"WorkModeOther", IDC_COMBO_WORKMODE, "CSD", PARAM_WORK_MODE,
                   "at+mode=CSD\r\nset work mode sucessfully\r\n\r\n", "AT+MODE=CSD\r", "CSD"},
         EntryCase{"EmptySmsCenter", IDC_EDIT_SMSCENTER, "", PARAM_SMS_CENTER,
@@ -134,12 +137,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "AT+CSCA=" + std::string(100, '1') + "\r", "+15550100100"}),
     CaseName<EntryCase>);
 
-TEST_F(SaveJobTest, EmptyStoredWorkModeIsNeverSent) {
+// An empty stored work mode is a value like any other, not one found in every entry.
+TEST_F(SaveJobTest, EmptyStoredWorkModeIsSent) {
     ASSERT_TRUE(StartConfigured());
     g_ParamTable[PARAM_WORK_MODE].value[0] = '\0';
     ASSERT_TRUE(user().SelectItem(IDC_COMBO_WORKMODE, 3));
 
-    ASSERT_NO_FATAL_FAILURE(ExpectSaveDoesNothing());
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(WireSince(), "AT+MODE=CSD\r");
+}
+
+// A value the unit did not report (or one not of its slot's type) is unknown, not 0: a value
+// the user asks for is sent whatever the form showed for it.
+TEST_F(SaveJobTest, AWantedValueOverAnUnknownOneIsSent) {
+    ASSERT_TRUE(StartConfigured());
+    std::strcpy(g_ParamTable[PARAM_SHOW_PHONE].value, kParamMissing);
+    std::strcpy(g_ParamTable[PARAM_DEBUG_LEVEL].value, "x");
+    ASSERT_NO_FATAL_FAILURE(ExpectSaveDoesNothing());  // untouched: nothing is asked
+
+    const std::string debugLevel = user().Text(IDC_COMBO_DEBUGLEVEL);
+    const std::string showPhone = std::to_string(user().Check(IDC_CHECK_SHOWPHONE));
+    dialog().MarkEntryWanted(PARAM_SHOW_PHONE);
+    dialog().MarkEntryWanted(PARAM_DEBUG_LEVEL);
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(WireSince(), "at+debug=" + debugLevel + "\rAT+PHONENOSHOW=" + showPhone + "\r");
+    EXPECT_EQ(Stored(PARAM_SHOW_PHONE), showPhone);
 }
 
 // Stored values that the form cannot show: the controls keep what they showed before (or
@@ -276,12 +300,14 @@ TEST_F(SaveJobTest, KeyReadWithNothingSelectedIsNotWritten) {
 }
 
 // Entries that could carry a second command or overrun a stored value are never sent.
+// Entries not of their slot's type: Save logs one line naming the field and what it takes, and
+// sends nothing at all, not even the valid entries.
 struct RefusedCase {
     const char* name;
     int controlId;
     std::string typed;
-    int slot;
-    std::string failure;
+    int labelId;
+    std::string takes;
 };
 
 class SaveRefusedEntryTest : public WriteJobFixture,
@@ -290,28 +316,58 @@ class SaveRefusedEntryTest : public WriteJobFixture,
 TEST_P(SaveRefusedEntryTest, LogsWhyAndSendsNothing) {
     const RefusedCase& c = GetParam();
     ASSERT_TRUE(StartConfigured());
-    const std::string storedBefore = Stored(c.slot);
-    ASSERT_TRUE(user().Retype(c.controlId, c.typed));
+    ASSERT_TRUE(user().Retype(IDC_EDIT_KEYVALUE, "4321"));
+    // Set as a paste would: the number edits take no typed letter (below).
+    dialog().GetDlgItem(c.controlId)->SetWindowText(c.typed);
 
     Mark();
     ASSERT_TRUE(Save());
-    EXPECT_EQ(LogSince(), std::string(txt::kValueRefused.english) + c.failure);
+    std::string field = user().Text(c.labelId);
+    if (!field.empty() && field.back() == ':') field.pop_back();
+    EXPECT_EQ(LogSince(), field + " takes " + c.takes + "; nothing was sent\r\n\r\n");
     EXPECT_EQ(WireSince(), "");
-    EXPECT_EQ(Stored(c.slot), storedBefore);
-    EXPECT_EQ(user().Text(c.controlId), c.typed);
+    EXPECT_EQ(Stored(PARAM_KEY_VALUE), "123456");
 }
+
+const std::string kNumber = "digits only (0 to 2147483647, without leading zeros)";
+const std::string kText = "text only (no control characters, at most 100 bytes)";
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, SaveRefusedEntryTest,
-    testing::Values(RefusedCase{"CarriageReturn", IDC_EDIT_PEERPHONE, "123\rAT+FACTORY",
-                                PARAM_PEER_PHONE, "set peer phone failed\r\n\r\n"},
-                    RefusedCase{"LineFeed", IDC_COMBO_BAUD, "9600\n", PARAM_BAUDRATE,
-                                "set baud rate failed\r\n\r\n"},
-                    RefusedCase{"OverLongText", IDC_EDIT_SMSCENTER, std::string(101, '1'),
-                                PARAM_SMS_CENTER, "set center phone failed\r\n\r\n"},
-                    RefusedCase{"OverLongNumberText", IDC_EDIT_RETRY, "5" + std::string(100, ' '),
-                                PARAM_RETRY, "set retry times failed\r\n\r\n"}),
+    testing::Values(
+        RefusedCase{"Letters", IDC_EDIT_RETRY, "abc", 1023, kNumber},
+        RefusedCase{"TrailingLetters", IDC_EDIT_RETRY, "7x", 1023, kNumber},
+        RefusedCase{"NumberWithUnit", IDC_EDIT_BYTEINTERVAL, "60000abc", 1024, kNumber},
+        RefusedCase{"BeyondPercentD", IDC_EDIT_RETRY, "2147483648", 1023, kNumber},
+        RefusedCase{"LeadingZero", IDC_COMBO_DEBUGLEVEL, "01", 1020, kNumber},
+        RefusedCase{"LineFeed", IDC_COMBO_BAUD, "9600\n", 1017, kNumber},
+        RefusedCase{"CarriageReturn", IDC_EDIT_PEERPHONE, "123\rAT+FACTORY", 1019, kText},
+        RefusedCase{"OverLongText", IDC_EDIT_SMSCENTER, std::string(101, '1'), 1022, kText}),
     CaseName<RefusedCase>);
+
+TEST_F(SaveJobTest, NumberEditsTakeTypedDigitsOnly) {
+    ASSERT_TRUE(StartConfigured());
+    for (const int id : {IDC_EDIT_RETRY, IDC_EDIT_BYTEINTERVAL}) {
+        const std::string before = user().Text(id);
+        EXPECT_FALSE(user().Retype(id, "abc")) << id;
+        EXPECT_EQ(user().Text(id), before) << id;
+        EXPECT_TRUE(user().Retype(id, "42")) << id;
+    }
+}
+
+// A text the unit's character set cannot hold is refused before anything is sent.
+TEST_F(SaveJobTest, TextTheUnitsCharacterSetCannotHoldIsRefused) {
+    ASSERT_TRUE(StartConfigured());
+    dialog().SetEntryEncoding(PARAM_KEY_VALUE, DeviceEncoding::Latin1);
+    ASSERT_TRUE(user().Retype(IDC_EDIT_KEYVALUE, "水位"));
+
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(LogSince(),
+              "Key Value holds characters that the unit's character set, ISO-8859-1, cannot hold; "
+              "nothing was sent\r\n\r\n");
+    EXPECT_EQ(WireSince(), "");
+}
 
 TEST_F(SaveJobTest, WriteParamIgnoresSlotsItCannotWrite) {
     ASSERT_TRUE(StartConfigured());

@@ -38,6 +38,7 @@ enum ControlStyle : uint32_t {
     kStyleAutoHScroll = 1u << 11,   // edit scrolls sideways; a multi-line one does not wrap
     kStyleMultiLine = 1u << 12,     // edit
     kStyleReadOnly = 1u << 13,      // edit the user cannot type into
+    kStyleNumber = 1u << 14,        // edit that takes typed digits only (a paste is not checked)
 };
 
 struct ControlTemplate {

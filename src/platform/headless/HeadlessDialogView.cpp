@@ -249,6 +249,10 @@ bool HeadlessDialogView::Type(int id, const std::string& text) {
     const bool combo =
         c->tmpl->kind == ControlKind::ComboBox && (c->tmpl->style & kStyleDropDown) != 0;
     if (!(edit || combo) || (c->tmpl->style & kStyleReadOnly) != 0) return false;
+    // A number edit takes no typed character but a digit.
+    if ((c->tmpl->style & kStyleNumber) != 0 &&
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
 
     const size_t from = ByteOffset(c->text, c->selStart);
     const size_t to = ByteOffset(c->text, c->selEnd);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <algorithm>
 
 #include "platform/qt/QtIconImages.h"
@@ -147,6 +149,10 @@ QWidget* QtControlBuilder::BuildEdit(const ControlTemplate& control) const {
         auto* edit = new QLineEdit(m_pParent);
         edit->setFrame(Has(control, kStyleBorder));
         edit->setReadOnly(Has(control, kStyleReadOnly));
+        if (Has(control, kStyleNumber)) {
+            edit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        }
         edit->setGeometry(rect);
         return edit;
     }

@@ -1,0 +1,31 @@
+#pragma once
+// The messages about the parameter table and the form's entries (Texts.h explains the pairs).
+
+#include "app/Texts.h"
+
+namespace txt {
+
+// Save refused an entry before sending anything: format with the field's label in place of the
+// first %s and what the field takes (kTakesNumber, kTakesText) in place of the second.
+inline constexpr TextPair kEntryRefused{"%s只能填写%s，未发送任何参数\r\n\r\n",
+                                        "%s takes %s; nothing was sent\r\n\r\n"};
+// Format with the largest number in place of %ld.
+inline constexpr TextPair kTakesNumber{"0 到 %ld 之间的数字（不带前导零）",
+                                       "digits only (0 to %ld, without leading zeros)"};
+inline constexpr TextPair kTakesText{"不含控制字符、不超过 100 字节的文字",
+                                     "text only (no control characters, at most 100 bytes)"};
+// A text the unit's character set cannot hold: format with the field's label in place of the
+// first %s and the character set's name in place of the second.
+inline constexpr TextPair kEntryNotEncodable{
+    "%s含有设备字符集 %s 无法表示的字符，未发送任何参数\r\n\r\n",
+    "%s holds characters that the unit's character set, %s, cannot hold; nothing was "
+    "sent\r\n\r\n"};
+
+// The factory reset was confirmed but the parameters now in force could not be read again: the
+// form no longer shows the unit's values.
+inline constexpr TextPair kParamsStale{
+    "设备已恢复出厂配置，但参数未能重新加载：表中的参数已不是设备的参数，请点击“加载参数”\r\n\r\n",
+    "The unit restored its factory configuration, but its parameters could not be read again: "
+    "the form no longer shows the unit's values. Press Load to read them.\r\n\r\n"};
+
+}  // namespace txt
