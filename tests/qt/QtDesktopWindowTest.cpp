@@ -21,6 +21,7 @@
 
 #include "QtFormFixture.h"
 #include "app/ControlIds.h"
+#include "desktop/DesktopTexts.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/ScreenFit.h"
 #include "profile/SlotAssignment.h"
@@ -206,6 +207,18 @@ TEST_F(QtDesktopWindowTest, ExportedParametersImportBackIntoTheForm) {
     EXPECT_EQ(Log().find("Setting"), std::string::npos);
 }
 
+// After a confirmed reset whose reload did not come, the values held are not the unit's.
+TEST_F(QtDesktopWindowTest, ExportRefusesAStaleTable) {
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    m_dialog->MarkParamsStale();
+    m_nextFile = Dir("stale.json");
+    m_desktop->ExportParameters();
+    ASSERT_EQ(m_warnings.size(), 1u);
+    EXPECT_EQ(m_warnings[0], desktop::txt::kParamsStaleExport.english);
+    EXPECT_FALSE(QFile::exists(Dir("stale.json")));
+}
+
 TEST_F(QtDesktopWindowTest, AFileTheFormCannotTakeChangesNothing) {
     ASSERT_TRUE(StartDialog());
     ASSERT_TRUE(LoadFromSimulator()) << Log();
@@ -214,7 +227,8 @@ TEST_F(QtDesktopWindowTest, AFileTheFormCannotTakeChangesNothing) {
         const char* name;
         const char* content;
     } cases[] = {
-        {"baud not in the list", R"({"retry": "8", "baud": "12345"})"},
+        {"baud not a number", R"({"retry": "8", "baud": "12a45"})"},
+        {"flag not 0 or 1", R"({"retry": "8", "show-phone": "yes"})"},
         {"unknown name", R"({"retry": "8", "colour": "red"})"},
         {"not JSON", R"({"retry": "8",)"},
         // retry goes in before encode-hex is refused (grey while hex-sms is 0), and comes out
