@@ -205,7 +205,7 @@ inline constexpr TextPair kAboutMenu{"关于 Quenlo(&A)...", "&About Quenlo..."}
 inline constexpr TextPair kAboutCaption{"关于 Quenlo", "About Quenlo"};
 inline constexpr ControlLabel kAboutEnglishLabels[] = {
     {1101, "Quenlo version 1.2.1"},
-    {1102, "Copyright (C) 2026 the Quenlo developers"},
+    {1102, "(C) 2026 Quenlo developers"},
     {1, "OK"},
 };
 
