@@ -188,9 +188,10 @@ void Idle() {
     }
     ChildProcess cli({g_cli, "--port", unit.Path(), "--timeout", "600", "show"});
     std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSettleMs));
-    // Each "s" wakes the window thread (its timer) and the port's thread (the write drains).
-    IdleRow("3a quenlo-cli waiting for the boot prompt", cli.Pid(), "the \"s\" only: <= 5 per \"s\" (25 /s)",
-            25);
+    // Each "s" wakes the window thread (its timer), which writes it; nothing waits for the
+    // output to drain.
+    IdleRow("3a quenlo-cli waiting for the boot prompt", cli.Pid(),
+            "the \"s\" only: <= 3 per \"s\" (15 /s)", 15);
     unit.HangUp();
     std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSettleMs));
     if (cli.Running()) {

@@ -100,7 +100,7 @@ void IdleScenario(CConfigDlg& dialog) {
     if (!unit.Started()) return PrintRow({"3 idle window", "< 0.1 %", unit.Error(), "FAILED"});
     user.OpenPort(unit.Path());
     SleepMs(kSettleMs);
-    IdleRows("3a window waiting for the boot prompt", "the \"s\" only: <= 5 per \"s\" (25 /s)", 25,
+    IdleRows("3a window waiting for the boot prompt", "the \"s\" only: <= 3 per \"s\" (15 /s)", 15,
              unit.ReaderTid());
     unit.HangUp();
     SleepMs(kSettleMs);

@@ -1,5 +1,6 @@
 #include "app/CAboutDlg.h"
 
+#include "app/Texts.h"
 #include "res/ResourceIds.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
@@ -15,4 +16,16 @@ const MessageMap& CAboutDlg::GetMessageMap() const {
 
 void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
+}
+
+bool CAboutDlg::OnInitDialog() {
+    const bool result = CDialog::OnInitDialog();
+    // The template holds the Chinese texts.
+    if (!g_bChinese) {
+        SetWindowText(txt::kAboutCaption.english);
+        for (const auto& label : txt::kAboutEnglishLabels) {
+            if (CWnd* control = GetDlgItem(label.id)) control->SetWindowText(label.english);
+        }
+    }
+    return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The About box (dialog template 100), opened from the main dialog's system menu.
+// The About box (dialog template 100), opened from the main dialog's system menu. Its texts
+// follow the main dialog's language (g_bChinese), like every other text of the window.
 
 #include "platform/dialog/CDialog.h"
 
@@ -11,4 +12,5 @@ public:
 protected:
     const MessageMap& GetMessageMap() const override;
     void DoDataExchange(CDataExchange* pDX) override;
+    bool OnInitDialog() override;
 };

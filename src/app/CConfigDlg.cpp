@@ -34,7 +34,7 @@ const MessageMap& CConfigDlg::GetMessageMap() const {
         MapShowWindow(&CConfigDlg::OnShowWindow),
         MapBnClicked(IDC_BUTTON_CLEAR, &CConfigDlg::OnClear),
         MapBnClicked(IDC_BUTTON_LOAD, &CConfigDlg::OnLoad),
-        MapBnClicked(IDC_BUTTON_FACTORY, &CConfigDlg::OnFactory),
+        MapBnClicked(IDC_BUTTON_FACTORY, &CConfigDlg::OnFactoryButton),
         MapMessage(WM_COMM_RXCHAR, &CConfigDlg::OnRxMessage),
         MapBnClicked(IDC_CHECK_HEXSMS, &CConfigDlg::OnHexSms),
         MapMessage(WM_COMM_ERR, &CConfigDlg::OnCommError),
@@ -67,11 +67,15 @@ void CConfigDlg::DoDataExchange(CDataExchange* pDX) {
 bool CConfigDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
+    // The language first: the About entry is in it too.
+    const uint16_t langId = m_langIdOverride.value_or(platform::SystemDefaultLangId());
+    g_bChinese = IsChineseLangId(langId);
     if (CMenu* menu = GetSystemMenu(false)) {
         const std::string about = res::LoadString(IDS_ABOUTBOX);
         if (!about.empty()) {
             menu->AppendMenu(MF_SEPARATOR);
-            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX,
+                             g_bChinese ? about : std::string(txt::kAboutMenu.english));
         }
     }
     const platform::IconResource* icon = res::LoadIcon(IDR_MAINFRAME);
@@ -79,12 +83,14 @@ bool CConfigDlg::OnInitDialog() {
     SetIcon(icon, false);
 
     m_strCaption = GetWindowText();
+    m_strPlainCaption = m_strCaption;
     m_Serial.SetOwner(GetSafeHwnd());
+    // The dialog has no use for the output-empty notice: not asking for it spares the port's
+    // thread and the window thread a wake-up for every "s" sent while the unit is awaited.
+    m_Serial.SetEventMask(EV_DEFAULT_MASK & ~EV_TXEMPTY);
     m_RxBuf.ResetLength();
     m_hRespEvent.ResetEvent();
 
-    const uint16_t langId = m_langIdOverride.value_or(platform::SystemDefaultLangId());
-    g_bChinese = IsChineseLangId(langId);
     ApplyLanguage(g_bChinese);
     StartFollowingPorts();
     return true;
@@ -131,11 +137,15 @@ void CConfigDlg::OnSysCommand(uint32_t command, intptr_t lParam) {
         about.DoModal();
         return;
     }
+    // The close box (and Esc, with Quit grey) while a job runs: nothing happens, and the
+    // title says why.
+    if ((command & 0xFFF0u) == SC_CLOSE && IsJobRunning()) return ShowBusyNotice();
     CDialog::OnSysCommand(command, lParam);
 }
 
 void CConfigDlg::OnCancel() {
     // The jobs hold a pointer to this dialog: it is not closed under them.
-    if (IsJobRunning()) return;
+    if (IsJobRunning()) return ShowBusyNotice();
+    if (!MayQuitWithEdits()) return;
     CDialog::OnCancel();
 }

@@ -26,7 +26,8 @@
 //
 // Destruction. The destructor closes the port (which stops every job at its next wait), waits
 // for the job threads, pumping the window thread's messages if it runs there, and only then
-// destroys the window. Quit, Esc and the close box are refused while a job runs.
+// destroys the window. Quit, Esc and the close box are refused while a job runs (the title
+// says why); with changes the unit does not hold they ask first (DialogObserver).
 
 #include <atomic>
 #include <cstdint>
@@ -142,6 +143,17 @@ public:
     // (also by the destructor).
     bool PauseMs(uint32_t ms);
 
+    // A write the save job would make: the slot and the form's entry for it.
+    struct PendingWrite {
+        int slot;
+        std::string entry;
+    };
+    // The entries Save would send: those that differ from what the unit holds. Reads the
+    // controls (any thread).
+    std::vector<PendingWrite> PendingWrites();
+    // True when the form was filled from the unit and holds entries Save would send.
+    bool HasUnsavedEdits();
+
     // The jobs. Save and Factory live with the write operations (write/).
     static unsigned EnterConfigThread(CConfigDlg* dialog);
     static unsigned LoadThread(CConfigDlg* dialog);
@@ -221,6 +233,9 @@ protected:
     void OnClear();
     void OnLoad();
     void OnFactory();
+    // The Factory button: refused with the port closed, asks the user (DialogObserver), then
+    // OnFactory.
+    void OnFactoryButton();
     void OnHexSms();
 
 private:
@@ -249,6 +264,16 @@ private:
     void StartWaitStatus();
     void ShowWaitStatus();
     void StopWaitStatus();
+
+    // Save, Load and Factory need the open port: false, and one log line, when it is closed.
+    bool RequireOpenPort();
+    // Quit with changes not saved: true when the dialog may close now.
+    bool MayQuitWithEdits();
+    // The title tells why Esc or the close box does nothing while a job runs, until it ends.
+    void ShowBusyNotice();
+    void ClearBusyNotice();
+    // Shows m_strCaption, with the waiting status while the unit is awaited.
+    void ShowCaption();
 
     // Job plumbing.
     void RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation);
@@ -286,6 +311,8 @@ private:
     std::optional<uint16_t> m_langIdOverride;
     // Window thread only: the title without the waiting status, and when the wait began.
     std::string m_strCaption;
+    std::string m_strPlainCaption;  // the template's, while a notice extends m_strCaption
+    bool m_bQuitAfterSave = false;  // Save chosen on quitting: quit once it saved everything
     std::optional<uint64_t> m_waitStartMs;
     std::atomic<DialogObserver*> m_pObserver{nullptr};
     ParamEntry (*m_pParamTable)[PARAM_SLOTS] = &g_ParamTable;

@@ -1,7 +1,9 @@
 #pragma once
 // Lets a program that drives the main dialog (the command line) follow what the dialog does,
 // without parsing its log: every log text as it is logged, the form being filled from the
-// parameter table, and the outcome of each parameter write. Install it with
+// parameter table, and the outcome of each parameter write. A window also answers the
+// dialog's questions to its user (a factory reset, unsaved changes); without one, the dialog
+// goes on as asked: the command line's command is its question. Install it with
 // CConfigDlg::SetObserver before the dialog is created; it must outlive the dialog.
 
 #include <string>
@@ -19,4 +21,10 @@ public:
     virtual void OnReportTaken(bool /*complete*/) {}
     // On the save job's thread: WriteParam ended for slot; confirmed when the device answered.
     virtual void OnParamWritten(int /*slot*/, bool /*confirmed*/) {}
+
+    // On the window thread, Factory pressed with port open: true to reset the unit.
+    virtual bool ConfirmFactory(const std::string& /*port*/) { return true; }
+    // On the window thread, Quit, Esc or the close box with changes the unit does not hold.
+    enum class UnsavedChoice { Save, Discard, Cancel };
+    virtual UnsavedChoice AskUnsavedEdits() { return UnsavedChoice::Discard; }
 };

@@ -1,6 +1,7 @@
 // The job gate: one job at a time, its threads, its waits and its sends.
 
 #include <algorithm>
+#include <utility>
 
 #include "app/CConfigDlg.h"
 
@@ -23,7 +24,11 @@ uint64_t CConfigDlg::CurrentJobId() {
 }
 
 bool CConfigDlg::StartJob(JobRoutine routine) {
-    if (m_stopEvent.IsSet() || m_bJobRunning.exchange(true)) return false;
+    if (m_stopEvent.IsSet()) return false;
+    // Save, Load and Factory talk to the unit: with the port closed nothing is sent.
+    if (routine != &CConfigDlg::EnterConfigThread && !m_bJobRunning && !RequireOpenPort())
+        return false;
+    if (m_bJobRunning.exchange(true)) return false;
     SetBusy(true);
     if (!LaunchJobThread(routine, m_nPortGeneration.load(), m_Serial.OpeningId())) {
         SetBusy(false);
@@ -87,6 +92,8 @@ void CConfigDlg::EndJobOnWindowThread() {
     m_bEnterPending = false;
     SetBusy(false);
     m_bJobRunning = false;
+    ClearBusyNotice();
+    if (std::exchange(m_bQuitAfterSave, false) && !HasUnsavedEdits()) CDialog::OnCancel();
 }
 
 bool CConfigDlg::IsStopped(uint64_t generation) const {

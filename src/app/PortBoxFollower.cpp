@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/Texts.h"
+#include "serial/CSerial.h"
 
 namespace {
 
@@ -22,13 +23,36 @@ void AddLine(std::string& tip, const TextPair& label, const std::string& value) 
 PortBoxFollower::PortBoxFollower(CComboBox& box) : m_box(box), m_firstIndex(box.GetCount()) {}
 
 void PortBoxFollower::Show(const std::vector<ports::PortInfo>& ports) {
-    RemoveGone(ports, m_box.GetWindowText());
-    AddNew(ports);
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        auto port = std::find_if(ports.begin(), ports.end(),
-                                 [&](const ports::PortInfo& p) { return p.path == m_entries[i]; });
-        m_box.SetItemToolTip(BoxIndex(i), port != ports.end() ? ToolTip(*port) : std::string());
+    std::vector<ports::PortInfo> own;
+    std::vector<std::string> fixedTips(static_cast<size_t>(m_firstIndex));
+    for (const ports::PortInfo& port : ports) {
+        const int fixed = FixedItemOf(port.path);
+        if (fixed < 0) {
+            own.push_back(port);
+        } else {
+            fixedTips[static_cast<size_t>(fixed)] = port.path + '\n' + ToolTip(port);
+        }
     }
+    RemoveGone(own, m_box.GetWindowText());
+    AddNew(own);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        auto port = std::find_if(own.begin(), own.end(),
+                                 [&](const ports::PortInfo& p) { return p.path == m_entries[i]; });
+        m_box.SetItemToolTip(BoxIndex(i), port != own.end() ? ToolTip(*port) : std::string());
+    }
+    for (int i = 0; i < m_firstIndex; ++i) m_box.SetItemToolTip(i, fixedTips[static_cast<size_t>(i)]);
+}
+
+int PortBoxFollower::FixedItemOf(const std::string& path) const {
+    for (int i = 0; i < m_firstIndex; ++i) {
+        const std::string item = m_box.GetLBText(i);
+        if (item.size() < 4 || item.size() > 7 || item.compare(0, 3, "COM") != 0 ||
+            item.find_first_not_of("0123456789", 3) != std::string::npos)
+            continue;
+        if (CSerial::ComDevicePath(static_cast<unsigned>(std::stoul(item.substr(3)))) == path)
+            return i;
+    }
+    return -1;
 }
 
 void PortBoxFollower::RemoveGone(const std::vector<ports::PortInfo>& ports,

@@ -2,7 +2,9 @@
 // Keeps the port box's own entries (the machine's ports, after the box's fixed "COM" items)
 // equal to the machine's port list while the dialog runs, without touching what the user
 // typed or picked: the edit field keeps its text, and a port that went away while the box
-// shows it stays in the list until the box shows something else.
+// shows it stays in the list until the box shows something else. A device that one of the
+// fixed items already names (COM1 is /dev/ttyS0) is listed once: as that item, whose tool tip
+// gives the device's path and details.
 
 #include <string>
 #include <vector>
@@ -27,6 +29,8 @@ private:
     int BoxIndex(size_t position) const { return m_firstIndex + static_cast<int>(position); }
     void RemoveGone(const std::vector<ports::PortInfo>& ports, const std::string& shown);
     void AddNew(const std::vector<ports::PortInfo>& ports);
+    // Index of the fixed item that names the device at path; -1 when none does.
+    int FixedItemOf(const std::string& path) const;
 
     CComboBox& m_box;
     int m_firstIndex;

@@ -76,6 +76,32 @@ inline constexpr TextPair kFactoryStart{"正在恢复出厂配置 AT+FACTORY...\
 inline constexpr TextPair kFactoryDone{"恢复出厂配置成功,开始加载参数..\r\n\r\n",
                                        "Factory Success ，Now Loading ..[AT+SHOW]...\r\n"};
 
+// Save, Load or Factory pressed with the port closed: nothing is sent.
+inline constexpr TextPair kOpenPortFirst{"串口未打开：请先打开串口，未发送任何命令\r\n",
+                                         "The port is not open: open the port first; nothing "
+                                         "was sent\r\n"};
+// Save found no entry that differs from what the unit holds.
+inline constexpr TextPair kNothingToSave{"参数没有改动，无需保存\r\n",
+                                         "Nothing to save: the form holds the unit's values\r\n"};
+
+// The question before a factory reset; format with the port box's text in place of %s. The
+// safe answer (No) is the default.
+inline constexpr TextPair kFactoryQuestion{
+    "恢复 %s 上设备的出厂配置？\n\n设备的全部参数都将被出厂值替换，包括短信中心号码、"
+    "对端手机号码、报警号码与报警短信、工作模式、串口参数和 Key 值。现场设备可能因此失去连接。",
+    "Restore the factory configuration of the unit on %s?\n\nAll its parameters are replaced "
+    "by the factory values, including the SMS center and peer phone numbers, the alarm phones "
+    "and messages, the work mode, the serial settings and the key value. A unit in the field "
+    "may lose its link."};
+// The question before quitting with entries not yet saved to the unit.
+inline constexpr TextPair kUnsavedQuestion{
+    "表单中有尚未保存到设备的参数修改。退出前是否保存？",
+    "The form holds changes not yet saved to the unit. Save them before quitting?"};
+// Shown in the title when Esc or the close box is pressed while a job runs.
+inline constexpr TextPair kNoQuitWhileBusy{"正在执行操作，无法退出：关闭串口可停止操作",
+                                           "A job is running and Quit waits for it: close the "
+                                           "port to stop the job"};
+
 // A form entry that cannot be sent as a command value (logged before the slot's failure line).
 inline constexpr TextPair kValueRefused{
     "参数值含有控制字符或过长，未发送\r\n",
@@ -172,6 +198,15 @@ inline constexpr ControlLabel kEnglishLabels[] = {
     {1028, "Show SMS Phone Number"},
     {1031, "Read Key Value:"},
     {1032, "Key Value:"},
+};
+
+// The About box and its system-menu entry; the Chinese texts are the resources' own.
+inline constexpr TextPair kAboutMenu{"关于 Quenlo(&A)...", "&About Quenlo..."};
+inline constexpr TextPair kAboutCaption{"关于 Quenlo", "About Quenlo"};
+inline constexpr ControlLabel kAboutEnglishLabels[] = {
+    {1101, "Quenlo version 1.2.1"},
+    {1102, "(C) 2026 Quenlo developers"},
+    {1, "OK"},
 };
 
 // The port box's tool tips: what the system knows of each device, one "label: value" a line.

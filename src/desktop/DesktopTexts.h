@@ -39,4 +39,22 @@ inline constexpr TextPair kCannotRead{"无法读取文件：", "The file could n
 inline constexpr TextPair kNotImported{"参数未导入，界面未作任何更改。\n",
                                        "Nothing was imported; the form is unchanged.\n"};
 
+// Buttons of the window's message boxes, so that they follow the dialog's language whatever
+// Qt's own texts are.
+inline constexpr TextPair kButtonOk{"确定", "OK"};
+inline constexpr TextPair kButtonYes{"是(&Y)", "&Yes"};
+inline constexpr TextPair kButtonNo{"否(&N)", "&No"};
+inline constexpr TextPair kButtonSave{"保存(&S)", "&Save"};
+inline constexpr TextPair kButtonDiscard{"不保存(&D)", "&Discard"};
+inline constexpr TextPair kButtonCancel{"取消", "Cancel"};
+
+// No program could show the log folder: its path, to copy.
+inline constexpr TextPair kLogFolderIs{"无法打开文件管理器。日志文件夹位于：\n",
+                                       "No file manager could be started. The log folder is:\n"};
+
+// Log lines of the parameter files; each ends with the file's path and a line end.
+inline constexpr TextPair kExportedTo{"参数已导出到文件：", "Parameters exported to "};
+inline constexpr TextPair kImportedFrom{"已从文件导入参数（按“保存配置”写入设备）：",
+                                        "Parameters imported (press Save to write them) from "};
+
 }  // namespace desktop::txt

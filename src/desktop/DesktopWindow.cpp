@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,6 +65,22 @@ private:
     bool m_bShown = false;
 };
 
+// A message box whose buttons follow the dialog's language; returns the button pressed.
+QMessageBox::StandardButton AskBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                   const std::vector<std::pair<QMessageBox::StandardButton,
+                                                               const TextPair*>>& buttons,
+                                   QMessageBox::StandardButton safe) {
+    QMessageBox box(icon, QStringLiteral("Quenlo"), text, QMessageBox::NoButton, parent);
+    for (const auto& [button, label] : buttons) box.addButton(button)->setText(Q(*label));
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
+    // A path or message the user may want to copy.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+    const auto* clicked = box.clickedButton();
+    return clicked != nullptr ? box.standardButton(box.clickedButton()) : safe;
+}
+
 QString AskFile(QWidget* parent, const QString& caption, const QString& filter, bool save) {
     QFileDialog dialog(parent, caption, QString(), filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -91,12 +108,33 @@ Prompts StandardPrompts() {
         return AskFile(parent, caption, filter, false);
     };
     prompts.warn = [](QWidget* parent, const QString& text) {
-        QMessageBox::warning(parent, QStringLiteral("Quenlo"), text);
+        AskBox(parent, QMessageBox::Warning, text, {{QMessageBox::Ok, &txt::kButtonOk}},
+               QMessageBox::Ok);
     };
     prompts.inform = [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, QStringLiteral("Quenlo"), text);
+        AskBox(parent, QMessageBox::Information, text, {{QMessageBox::Ok, &txt::kButtonOk}},
+               QMessageBox::Ok);
     };
     prompts.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    prompts.confirm = [](QWidget* parent, const QString& text) {
+        return AskBox(parent, QMessageBox::Warning, text,
+                      {{QMessageBox::Yes, &txt::kButtonYes}, {QMessageBox::No, &txt::kButtonNo}},
+                      QMessageBox::No) == QMessageBox::Yes;
+    };
+    prompts.askUnsaved = [](QWidget* parent, const QString& text) {
+        switch (AskBox(parent, QMessageBox::Question, text,
+                       {{QMessageBox::Save, &txt::kButtonSave},
+                        {QMessageBox::Discard, &txt::kButtonDiscard},
+                        {QMessageBox::Cancel, &txt::kButtonCancel}},
+                       QMessageBox::Cancel)) {
+            case QMessageBox::Save:
+                return DialogObserver::UnsavedChoice::Save;
+            case QMessageBox::Discard:
+                return DialogObserver::UnsavedChoice::Discard;
+            default:
+                return DialogObserver::UnsavedChoice::Cancel;
+        }
+    };
     return prompts;
 }
 
@@ -110,6 +148,7 @@ DesktopWindow::~DesktopWindow() {
     // with it).
     delete m_pWatcher.data();
     QCoreApplication::removeTranslator(&m_qtTranslator);
+    QCoreApplication::removeTranslator(&m_qtTextGaps);
 }
 
 std::optional<uint16_t> DesktopWindow::LangIdOverride() const {
@@ -118,7 +157,12 @@ std::optional<uint16_t> DesktopWindow::LangIdOverride() const {
 
 void DesktopWindow::InstallQtTranslations() {
     const uint16_t langId = LangIdOverride().value_or(platform::SystemDefaultLangId());
-    if (!IsChineseLangId(langId)) return;
+    const bool chinese = IsChineseLangId(langId);
+    // File type names, dates and numbers in Qt's dialogs follow the default locale.
+    QLocale::setDefault(chinese ? QLocale(QLocale::Chinese, QLocale::China)
+                                : QLocale(QLocale::English, QLocale::UnitedStates));
+    if (!chinese) return;
+    QCoreApplication::installTranslator(&m_qtTextGaps);
     // The dialog's Chinese texts are simplified Chinese, whatever the Chinese system.
     if (m_qtTranslator.load(QStringLiteral("qt_zh_CN"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -128,6 +172,24 @@ void DesktopWindow::InstallQtTranslations() {
 
 void DesktopWindow::OnLogAdded(const std::string& text) {
     m_sessionLog.Append(text);
+}
+
+bool DesktopWindow::ConfirmFactory(const std::string& port) {
+    // Nobody to ask: the safe answer.
+    if (!m_prompts.confirm) return false;
+    QString question = Q(::txt::kFactoryQuestion);
+    question.replace(QStringLiteral("%s"), QString::fromStdString(port));
+    return m_prompts.confirm(Parent(), question);
+}
+
+DialogObserver::UnsavedChoice DesktopWindow::AskUnsavedEdits() {
+    if (!m_prompts.askUnsaved) return UnsavedChoice::Cancel;
+    return m_prompts.askUnsaved(Parent(), Q(::txt::kUnsavedQuestion));
+}
+
+void DesktopWindow::LogLine(const QString& text) const {
+    if (auto* dialog = dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG)))
+        dialog->AddLog((text + QStringLiteral("\r\n")).toStdString());
 }
 
 // ---- Attaching to the main dialog ----
@@ -242,9 +304,15 @@ void DesktopWindow::Warn(const QString& text) const {
     if (m_prompts.warn) m_prompts.warn(Parent(), text);
 }
 
-bool DesktopWindow::WriteFile(const QString& path, const std::string& content) const {
+bool DesktopWindow::WriteFile(const QString& path, const std::string& content,
+                              bool ownerOnly) const {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
+    // Set on the file being written, before anything is in it: the copy is never readable
+    // by others, not even for a moment.
+    const bool opened =
+        file.open(QIODevice::WriteOnly) &&
+        (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (!opened ||
         file.write(content.data(), static_cast<qint64>(content.size())) !=
             static_cast<qint64>(content.size()) ||
         !file.commit()) {
@@ -267,13 +335,16 @@ void DesktopWindow::SaveLogAs() {
     const QString path =
         m_prompts.saveFileName(Parent(), Q(txt::kSaveLogAs).remove(u'…'), Q(txt::kLogFiles));
     if (path.isEmpty()) return;
-    WriteFile(path, m_sessionLog.Contents());
+    WriteFile(path, m_sessionLog.Contents(), /*ownerOnly=*/true);
 }
 
 void DesktopWindow::OpenLogFolder() {
     const std::string folder = m_sessionLog.Folder();
     if (folder.empty()) return Warn(Q(txt::kNoSessionLog));
-    m_prompts.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    const QString path = QString::fromStdString(folder);
+    if (m_prompts.openUrl && m_prompts.openUrl(QUrl::fromLocalFile(path))) return;
+    // No launcher on this desktop: the path, in a message the user can copy it from.
+    if (m_prompts.inform) m_prompts.inform(Parent(), Q(txt::kLogFolderIs) + path);
 }
 
 void DesktopWindow::ExportParameters() {
@@ -286,7 +357,8 @@ void DesktopWindow::ExportParameters() {
     const QString path = m_prompts.saveFileName(Parent(), Q(txt::kExportParams).remove(u'…'),
                                                 Q(txt::kParamFiles));
     if (path.isEmpty()) return;
-    WriteFile(path, profile::DumpJson(profile::ParamRowsToJson(rows)) + "\n");
+    if (WriteFile(path, profile::DumpJson(profile::ParamRowsToJson(rows)) + "\n"))
+        LogLine(Q(txt::kExportedTo) + path);
 }
 
 void DesktopWindow::ImportParameters() {
@@ -313,12 +385,24 @@ void DesktopWindow::ImportParameters() {
             dialog->MarkEntryWanted(assignment.slot->slot);  // the file asks for it
         }
     }
+    LogLine(Q(txt::kImportedFrom) + path);
 }
 
 void DesktopWindow::ChooseLanguage(LanguageChoice choice) {
     if (choice == m_settings.Language()) return;
     m_settings.SetLanguage(choice);
-    if (m_prompts.inform) m_prompts.inform(Parent(), Q(txt::kLanguageChanged));
+    if (!m_prompts.inform) return;
+    // In the window's language, and in the one picked when that differs: the user who picks a
+    // language may not read the window's.
+    QString text = Q(txt::kLanguageChanged);
+    const bool pickedChinese = IsChineseLangId(
+        DesktopSettings::LangIdOf(choice).value_or(platform::SystemDefaultLangId()));
+    if (pickedChinese != g_bChinese.load()) {
+        text += QStringLiteral("\n") +
+                QString::fromUtf8(pickedChinese ? txt::kLanguageChanged.chinese
+                                                : txt::kLanguageChanged.english);
+    }
+    m_prompts.inform(Parent(), text);
 }
 
 }  // namespace desktop

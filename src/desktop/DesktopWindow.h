@@ -21,6 +21,7 @@
 
 #include "app/DialogObserver.h"
 #include "desktop/DesktopSettings.h"
+#include "desktop/QtTextGaps.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/posix/SessionLogFile.h"
 
@@ -44,6 +45,10 @@ struct Prompts {
     std::function<void(QWidget* parent, const QString& text)> warn;
     std::function<void(QWidget* parent, const QString& text)> inform;
     std::function<bool(const QUrl& url)> openUrl;
+    // A question with Yes and No; No is the default, so Enter and Esc answer it. True: Yes.
+    std::function<bool(QWidget* parent, const QString& text)> confirm;
+    // Save, Discard or Cancel; Cancel is the default and Esc's answer.
+    std::function<DialogObserver::UnsavedChoice(QWidget* parent, const QString& text)> askUnsaved;
 };
 
 // Qt's file dialogs, message boxes and QDesktopServices.
@@ -60,8 +65,9 @@ public:
 
     // The language the user picked for the dialog; nothing: the system's.
     std::optional<uint16_t> LangIdOverride() const;
-    // Loads Qt's own Chinese texts (context menus, file dialogs) when the dialog will be
-    // Chinese. Before the dialog is created.
+    // Qt's own texts (context menus, file dialogs, message boxes) and its formats in the
+    // dialog's language: Qt's Chinese catalogue when the dialog will be Chinese, none
+    // otherwise (English, also on a Chinese system). Before the dialog is created.
     void InstallQtTranslations();
     DialogObserver* Observer() { return this; }
     // Tests: the screen's free area to fit the window into, in place of the screen's.
@@ -88,6 +94,10 @@ public:
 
 private:
     void OnLogAdded(const std::string& text) override;
+    bool ConfirmFactory(const std::string& port) override;
+    UnsavedChoice AskUnsavedEdits() override;
+    // Appends a line to the dialog's log (and so to the session log).
+    void LogLine(const QString& text) const;
 
     void AddWindowMenu(platform::QtDialogWindow& window);
     void AddLogMenu(QWidget* pane);
@@ -96,7 +106,8 @@ private:
     bool RefuseWhileBusy();
     QWidget* Parent() const;
     void Warn(const QString& text) const;
-    bool WriteFile(const QString& path, const std::string& content) const;
+    // ownerOnly: readable by the user alone, as the session log it copies.
+    bool WriteFile(const QString& path, const std::string& content, bool ownerOnly = false) const;
 
     QObject m_context;  // of every connection made here: they end with this object
     QPointer<QObject> m_pWatcher;  // watches the window's showing and hiding
@@ -104,6 +115,7 @@ private:
     DesktopSettings m_settings;
     platform::SessionLogFile m_sessionLog;
     QTranslator m_qtTranslator;
+    QtTextGaps m_qtTextGaps;
     std::optional<QRect> m_availableOverride;
     platform::QtDialogView* m_pView = nullptr;     // the main dialog's, while m_pWindow lives
     QPointer<platform::QtDialogWindow> m_pWindow;  // its window

@@ -116,9 +116,9 @@ DialogTemplate MakeAboutBox() {
     icon.iconId = IDR_MAINFRAME;
     d.controls = {
         icon,
-        Control(-1, K::Static, kLeftLabel | platform::kStyleNoPrefix, "Quenlo 1.2.1 版", 40, 10,
-                119, 8),
-        Control(-1, K::Static, kLeftLabel, "版权所有 (C) 2026 Quenlo 开发者", 40, 25, 119, 8),
+        Control(IDC_ABOUT_VERSION, K::Static, kLeftLabel | platform::kStyleNoPrefix,
+                "Quenlo 1.2.1 版", 40, 10, 119, 8),
+        Control(IDC_ABOUT_NOTICE, K::Static, kLeftLabel, "版权所有 (C) 2026 Quenlo 开发者", 40, 25, 119, 8),
         Control(1, K::PushButton, kDefButton, "确定", 178, 7, 50, 14),
     };
     return d;

@@ -19,11 +19,6 @@ constexpr uint32_t kMaxPortNumber = 1024;
 constexpr uint32_t kQueueSize = 4096;
 constexpr uint32_t kReadDataStepMs = 10;
 
-// COMn is the n-th serial port, which Linux numbers from 0.
-std::string ComDevicePath(unsigned port) {
-    return "/dev/ttyS" + std::to_string(port - 1);
-}
-
 bool ValidLine(const platform::SerialLineSettings& line) {
     if (line.baud < 110 || line.byteSize < 5 || line.byteSize > 8) return false;
     if (line.parity < NOPARITY || line.parity > SPACEPARITY) return false;
@@ -32,6 +27,11 @@ bool ValidLine(const platform::SerialLineSettings& line) {
 }
 
 }  // namespace
+
+// COMn is the n-th serial port, which Linux numbers from 0.
+std::string CSerial::ComDevicePath(unsigned port) {
+    return "/dev/ttyS" + std::to_string(port - 1);
+}
 
 struct CSerial::Impl {
     explicit Impl(std::shared_ptr<platform::SerialDriver> serialDriver)

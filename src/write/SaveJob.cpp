@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
@@ -201,17 +202,28 @@ void CConfigDlg::OnOK() {
     StartJob(&CConfigDlg::SaveThread);
 }
 
-unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
-    if (!dialog->EntriesFitTheirSlots()) return 0;
+std::vector<CConfigDlg::PendingWrite> CConfigDlg::PendingWrites() {
+    std::vector<PendingWrite> writes;
     bool hexSmsChecked = false;
     for (const SaveRow& row : kSaveRows) {
         // Encoding of HEX SMS matters to the device only in HEX SMS mode.
         if (row.slot == PARAM_ENCODE_HEX && !hexSmsChecked) continue;
-        const std::optional<std::string> entry = row.read(*dialog);
+        std::optional<std::string> entry = row.read(*this);
         if (row.slot == PARAM_HEX_SMS) hexSmsChecked = entry == "1";
         if (!entry) continue;
-        if (!dialog->EntryNeedsWrite(row.slot, *entry)) continue;
-        dialog->WriteParam(entry->c_str(), row.slot);
+        if (!EntryNeedsWrite(row.slot, *entry)) continue;
+        writes.push_back({row.slot, std::move(*entry)});
+    }
+    return writes;
+}
+
+unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
+    if (!dialog->EntriesFitTheirSlots()) return 0;
+    const std::vector<PendingWrite> writes = dialog->PendingWrites();
+    // A Save that sends nothing still says so: the form already holds what the unit holds.
+    if (writes.empty()) dialog->AddLog(txt::kNothingToSave.Pick());
+    for (const PendingWrite& write : writes) {
+        dialog->WriteParam(write.entry.c_str(), write.slot);
     }
     return 0;
 }

@@ -120,7 +120,8 @@ TEST_F(FormAndLogTest, SystemMenuOpensAboutBoxForCommands16To31Only) {
     ASSERT_EQ(menu.size(), 2u);
     EXPECT_TRUE(menu[0].separator);
     EXPECT_EQ(menu[1].command, IDM_ABOUTBOX);
-    EXPECT_EQ(menu[1].text, res::LoadString(IDS_ABOUTBOX));
+    // The resource's text on a Chinese system, its English one here.
+    EXPECT_EQ(menu[1].text, txt::kAboutMenu.english);
 
     platform::HeadlessDialogUser about(IDD_ABOUTBOX);
     ASSERT_TRUE(user().ChooseSystemMenuItem(IDM_ABOUTBOX, /*post=*/true));

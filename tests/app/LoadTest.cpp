@@ -38,22 +38,33 @@ TEST_F(LoadTest, LoadLogsTheReportAndShowsTheDevicesNewValues) {
     EXPECT_EQ(std::string(g_ParamTable[PARAM_WORK_MODE].value), "CSD");
 }
 
-TEST_F(LoadTest, LoadWithoutADeviceFailsAndLeavesTheFormAlone) {
+TEST_F(LoadTest, LoadWithThePortClosedSaysToOpenItAndLeavesTheFormAlone) {
     ASSERT_TRUE(StartDialog());
     user().Retype(IDC_EDIT_RETRY, "4");
     ASSERT_TRUE(user().Click(IDC_BUTTON_LOAD));
+    // Said at once: no job, no grey buttons.
+    EXPECT_FALSE(dialog().IsJobRunning());
     for (const int id : {IDOK, IDCANCEL, IDC_BUTTON_CLEAR, IDC_BUTTON_LOAD, IDC_BUTTON_FACTORY}) {
-        EXPECT_FALSE(user().IsEnabled(id)) << id;
+        EXPECT_TRUE(user().IsEnabled(id)) << id;
     }
-    EXPECT_TRUE(user().IsEnabled(IDC_BUTTON_OPEN));
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Log(), "loading failed\r\n");
+    EXPECT_EQ(Log(), "The port is not open: open the port first; nothing was sent\r\n");
     EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "4");
     EXPECT_EQ(dialog().m_pEnterThread.load(), 0u);
 }
 
+// A unit whose reports are cut too short to be shown: every Load fails.
+SimOptions UnitWithShortReports() {
+    SimOptions options = QuickSimOptions();
+    options.faults.reportSize = 60;
+    return options;
+}
+
 TEST_F(LoadTest, ChineseFailureLineEndsWithAnEmptyLine) {
     ASSERT_TRUE(StartDialog(kChinese));
+    ASSERT_TRUE(StartSimulator(UnitWithShortReports()));
+    ASSERT_TRUE(ClickOpen());
+    ASSERT_TRUE(WaitIdle());
+    user().Click(IDC_BUTTON_CLEAR);
     ASSERT_TRUE(user().Click(IDC_BUTTON_LOAD));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Log(), "装载DTU设备的配置参数失败\r\n\r\n");
@@ -100,6 +111,10 @@ TEST_F(LoadTest, ShortReportIsShownAfterTheTimeOutAndTooShortOneFails) {
 
 TEST_F(LoadTest, ClicksQueuedBeforeTheButtonsGreyStartOneJob) {
     ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(StartSimulator(UnitWithShortReports()));
+    ASSERT_TRUE(ClickOpen());
+    ASSERT_TRUE(WaitIdle());
+    user().Click(IDC_BUTTON_CLEAR);
     // Two clicks that were both queued before the first one was handled.
     const uintptr_t click = MakeCommandWParam(IDC_BUTTON_LOAD, platform::BN_CLICKED);
     ASSERT_TRUE(dialog().PostMessage(platform::WM_COMMAND, click));

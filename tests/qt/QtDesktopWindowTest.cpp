@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibraryInfo>
@@ -14,18 +23,23 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "QtFormFixture.h"
+#include "app/CAboutDlg.h"
 #include "app/ControlIds.h"
+#include "app/Texts.h"
 #include "desktop/DesktopTexts.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/ScreenFit.h"
+#include "ports/PortListSource.h"
 #include "profile/SlotAssignment.h"
 #include "profile/SlotNames.h"
+#include "res/ResourceIds.h"
 
 namespace qttest {
 namespace {
@@ -92,7 +106,15 @@ protected:
         };
         prompts.openUrl = [this](const QUrl& url) {
             m_openedUrls.push_back(url);
-            return true;
+            return m_urlOpens;
+        };
+        prompts.confirm = [this](QWidget*, const QString& text) {
+            m_questions.push_back(text.toStdString());
+            return m_confirmAnswer;
+        };
+        prompts.askUnsaved = [this](QWidget*, const QString& text) {
+            m_questions.push_back(text.toStdString());
+            return m_unsavedAnswer;
         };
         m_desktop = std::make_unique<DesktopWindow>(Path("state/quenlo"), prompts);
         m_views.SetViewCreatedHook(
@@ -128,6 +150,10 @@ protected:
     std::vector<std::string> m_warnings;
     std::vector<std::string> m_notes;
     std::vector<QUrl> m_openedUrls;
+    bool m_urlOpens = true;
+    std::vector<std::string> m_questions;
+    bool m_confirmAnswer = false;
+    DialogObserver::UnsavedChoice m_unsavedAnswer = DialogObserver::UnsavedChoice::Cancel;
 };
 
 TEST_F(QtDesktopWindowTest, SessionFileKeepsEveryLogLineAndTheLogMenuSavesIt) {
@@ -310,6 +336,330 @@ TEST_F(QtDesktopWindowTest, OnANormalScreenTheLayoutIsTheTemplatesAndNothingScro
     EXPECT_EQ(window->size(), view().Form()->size());
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+}
+
+// A wheel notch over target, as a mouse or a touch pad gives it (negative: down).
+void Wheel(QWidget* target, int notches) {
+    const QPointF pos = target->rect().center();
+    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+TEST_F(QtDesktopWindowTest, TheWheelScrollsTheFormAndChangesOnlyTheFocusedBox) {
+    m_desktop->SetAvailableAreaOverride(QRect(0, 0, 800, 480));
+    ASSERT_TRUE(StartDialog());
+    Pump(50);
+    view().Window()->activateWindow();
+    QScrollBar* bar = view().Window()->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    view().SetCurSel(IDC_COMBO_WORKMODE, 2);
+    view().SetText(IDC_COMBO_BAUD, "115200");
+    view().SetCurSel(IDC_COMBO_SERMODE, 1);
+    view().SetCurSel(IDC_COMBO_DEBUGLEVEL, 1);
+    view().SetCurSel(IDC_COMBO_KEYREAD, 1);
+    widget(IDC_EDIT_RETRY)->setFocus();
+    for (int id : {IDC_COMBO_WORKMODE, IDC_COMBO_BAUD, IDC_COMBO_SERMODE, IDC_COMBO_DEBUGLEVEL,
+                   IDC_COMBO_KEYREAD, IDC_COMBO_PORT}) {
+        auto* combo = widget<QComboBox>(id);
+        const QString before = combo->currentText();
+        bar->setValue(0);
+        Wheel(combo, -1);
+        EXPECT_EQ(combo->currentText(), before) << id;
+        EXPECT_GT(bar->value(), 0) << id << ": the form scrolls instead";
+        EXPECT_FALSE(combo->hasFocus()) << id;
+    }
+    // With the focus the box takes the wheel, as the user asked by focusing it.
+    auto* mode = widget<QComboBox>(IDC_COMBO_WORKMODE);
+    mode->setFocus();
+    ASSERT_TRUE(mode->hasFocus());
+    Wheel(mode, -1);
+    EXPECT_EQ(mode->currentIndex(), 3);
+}
+
+TEST_F(QtDesktopWindowTest, FactoryAsksFirstAndNoSendsNothing) {
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    const std::string logBefore = Log();
+    m_confirmAnswer = false;
+    Click(IDC_BUTTON_FACTORY);
+    // Enter on the focused button asks as the click does.
+    widget(IDC_BUTTON_FACTORY)->setFocus();
+    QTest::keyClick(widget(IDC_BUTTON_FACTORY), Qt::Key_Return);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[0].rfind("Restore the factory configuration of the unit on " +
+                                       m_sim->PortPath() + "?", 0),
+              0u)
+        << m_questions[0];
+    EXPECT_NE(m_questions[0].find("peer phone"), std::string::npos);
+    EXPECT_FALSE(m_dialog->IsJobRunning());
+    Pump(200);
+    EXPECT_EQ(m_sim->Received().find("at+factory"), std::string::npos);
+    EXPECT_EQ(Log(), logBefore);
+
+    m_confirmAnswer = true;
+    Click(IDC_BUTTON_FACTORY);
+    EXPECT_EQ(m_questions.size(), 3u);
+    ASSERT_TRUE(PumpUntil([this] { return Log().find("Factory Success") != std::string::npos; }))
+        << Log();
+    EXPECT_NE(m_sim->Received().find("at+factory"), std::string::npos);
+    EXPECT_TRUE(WaitIdle());
+}
+
+TEST_F(QtDesktopWindowTest, TheQuestionBoxesSafeAnswerIsTheDefault) {
+    // The real boxes: Enter and Esc on them answer No and Cancel; their buttons speak the
+    // dialog's language.
+    const desktop::Prompts prompts = desktop::StandardPrompts();
+    for (const bool chinese : {false, true}) {
+        g_bChinese = chinese;
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            std::vector<std::string> buttons;
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr) return;
+                for (QAbstractButton* button : box->buttons())
+                    buttons.push_back(button->text().toStdString());
+                QTest::keyClick(box, key);
+            });
+            answer.start(20);
+            EXPECT_FALSE(prompts.confirm(nullptr, QStringLiteral("?"))) << key;
+            EXPECT_EQ(prompts.askUnsaved(nullptr, QStringLiteral("?")),
+                      DialogObserver::UnsavedChoice::Cancel)
+                << key;
+            const std::vector<std::string> expected =
+                chinese ? std::vector<std::string>{"是(&Y)", "否(&N)", "保存(&S)", "不保存(&D)", "取消"}
+                        : std::vector<std::string>{"&Yes", "&No", "&Save", "&Discard", "Cancel"};
+            std::sort(buttons.begin(), buttons.end());
+            std::vector<std::string> sorted = expected;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(buttons, sorted) << chinese;
+        }
+    }
+    g_bChinese = false;
+}
+
+TEST_F(QtDesktopWindowTest, QuittingWithChangesNotSavedAsksFirst) {
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    auto esc = [this] { QTest::keyClick(widget(IDC_EDIT_LOG), Qt::Key_Escape); };
+    const std::string retry = view().GetText(IDC_EDIT_RETRY) == "7" ? "8" : "7";
+    Retype(IDC_EDIT_RETRY, retry);
+
+    m_unsavedAnswer = DialogObserver::UnsavedChoice::Cancel;
+    esc();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0], "The form holds changes not yet saved to the unit. Save them "
+                              "before quitting?");
+    EXPECT_FALSE(m_dialog->IsEnded());
+    // Quit asks as well.
+    Click(IDCANCEL);
+    EXPECT_EQ(m_questions.size(), 2u);
+    EXPECT_FALSE(m_dialog->IsEnded());
+
+    // Save: the change goes to the unit, then the window closes.
+    m_unsavedAnswer = DialogObserver::UnsavedChoice::Save;
+    esc();
+    EXPECT_FALSE(m_dialog->IsEnded());
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->IsEnded(); })) << Log();
+    EXPECT_NE(m_sim->Received().find("AT+RETRY=" + retry), std::string::npos);
+    EXPECT_NE(Log().find("set retry times sucessfully"), std::string::npos);
+}
+
+TEST_F(QtDesktopWindowTest, QuittingWithoutChangesOrDiscardingThemQuitsAtOnce) {
+    for (const bool edited : {false, true}) {
+        ASSERT_TRUE(StartDialog());
+        ASSERT_TRUE(LoadFromSimulator()) << Log();
+        if (edited) Retype(IDC_EDIT_KEYVALUE, "zz9");
+        m_unsavedAnswer = DialogObserver::UnsavedChoice::Discard;
+        QTest::keyClick(widget(IDC_EDIT_LOG), Qt::Key_Escape);
+        EXPECT_TRUE(m_dialog->IsEnded()) << edited;
+        EXPECT_EQ(m_questions.size(), edited ? 1u : 0u);
+        EXPECT_EQ(m_sim->Received().find("zz9"), std::string::npos);
+        DestroyDialog();
+        m_sim.reset();
+        m_questions.clear();
+    }
+}
+
+TEST_F(QtDesktopWindowTest, WhileAJobRunsEscAndTheCloseBoxSayWhyInTheTitle) {
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    QWidget* window = view().Window();
+    const QString plain = window->windowTitle();
+    Retype(IDC_EDIT_RETRY, "6");
+    Click(IDC_BUTTON_LOAD);
+    ASSERT_TRUE(m_dialog->IsJobRunning());
+    QTest::keyClick(widget(IDC_EDIT_LOG), Qt::Key_Escape);
+    EXPECT_FALSE(m_dialog->IsEnded());
+    EXPECT_EQ(window->windowTitle(),
+              plain + " - A job is running and Quit waits for it: close the port to stop the job");
+    window->setWindowTitle(plain);
+    window->close();  // the close box
+    EXPECT_FALSE(m_dialog->IsEnded());
+    EXPECT_NE(window->windowTitle(), plain);
+    EXPECT_TRUE(m_questions.empty());
+    // The job's end takes the notice away.
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(window->windowTitle(), plain);
+}
+
+TEST_F(QtDesktopWindowTest, CommandsWithThePortClosedSayToOpenItAndSendNothing) {
+    const struct {
+        uint16_t langId;
+        const char* line;
+    } cases[] = {
+        {kEnglish, "The port is not open: open the port first; nothing was sent\r\n"},
+        {kChinese, "串口未打开：请先打开串口，未发送任何命令\r\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(StartDialog(c.langId));
+        Pump(20);
+        for (int id : {IDOK, IDC_BUTTON_LOAD, IDC_BUTTON_FACTORY}) {
+            const std::string before = Log();
+            Click(id);
+            EXPECT_EQ(Log().substr(before.size()), c.line) << id;
+            EXPECT_FALSE(m_dialog->IsJobRunning()) << id;
+            EXPECT_TRUE(widget(IDOK)->isEnabled()) << id;
+        }
+        EXPECT_TRUE(m_questions.empty());
+        DestroyDialog();
+    }
+}
+
+TEST_F(QtDesktopWindowTest, TheWindowsQuestionsAndAboutBoxSpeakItsLanguage) {
+    const struct {
+        uint16_t langId;
+        const char* aboutEntry;
+        const char* aboutCaption;
+        const char* aboutButton;
+        const char* factoryStart;
+        const char* unsavedStart;
+    } cases[] = {
+        {kEnglish, "&About Quenlo...", "About Quenlo", "OK",
+         "Restore the factory configuration of the unit on COM3?", "The form holds changes"},
+        {kChinese, "关于 Quenlo(&A)...", "关于 Quenlo", "确定", "恢复 COM3 上设备的出厂配置？",
+         "表单中有尚未保存"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(StartDialog(c.langId));
+        const QList<QAction*> entries = view().Window()->SystemMenu().actions();
+        ASSERT_FALSE(entries.isEmpty());
+        EXPECT_EQ(entries.back()->text().toStdString(), c.aboutEntry);
+        {
+            CAboutDlg about;
+            ASSERT_TRUE(about.Create());
+            EXPECT_EQ(about.GetWindowText(), c.aboutCaption);
+            EXPECT_EQ(about.GetView()->GetText(IDOK), c.aboutButton);
+            EXPECT_EQ(about.GetView()->GetText(IDC_ABOUT_VERSION).find("Quenlo"), 0u);
+            about.DestroyWindow();
+        }
+        m_desktop->Observer()->ConfirmFactory("COM3");
+        m_desktop->Observer()->AskUnsavedEdits();
+        ASSERT_EQ(m_questions.size(), 2u);
+        EXPECT_EQ(m_questions[0].rfind(c.factoryStart, 0), 0u) << m_questions[0];
+        EXPECT_EQ(m_questions[1].rfind(c.unsavedStart, 0), 0u) << m_questions[1];
+        m_questions.clear();
+        DestroyDialog();
+    }
+}
+
+TEST_F(QtDesktopWindowTest, QtsFileDialogTextsFollowTheDialogsLanguage) {
+    const QString folder = QStringLiteral("Folder");
+    auto type = [] {
+        return QCoreApplication::translate("QAbstractFileIconProvider", "Folder",
+                                           "All other platforms");
+    };
+    m_desktop->ChooseLanguage(LanguageChoice::English);
+    MakeDesktop();
+    m_desktop->InstallQtTranslations();
+    EXPECT_EQ(type(), folder);
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    m_desktop->ChooseLanguage(LanguageChoice::Chinese);
+    MakeDesktop();
+    m_desktop->InstallQtTranslations();
+    EXPECT_EQ(type().toStdString(), "文件夹");
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    m_desktop.reset();
+    EXPECT_EQ(type(), folder);
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(QtDesktopWindowTest, TheSmallThingsLeaveATrace) {
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+
+    // Save with nothing changed.
+    std::string before = Log();
+    Click(IDOK);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Log().substr(before.size()), "Nothing to save: the form holds the unit's values\r\n");
+
+    // Export and import: one line each, naming the file.
+    m_nextFile = Dir("unit.json");
+    before = Log();
+    m_desktop->ExportParameters();
+    EXPECT_EQ(Log().substr(before.size()),
+              "Parameters exported to " + Path("unit.json") + "\r\n");
+    before = Log();
+    m_desktop->ImportParameters();
+    EXPECT_EQ(Log().substr(before.size()),
+              "Parameters imported (press Save to write them) from " + Path("unit.json") + "\r\n");
+    EXPECT_TRUE(m_warnings.empty());
+
+    // A copy of the session log is the user's alone, as the session log is.
+    m_nextFile = Dir("copy.log");
+    m_desktop->SaveLogAs();
+    struct stat info {};
+    ASSERT_EQ(::stat(Path("copy.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // No program could show the log folder: its path is shown, to copy.
+    m_urlOpens = false;
+    m_desktop->OpenLogFolder();
+    ASSERT_EQ(m_notes.size(), 1u);
+    EXPECT_NE(m_notes[0].find(Path("state/quenlo")), std::string::npos) << m_notes[0];
+}
+
+// Reports the lists it is given, as the port watcher would.
+class ListedPorts final : public ports::PortListSource {
+public:
+    bool Start(Listener listener) override {
+        m_listener = std::move(listener);
+        return true;
+    }
+    void Stop() override { m_listener = nullptr; }
+    void Report(const std::vector<ports::PortInfo>& list) {
+        if (m_listener) m_listener(list);
+    }
+
+private:
+    Listener m_listener;
+};
+
+TEST_F(QtDesktopWindowTest, ABuiltInPortIsListedOnceAsItsComName) {
+    ListedPorts source;
+    m_pPortSource = &source;
+    ASSERT_TRUE(StartDialog());
+    ports::PortInfo uart;
+    uart.path = "/dev/ttyS0";
+    uart.description = "16550A UART";
+    ports::PortInfo usb;
+    usb.path = "/dev/ttyUSB0";
+    source.Report({uart, usb});
+    auto* box = widget<QComboBox>(IDC_COMBO_PORT);
+    ASSERT_TRUE(PumpUntil([&] { return box->count() == 11; })) << box->count();
+    EXPECT_EQ(box->itemText(10).toStdString(), "/dev/ttyUSB0");
+    EXPECT_EQ(box->findText(QStringLiteral("/dev/ttyS0")), -1);
+    EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString().toStdString(),
+              "/dev/ttyS0\n16550A UART");
+    EXPECT_TRUE(box->itemData(1, Qt::ToolTipRole).toString().isEmpty());
+    // Gone again: COM1 stays, without the device's details.
+    source.Report({usb});
+    ASSERT_TRUE(PumpUntil([&] { return box->itemData(0, Qt::ToolTipRole).toString().isEmpty(); }));
+    EXPECT_EQ(box->count(), 11);
+    DestroyDialog();
+    m_pPortSource = nullptr;
 }
 
 TEST(ScreenFitTest, PlacesTheFrameOnTheFreeArea) {

@@ -132,14 +132,16 @@ TEST_F(QtDialogViewTest, EnterEscAndTheCloseBoxBecomeTheDialogsCommands) {
     EXPECT_EQ(Sent(), (Sends{{IDCANCEL, BN_CLICKED}, {static_cast<int>(SC_CLOSE), 0xFFFF}}));
     EXPECT_TRUE(view->IsVisible());
 
-    // Neither key acts while its button is disabled; nor does a click.
+    // Neither key clicks its button while that is disabled; nor does a click. Esc is then
+    // refused as the close box is: the dialog gets the close box, which it refuses (and can
+    // say why).
     view->Enable(IDOK, false);
     view->Enable(IDCANCEL, false);
     view->SetFocus(kEdit);
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Escape);
     QTest::mouseClick(view->Widget(IDOK), Qt::LeftButton);
-    EXPECT_EQ(Sent(), Sends{});
+    EXPECT_EQ(Sent(), (Sends{{static_cast<int>(SC_CLOSE), 0xFFFF}}));
 }
 
 TEST_F(QtDialogViewTest, ChecksToggleOnlyWhenAutomatic) {

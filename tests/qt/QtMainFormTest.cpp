@@ -220,7 +220,7 @@ TEST_F(QtMainFormTest, LogPaneScrollsToItsEndAndTakesTheFocus) {
 }
 
 TEST_F(QtMainFormTest, ContextMenuOpensTheAboutBox) {
-    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(StartDialog(kChinese));
     platform::QtDialogWindow* window = view().Window();
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_EQ(window->windowIcon().availableSizes().size(), 2);

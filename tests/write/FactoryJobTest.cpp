@@ -98,7 +98,7 @@ TEST_F(FactoryJobTest, PortClosedBeforehandSendsNothing) {
 
     Mark();
     ASSERT_TRUE(RunJob(IDC_BUTTON_FACTORY));
-    EXPECT_EQ(LogSince(), "AT+FACTORY...\r\n");
+    EXPECT_EQ(LogSince(), "The port is not open: open the port first; nothing was sent\r\n");
     EXPECT_EQ(WireSince(), "");
     EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "7");
 }

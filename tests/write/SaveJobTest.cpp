@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(SaveJobTest, NothingChangedSendsAndLogsNothing) {
+TEST_F(SaveJobTest, NothingChangedSendsNothingAndSaysSo) {
     ASSERT_TRUE(StartConfigured());
     ASSERT_NO_FATAL_FAILURE(ExpectSaveDoesNothing());
     for (int id : {IDOK, IDC_BUTTON_CLEAR, IDC_BUTTON_LOAD, IDCANCEL, IDC_BUTTON_FACTORY}) {
@@ -37,17 +37,15 @@ TEST_F(SaveJobTest, NothingChangedSendsAndLogsNothing) {
     }
 }
 
-// Right after start nothing has been read: every stored value is empty, the key-read box has
-// no selection, and the port is closed. Only what the user changed is tried, and it fails.
-TEST_F(SaveJobTest, BeforeAnyReportOnlyTheUsersEditIsTried) {
+// Right after start the port is closed: Save says at once that it must be opened, edit or not,
+// and tries nothing.
+TEST_F(SaveJobTest, WithThePortClosedSaveSaysToOpenIt) {
     ASSERT_TRUE(StartDialog(kEnglish, writetest::QuickWriteTimings()));
-    ASSERT_EQ(user().CurSel(IDC_COMBO_KEYREAD), -1);
     ASSERT_TRUE(Save());
-    EXPECT_EQ(Log(), "");
-
     ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, "5"));
     ASSERT_TRUE(Save());
-    EXPECT_EQ(Log(), "at+retry=5\r\nset retry times failed\r\n\r\n");
+    const std::string line = "The port is not open: open the port first; nothing was sent\r\n";
+    EXPECT_EQ(Log(), line + line);
     EXPECT_EQ(Stored(PARAM_RETRY), "");
 }
 
@@ -89,7 +87,7 @@ struct EntryCase {
     int controlId;
     std::string typed;
     int slot;
-    std::string log;   // added by the save; empty: nothing
+    std::string log;   // added by the save; empty: the line that there was nothing to save
     std::string wire;  // received by the unit
     std::string stored;
 };
@@ -103,7 +101,7 @@ TEST_P(SaveEntryRuleTest, ComparesEchoesSendsAndStores) {
 
     Mark();
     ASSERT_TRUE(Save());
-    EXPECT_EQ(LogSince(), c.log);
+    EXPECT_EQ(LogSince(), c.log.empty() ? std::string(txt::kNothingToSave.Pick()) : c.log);
     EXPECT_EQ(WireSince(), c.wire);
     EXPECT_EQ(Stored(c.slot), c.stored);
     EXPECT_EQ(user().Text(c.controlId), c.typed);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/ControlIds.h"
+#include "app/Texts.h"
 #include "params/ParamTable.h"
 #include "platform/dialog/DialogConstants.h"
 #include "support/DialogFixture.h"
@@ -59,11 +60,11 @@ protected:
     bool RunJob(int buttonId) { return user().Click(buttonId) && WaitIdle(); }
     bool Save() { return RunJob(IDOK); }
 
-    // Saves and expects that the save neither logged nor sent anything.
+    // Saves and expects that the save sent nothing and logged only that there was nothing.
     void ExpectSaveDoesNothing() {
         Mark();
         ASSERT_TRUE(Save());
-        EXPECT_EQ(LogSince(), "");
+        EXPECT_EQ(LogSince(), txt::kNothingToSave.Pick());
         EXPECT_EQ(WireSince(), "");
     }
 

@@ -16,6 +16,7 @@
 #include "platform/dialog/DialogConstants.h"
 #include "platform/qt/QtControlBuilder.h"
 #include "platform/qt/QtIconImages.h"
+#include "platform/qt/QtWheelGuard.h"
 
 namespace platform {
 
@@ -134,6 +135,8 @@ void QtDialogView::BuildControls() {
     }
     for (Control& control : m_controls) {
         ConnectControl(control);
+        // Every control the template gives: the wheel changes a value only with the focus.
+        QtWheelGuard::Guard(control.widget);
         m_pWindow->WatchKeysOf(control.widget);
         for (QWidget* inner : control.widget->findChildren<QWidget*>()) {
             m_pWindow->WatchKeysOf(inner);
@@ -528,7 +531,9 @@ void QtDialogView::OnEnterKey() {
 }
 
 void QtDialogView::OnEscapeKey() {
-    if (HasControl(IDCANCEL) && !IsEnabled(IDCANCEL)) return;
+    // With Cancel grey, Esc is refused as the close box is: the dialog gets the close box's
+    // command, which it refuses (and may say why) instead of a click on a grey button.
+    if (HasControl(IDCANCEL) && !IsEnabled(IDCANCEL)) return Deliver(WM_SYSCOMMAND, SC_CLOSE);
     DeliverCommand(IDCANCEL, BN_CLICKED);
 }
 

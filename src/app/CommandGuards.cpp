@@ -1,0 +1,67 @@
+// What keeps a hurried hand from changing the unit or losing work: commands that need the open
+// port, the question before a factory reset, the question before quitting with changes the unit
+// does not hold, and the title's word on why Quit waits while a job runs.
+
+#include "app/CConfigDlg.h"
+#include "app/Texts.h"
+
+bool CConfigDlg::RequireOpenPort() {
+    if (m_Serial.IsOpen()) return true;
+    // Said at once, instead of a command that cannot go out and a time-out after it.
+    AddLog(txt::kOpenPortFirst.Pick());
+    return false;
+}
+
+void CConfigDlg::OnFactoryButton() {
+    if (IsJobRunning() || !RequireOpenPort()) return;
+    DialogObserver* observer = m_pObserver.load();
+    if (observer != nullptr && !observer->ConfirmFactory(m_comboPort.GetWindowText())) return;
+    OnFactory();
+}
+
+bool CConfigDlg::HasUnsavedEdits() {
+    // Before the form was first filled from a unit it shows nothing the unit holds.
+    bool filled = false;
+    {
+        std::lock_guard lock(m_shownMutex);
+        for (const auto& entry : m_shownEntries) filled = filled || entry.has_value();
+    }
+    return filled && !PendingWrites().empty();
+}
+
+bool CConfigDlg::MayQuitWithEdits() {
+    DialogObserver* observer = m_pObserver.load();
+    if (observer == nullptr || !HasUnsavedEdits()) return true;
+    switch (observer->AskUnsavedEdits()) {
+        case DialogObserver::UnsavedChoice::Discard:
+            return true;
+        case DialogObserver::UnsavedChoice::Cancel:
+            return false;
+        case DialogObserver::UnsavedChoice::Save:
+            break;
+    }
+    // The dialog closes when the save job ends with nothing left to write; a write the unit
+    // did not confirm keeps it open, with the failure in the log.
+    m_bQuitAfterSave = StartJob(&CConfigDlg::SaveThread);
+    return false;
+}
+
+void CConfigDlg::ShowBusyNotice() {
+    m_strCaption = m_strPlainCaption + " - " + txt::kNoQuitWhileBusy.Pick();
+    ShowCaption();
+}
+
+void CConfigDlg::ClearBusyNotice() {
+    if (m_strCaption == m_strPlainCaption) return;
+    m_strCaption = m_strPlainCaption;
+    ShowCaption();
+}
+
+void CConfigDlg::ShowCaption() {
+    // The waiting status, when shown, is built on m_strCaption.
+    if (m_waitStartMs) {
+        ShowWaitStatus();
+    } else {
+        SetWindowText(m_strCaption);
+    }
+}
