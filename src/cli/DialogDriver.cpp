@@ -154,19 +154,22 @@ void DialogDriver::OnReportTaken(bool complete) {
     m_bReportIncomplete = !complete;
 }
 
-void DialogDriver::OnParamWritten(int slot, bool confirmed) {
+void DialogDriver::OnParamWritten(int slot, SlotOutcome outcome) {
     std::lock_guard lock(m_writesMutex);
-    m_writes.push_back({slot, confirmed});
+    m_writes.push_back({slot, outcome == SlotOutcome::Confirmed, outcome});
 }
 
 DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutMs,
                                                 bool interruptible) {
     const auto idle = [&] { return !m_dialog->IsJobRunning(); };
     const auto stopAsked = [&] { return interruptible && Interrupted(); };
-    platform::Ui().WaitPumping([&] { return idle() || m_bDeviceGone || stopAsked(); },
+    // A wait that cannot be interrupted (the end of a stop) lets the job record the outcome of
+    // what it had under way, even after the device went away: its waits end at once then.
+    const auto gone = [&] { return interruptible && m_bDeviceGone; };
+    platform::Ui().WaitPumping([&] { return idle() || gone() || stopAsked(); },
                                timeoutMs.value_or(platform::kInfinite));
     // A job that the device's going away ended has ended at once: that is why it is idle.
-    if (m_bDeviceGone) return WaitEnd::DeviceGone;
+    if (gone()) return WaitEnd::DeviceGone;
     if (idle()) return WaitEnd::Idle;
     return stopAsked() ? WaitEnd::Interrupted : WaitEnd::TimedOut;
 }

@@ -52,6 +52,7 @@ enum class EntryStage {
 struct WriteOutcome {
     int slot = 0;
     bool confirmed = false;
+    SlotOutcome outcome = SlotOutcome::NotSent;
 };
 
 class DialogDriver : private DialogObserver {
@@ -96,7 +97,7 @@ private:
     void OnReportTaken(bool complete) override;
     // Ok when a complete report filled the form since shownBefore reports had been shown.
     ExitCode LoadResult(int shownBefore) const;
-    void OnParamWritten(int slot, bool confirmed) override;
+    void OnParamWritten(int slot, SlotOutcome outcome) override;
 
     // Sleeps until no job runs, at most timeoutMs when given; interruptible when asked. Ends
     // at once when the device went away. The dialog wakes the wait when its job gate frees;

@@ -61,33 +61,29 @@ void CConfigDlg::OnLoad() {
 }
 
 unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
-    const uint64_t generation = CurrentJobGeneration();
-    dialog->ArmReply(generation, EXPECT_REPORT);
-    dialog->SendForOpening(generation,
-                           [dialog] { return dialog->m_AtCmd.AtShow(dialog->m_Serial); });
-    const WaitOutcome outcome = dialog->WaitReply(generation, dialog->m_timings.reportMs);
-    // A wait ended by closing the port is no report: the table and form stay as they were.
+    using Outcome = CommandExchange::Outcome;
+    const CommandExchange::Answer report = dialog->SendCommand(
+        Step::Report, dialog->m_timings.reportMs,
+        [dialog] { return dialog->m_AtCmd.AtShow(dialog->m_Serial); });
+    // A wait ended by closing the port, or by the unit restarting, is no report: the table and
+    // form stay as they were.
     const bool failed =
-        outcome == WaitOutcome::Stopped ||
-        (outcome != WaitOutcome::Reply && dialog->m_RxBuf.Length() < kMinReportChars);
+        report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted ||
+        report.outcome == Outcome::Refused ||
+        (report.outcome != Outcome::Confirmed && report.text.size() < kMinReportChars);
     if (failed) {
         dialog->AddLog(txt::kLoadFailed.Pick());
-        if (outcome == WaitOutcome::TimedOut) dialog->SettleLine();
         // Arms the boot-prompt watch again.
         dialog->m_pEnterThread = 0;
         return 0;
     }
-    dialog->TakeReport(outcome == WaitOutcome::Reply);
+    dialog->TakeReport(report.text, report.outcome == Outcome::Confirmed);
     return 0;
 }
 
-void CConfigDlg::TakeReport(bool complete) {
-    char report[RxCollector::kCapacity + 1] = {};
-    m_RxBuf.Copy(report, sizeof report);
+void CConfigDlg::TakeReport(const std::string& report, bool complete) {
     AddLog(DecodeDeviceLines(report) + "\r\n");
-    m_AtCmd.ParseReport(report, ParamTable());
+    m_AtCmd.ParseReport(report.c_str(), ParamTable());
     ShowParams(ParamTable());
     if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
-    // Whatever follows the report (or the rest of one cut short) must not meet the next command.
-    SettleLine();
 }
