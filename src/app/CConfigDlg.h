@@ -136,7 +136,13 @@ public:
     // job's opening through the exchange, and waits for the unit's result for it
     // (CommandExchange.h). group joins the tries of one step.
     CommandExchange::Answer SendCommand(Step step, uint32_t timeoutMs,
-                                        const std::function<bool()>& send, uint64_t group = 0);
+                                        const std::function<bool()>& send, uint64_t group = 0,
+                                        const std::function<void(const std::string&)>&
+                                            onReportEnd = nullptr);
+    // Job thread: asks for the report and shows it (TakeReport) as soon as its closing "OK"
+    // came; shows it again whole when more followed. The report's answer; shown tells whether
+    // the form was filled from it.
+    CommandExchange::Answer ReadReport(bool* shown);
     // Job thread: the unit has just announced configuration mode; the boot prompts seen so far
     // were part of that start, not restarts the job must stop for.
     void AcceptRestartsSoFar();

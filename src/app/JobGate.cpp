@@ -126,9 +126,9 @@ void CConfigDlg::AcceptRestartsSoFar() {
     t_jobRestarts = m_exchange.Restarts();
 }
 
-CommandExchange::Answer CConfigDlg::SendCommand(Step step, uint32_t timeoutMs,
-                                                const std::function<bool()>& send,
-                                                uint64_t group) {
+CommandExchange::Answer CConfigDlg::SendCommand(
+    Step step, uint32_t timeoutMs, const std::function<bool()>& send, uint64_t group,
+    const std::function<void(const std::string&)>& onReportEnd) {
     const uint64_t generation = CurrentJobGeneration();
     CommandExchange::Request request;
     request.session = generation;
@@ -138,6 +138,7 @@ CommandExchange::Answer CConfigDlg::SendCommand(Step step, uint32_t timeoutMs,
     request.report = step == Step::Report;
     request.clearLineFirst = step == Step::Write;
     request.group = group;
+    request.onReportEnd = onReportEnd;
     request.restarts = t_jobRestarts;
     return m_exchange.Run(request, [&] { return SendForOpening(generation, send); });
 }

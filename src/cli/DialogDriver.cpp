@@ -102,7 +102,7 @@ ExitCode DialogDriver::Save(const std::vector<SlotAssignment>& assignments) {
     if (const std::optional<ExitCode> stopped = WaitForJobEnd()) return *stopped;
     const std::vector<WriteOutcome> writes = Writes();
     const bool allConfirmed = std::all_of(writes.begin(), writes.end(),
-                                          [](const WriteOutcome& w) { return w.confirmed; });
+                                          [](const WriteOutcome& w) { return w.outcome == SlotOutcome::Confirmed; });
     return allConfirmed ? ExitCode::Ok : ExitCode::WriteNotConfirmed;
 }
 
@@ -156,7 +156,12 @@ void DialogDriver::OnReportTaken(bool complete) {
 
 void DialogDriver::OnParamWritten(int slot, SlotOutcome outcome) {
     std::lock_guard lock(m_writesMutex);
-    m_writes.push_back({slot, outcome == SlotOutcome::Confirmed, outcome});
+    for (WriteOutcome& write : m_writes) {
+        if (write.slot != slot) continue;
+        write.outcome = outcome;
+        return;
+    }
+    m_writes.push_back({slot, outcome});
 }
 
 DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutMs,

@@ -51,7 +51,6 @@ enum class EntryStage {
 
 struct WriteOutcome {
     int slot = 0;
-    bool confirmed = false;
     SlotOutcome outcome = SlotOutcome::NotSent;
 };
 
@@ -76,7 +75,8 @@ public:
 
     // The parameter table as the dialog last read or wrote it. Call while no job runs.
     std::vector<ParamRow> Params() const;
-    // The writes of the last Save, in the order the dialog made them.
+    // The writes of the last Save, in the order the dialog made them; a slot written again
+    // (a save that went on after the unit restarted) holds its last outcome.
     std::vector<WriteOutcome> Writes() const;
     // True when the last load (OpenAndLoad or Factory's reload) showed a report that was not
     // complete: the form holds what came within the time-out, and LoadFailed was returned.

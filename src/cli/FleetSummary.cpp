@@ -32,7 +32,8 @@ std::string WrittenText(const UnitOutcome& unit) {
     for (const WriteOutcome& write : unit.writes) {
         if (!text.empty()) text += ", ";
         text += SlotNameOf(write.slot).name;
-        if (!write.confirmed) text += std::string(" (") + SlotOutcomeName(write.outcome) + ")";
+        if (write.outcome != SlotOutcome::Confirmed)
+            text += std::string(" (") + SlotOutcomeName(write.outcome) + ")";
     }
     return text.empty() ? "-" : text;
 }

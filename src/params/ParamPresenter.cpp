@@ -61,24 +61,41 @@ void CConfigDlg::OnLoad() {
 }
 
 unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
-    using Outcome = CommandExchange::Outcome;
-    const CommandExchange::Answer report = dialog->SendCommand(
-        Step::Report, dialog->m_timings.reportMs,
-        [dialog] { return dialog->m_AtCmd.AtShow(dialog->m_Serial); });
-    // A wait ended by closing the port, or by the unit restarting, is no report: the table and
-    // form stay as they were.
-    const bool failed =
-        report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted ||
-        report.outcome == Outcome::Refused ||
-        (report.outcome != Outcome::Confirmed && report.text.size() < kMinReportChars);
-    if (failed) {
+    bool shown = false;
+    const CommandExchange::Answer report = dialog->ReadReport(&shown);
+    // The unit restarted: the configuration-mode entry that follows reads the report again.
+    if (report.outcome == CommandExchange::Outcome::Restarted) return 0;
+    // No report (a wait ended by closing the port is none): the table and form stay as they
+    // were.
+    if (!shown) {
         dialog->AddLog(txt::kLoadFailed.Pick());
         // Arms the boot-prompt watch again.
         dialog->m_pEnterThread = 0;
-        return 0;
     }
-    dialog->TakeReport(report.text, report.outcome == Outcome::Confirmed);
     return 0;
+}
+
+CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
+    using Outcome = CommandExchange::Outcome;
+    std::string taken;
+    const CommandExchange::Answer report = SendCommand(
+        Step::Report, m_timings.reportMs, [this] { return m_AtCmd.AtShow(m_Serial); }, 0,
+        [&](const std::string& text) {
+            TakeReport(text, true);
+            taken = text;
+        });
+    *shown = !taken.empty();
+    if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted ||
+        report.outcome == Outcome::Refused || report.text == taken)
+        return report;
+    // More came after an "OK" line: the report went on, and is shown whole now. A report that
+    // never ended is shown when it is long enough to hold values.
+    const bool complete = report.outcome == Outcome::Confirmed;
+    if (complete || report.text.size() >= kMinReportChars) {
+        TakeReport(report.text, complete);
+        *shown = true;
+    }
+    return report;
 }
 
 void CConfigDlg::TakeReport(const std::string& report, bool complete) {

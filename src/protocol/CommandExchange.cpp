@@ -257,6 +257,7 @@ CommandExchange::Answer CommandExchange::Run(const Request& request,
     const Clock::time_point start = Clock::now();
     const auto timeout = std::chrono::milliseconds(request.timeoutMs);
     owed->lastByteAt = std::max(owed->lastByteAt, start);
+    bool endTold = false;
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (owed->result) {
@@ -276,6 +277,15 @@ CommandExchange::Answer CommandExchange::Run(const Request& request,
             answer.outcome = EndOutcomeLocked(request.session, restartsAtStart);
             RemoveLocked(owed);
             break;
+        }
+        if (owed->report && request.onReportEnd && !endTold && owed->okAfterMarker &&
+            Trimmed(m_line).empty()) {
+            endTold = true;
+            const std::string report = owed->text;
+            lock.unlock();
+            request.onReportEnd(report);
+            lock.lock();
+            continue;
         }
         if (owed->report && ReportCompleteLocked(*owed, now)) {
             answer.outcome = Outcome::Confirmed;

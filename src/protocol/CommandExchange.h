@@ -59,6 +59,10 @@ public:
         // Restarts() when the caller last knew the unit to be in configuration mode: a restart
         // since then ends the call at once with Restarted, before anything is sent.
         uint64_t restarts = 0;
+        // A report: called on the waiting thread with the report as soon as its closing "OK"
+        // came, before the quiet time that confirms the end, so the report can be shown
+        // without waiting for it. Null for none.
+        std::function<void(const std::string& report)> onReportEnd;
     };
     struct Answer {
         Outcome outcome = Outcome::Stopped;

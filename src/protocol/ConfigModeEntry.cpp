@@ -320,18 +320,16 @@ bool CConfigDlg::RunEnterConfig() {
     AddLog(txt::kTestAtOk.Pick());
     AddLog(txt::kLoadingConfig.Pick());
 
-    const CommandExchange::Answer report =
-        SendCommand(Step::Report, m_timings.reportMs, [&] { return m_AtCmd.AtShow(m_Serial); });
+    bool shown = false;
+    const CommandExchange::Answer report = ReadReport(&shown);
     using Outcome = CommandExchange::Outcome;
     if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted)
         return ClearEnterMark();
-    // A device gone is judged as a time-out now: what came is all that will come.
-    if (report.outcome == Outcome::Refused ||
-        (report.outcome != Outcome::Confirmed && report.text.size() < kMinReportChars)) {
+    // A device gone is judged as a time-out: what came is all that will come.
+    if (!shown) {
         AddLog(txt::kEnterLoadFailed.Pick());
         return ClearEnterMark();
     }
     // The job stays marked: a later boot prompt starts no job by itself.
-    TakeReport(report.text, report.outcome == Outcome::Confirmed);
     return true;
 }

@@ -120,7 +120,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
                                         SummaryRow(out, healthy)[3]}))
         << out;
     EXPECT_EQ(SummaryRow(out, refusing)[1], "not confirmed") << out;
-    EXPECT_EQ(SummaryRow(out, refusing)[2], "retry (not confirmed), key-value") << out;
+    EXPECT_EQ(SummaryRow(out, refusing)[2], "retry (refused), key-value") << out;
     EXPECT_EQ(SummaryRow(out, silent)[1], "no configuration mode") << out;
     EXPECT_EQ(SummaryRow(out, dying)[1], "gone") << out;
     EXPECT_EQ(SimState("healthy")["parameters"]["retryTimes"], 5);

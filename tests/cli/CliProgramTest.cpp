@@ -158,7 +158,7 @@ TEST_F(CliProgramTest, RefusalOfALateUnitIsReportedAsSuch) {
     EXPECT_EQ(RunCli({"--port", port, "--lang", "en", "set", "baud=9600"}, &out, &err),
               kWriteNotConfirmed)
         << err;
-    EXPECT_NE(out.find("baud  not confirmed"), std::string::npos) << out;
+    EXPECT_NE(out.find("baud  refused"), std::string::npos) << out;
     EXPECT_NE(err.find("set baud rate failed\r\n"), std::string::npos) << err;
     EXPECT_EQ(SimState()["parameters"]["baudRate"], 115200);
 }
