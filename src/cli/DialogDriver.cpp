@@ -66,6 +66,17 @@ ExitCode DialogDriver::OpenAndLoad() {
     }
     // A successful opening starts the configuration-mode job within the click.
     if (!m_dialog->IsJobRunning()) return ExitCode::PortNotOpened;
+    if (const std::optional<ExitCode> stopped = WaitForConfigMode()) return *stopped;
+    return LoadResult(shownBefore);
+}
+
+ExitCode DialogDriver::LoadResult(int shownBefore) const {
+    if (m_nParamsShown.load() <= shownBefore || m_bReportIncomplete.load())
+        return ExitCode::LoadFailed;
+    return ExitCode::Ok;
+}
+
+std::optional<ExitCode> DialogDriver::WaitForConfigMode() {
     switch (WaitForIdle(m_settings.configTimeoutMs)) {
         case WaitEnd::TimedOut:
             m_error = "no configuration mode within the time-out";
@@ -77,16 +88,13 @@ ExitCode DialogDriver::OpenAndLoad() {
         case WaitEnd::Idle:
             break;
     }
-    return LoadResult(shownBefore);
-}
-
-ExitCode DialogDriver::LoadResult(int shownBefore) const {
-    if (m_nParamsShown.load() <= shownBefore || m_bReportIncomplete.load())
-        return ExitCode::LoadFailed;
-    return ExitCode::Ok;
+    return std::nullopt;
 }
 
 ExitCode DialogDriver::Save(const std::vector<SlotAssignment>& assignments) {
+    // A unit that restarted is being brought into configuration mode again: its report fills
+    // the form first, and the values go into the form after it.
+    if (const std::optional<ExitCode> stopped = WaitForConfigMode()) return *stopped;
     for (const SlotAssignment& assignment : assignments) {
         if (!PutIntoControl(assignment)) return ExitCode::Usage;
         m_dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
@@ -107,6 +115,7 @@ ExitCode DialogDriver::Save(const std::vector<SlotAssignment>& assignments) {
 }
 
 ExitCode DialogDriver::Factory() {
+    if (const std::optional<ExitCode> stopped = WaitForConfigMode()) return *stopped;
     m_bFactoryConfirmed = false;
     m_bReportIncomplete = false;
     const int shownBefore = m_nParamsShown.load();

@@ -106,6 +106,9 @@ private:
     // Waits for the job to end; the exit code when Ctrl-C or the device's going away ended the
     // wait instead (the port is then closed).
     std::optional<ExitCode> WaitForJobEnd();
+    // Waits, within the configuration time-out, until no job runs (the configuration-mode job
+    // of an opening or of a restart has ended); the exit code when that failed.
+    std::optional<ExitCode> WaitForConfigMode();
     bool Interrupted() const;
     // Closes the port and lets the job end: the answer to Ctrl-C and to the time-out.
     ExitCode StopWith(ExitCode code);
