@@ -192,9 +192,8 @@ void PrintWrites(const Options& options, const cli::DialogDriver& driver) {
     nlohmann::ordered_json written = nlohmann::ordered_json::object();
     for (const cli::WriteOutcome& write : driver.Writes()) {
         const char* name = profile::SlotNameOf(write.slot).name;
-        written[name] = write.confirmed;
-        if (!options.json)
-            std::cout << name << "  " << (write.confirmed ? "confirmed" : "not confirmed") << "\n";
+        written[name] = SlotOutcomeName(write.outcome);
+        if (!options.json) std::cout << name << "  " << SlotOutcomeName(write.outcome) << "\n";
     }
     if (options.json) std::cout << DumpJson(written) << "\n";
     // Before the closing of the port logs its line on standard error.

@@ -15,6 +15,8 @@ CConfigDlg::CConfigDlg(std::shared_ptr<platform::SerialDriver> serialDriver)
     // What each command put on the line, so that its echo is never taken for its answer.
     m_Serial.SetCommandSentListener(
         [this](const char* data, uint32_t length) { m_RxBuf.NoteSent(data, length); });
+    m_exchange.SetUnexpectedListener([this](const std::string& line) { OnUnexpectedAnswer(line); });
+    m_exchange.SetRestartListener([this] { OnUnitRestarted(); });
 }
 
 CConfigDlg::~CConfigDlg() {
@@ -90,6 +92,10 @@ bool CConfigDlg::OnInitDialog() {
     m_Serial.SetEventMask(EV_DEFAULT_MASK & ~EV_TXEMPTY);
     m_RxBuf.ResetLength();
     m_hRespEvent.ResetEvent();
+    CommandExchange::Limits limits;
+    limits.reportQuietMs = m_timings.settleQuietMs;
+    limits.reportOverallMs = m_timings.reportOverallMs;
+    m_exchange.SetLimits(limits);
 
     ApplyLanguage(g_bChinese);
     StartFollowingPorts();

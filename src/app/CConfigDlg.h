@@ -12,17 +12,19 @@
 // nothing; the job's end enables them again and frees the gate in one step on the window thread.
 // The factory job hands the gate on to the Load job it starts (HandJobTo).
 //
-// Port openings. Every opening and closing of the port starts a new generation. A job captures
-// the generation it was started in and the port's opening; a wait that the closing of the port
-// ended is not a reply (WaitReply answers Stopped), a job never sends on an opening other than
-// its own (SendForOpening binds it to its opening), and it never touches the received text once
-// its opening is over (ArmReply), so a job told to stop by a close never acts on a port a quick
-// reopening opens nor throws away what the new opening receives. Closing never waits for a job:
-// it wakes a write or pause under way, which then fails at once. There is no separate closing
-// flag: "the port was closed since the job started" is IsStopped.
+// Port openings. Every opening and closing of the port starts a new generation, which is also
+// the exchange's session. A job captures the generation it was started in and the port's
+// opening; a wait that the closing of the port ended is not a reply (Stopped), and a job never
+// sends on an opening other than its own (SendForOpening binds it to its opening), so a job
+// told to stop by a close never acts on a port a quick reopening opens. Closing never waits
+// for a job: it wakes a write, pause or wait under way, which then fails at once. There is no
+// separate closing flag: "the port was closed since the job started" is IsStopped.
 //
-// A device that goes away (a pulled adapter) ends every wait of its opening at once: WaitReply
-// answers DeviceGone, and the jobs go on as after a time-out, without waiting it out.
+// Commands and their answers go through m_exchange (CommandExchange.h): results are whole
+// lines, each owed to one command, and a write waits until no earlier answer is owed.
+//
+// A device that goes away (a pulled adapter) ends every wait of its opening at once
+// (DeviceGone), and the jobs go on as after a time-out, without waiting it out.
 //
 // Destruction. The destructor closes the port (which stops every job at its next wait), waits
 // for the job threads, pumping the window thread's messages if it runs there, and only then
@@ -51,6 +53,7 @@
 #include "platform/dialog/CEdit.h"
 #include "ports/PortListSource.h"
 #include "protocol/CAtCommand.h"
+#include "protocol/CommandExchange.h"
 #include "protocol/RxCollector.h"
 #include "serial/CSerial.h"
 
@@ -125,24 +128,29 @@ public:
     bool IsStopped(uint64_t generation) const;
     // True when the device of generation's opening went away.
     bool IsDeviceGone(uint64_t generation) const;
-    // Starts the wait for the answer to the command about to be sent: empty text, and only what
-    // is read after the command's own purge counts. Nothing is touched when the port was closed
-    // or reopened since generation (the text of a newer opening is left alone); false then.
-    bool ArmReply(uint64_t generation, ExpectState expect);
-    // Waits for the armed reply (ArmReply before sending) at most timeoutMs.
+    // Waits for the reply armed on m_RxBuf (the announcement of configuration mode) at most
+    // timeoutMs.
     WaitOutcome WaitReply(uint64_t generation, uint32_t timeoutMs);
-    // Job thread: waits until the line has been quiet for a moment (bounded), then empties the
-    // collected text: no part of an answer still arriving can be taken for the next command's
-    // answer. Does nothing once the job's opening is over.
-    void SettleLine();
+    // What a command is to the exchange: a write waits until no earlier answer is owed.
+    enum class Step { Command, Write, Report };
+    // Job thread: sends one command (send: a CAtCommand builder on m_Serial) bound to the
+    // job's opening through the exchange, and waits for the unit's result for it
+    // (CommandExchange.h). group joins the tries of one step.
+    CommandExchange::Answer SendCommand(Step step, uint32_t timeoutMs,
+                                        const std::function<bool()>& send, uint64_t group = 0,
+                                        const std::function<void(const std::string&)>&
+                                            onReportEnd = nullptr);
+    // Job thread: asks for the report and shows it (TakeReport) as soon as its closing "OK"
+    // came; shows it again whole when more followed. The report's answer; shown tells whether
+    // the form was filled from it.
+    CommandExchange::Answer ReadReport(bool* shown);
+    // Job thread: the unit has just announced configuration mode; the boot prompts seen so far
+    // were part of that start, not restarts the job must stop for.
+    void AcceptRestartsSoFar();
     // Runs send (a CAtCommand builder on m_Serial) bound to the calling job's opening: false
     // without calling it when the port was closed or reopened since generation, and every step
     // of it fails at once when that happens while it runs.
     bool SendForOpening(uint64_t generation, const std::function<bool()>& send);
-    // Job thread: sleeps ms on the job's opening; ends at once, false, when the port is closed
-    // (also by the destructor).
-    bool PauseMs(uint32_t ms);
-
     // A write the save job would make: the slot and the form's entry for it.
     struct PendingWrite {
         int slot;
@@ -163,6 +171,9 @@ public:
     // a confirmed one; any other slot: nothing is done and the slot number is returned. text is
     // the form's (UTF-8); the unit gets it in its own character set (EntryEncoding).
     int WriteParam(const char* text, int slot);
+    // WriteParam's result when the job's opening ended (port closed, device gone, unit
+    // restarted): nothing more can be sent.
+    static constexpr int kWriteStopped = -1;
     // The character set in which a text entered for slot goes to the unit: the one given here
     // (a file that names the unit's own), else the one the slot's stored text was read in, else
     // the one of any other stored text that is not plain ASCII, else UTF-8. Any thread.
@@ -189,8 +200,11 @@ public:
 
     // ----- Members -----
     platform::Event m_hRespEvent{platform::Event::Reset::Manual};  // before m_RxBuf
-    // The received text (m_RxBuf), its length (m_nRxLen) and the expect state (m_nExpect).
+    // The received text (m_RxBuf), its length (m_nRxLen) and the expect state (m_nExpect):
+    // the boot prompt and the announcement of configuration mode.
     RxCollector m_RxBuf{m_hRespEvent};
+    // Every command and its result: framed result lines, owed answers, whole reports.
+    CommandExchange m_exchange;
     // The pending configuration-mode job's id; 0 when none is pending. Only compared with 0 by
     // the boot-prompt watch; a job clears it only while it still holds its own id.
     std::atomic<uint64_t> m_pEnterThread{0};
@@ -257,6 +271,20 @@ private:
     // is free (a reopening while an earlier job is still ending).
     void StartEnterJob();
     void WatchBootPrompt();
+    // Window thread: the unit's boot prompt came while the port was open and nothing waited
+    // for it: logs the restart and brings the unit into configuration mode again.
+    void OnUnitRestarted();
+    // Starts the boot-key timer (window thread).
+    void StartBootKeys();
+    // Job thread, after the configuration-mode entry: a Save that the unit's restart cut short
+    // goes on with its entries put back into the form; false when there was none.
+    bool ResumeSave(bool entered);
+    // The save job's entries, read when the unit restarted under it.
+    void KeepEntriesForResume(const std::vector<int>& notSent);
+    std::mutex m_resumeMutex;  // guards m_resumeEntries and m_resumeNotSent
+    std::vector<std::pair<int, std::string>> m_resumeEntries;
+    std::vector<int> m_resumeNotSent;
+    bool m_bBootKeysOn = false;  // window thread only
     // Stops the boot-key timer and the waiting status (window thread).
     void StopBootKeys();
     // The window's title tells how long the unit's boot prompt has been awaited, from the
@@ -285,10 +313,11 @@ private:
     // The destructor's first step: no new job, the port closed, every wait woken.
     void StopJobsForDestruction();
     static uint64_t CurrentJobId();
-    // Clears m_pEnterThread when it still names the calling configuration-mode job.
-    void ClearEnterMark();
-    // The configuration-mode job's steps after the device announced configuration mode.
-    void RunEnterConfig();
+    // Clears m_pEnterThread when it still names the calling configuration-mode job; false.
+    bool ClearEnterMark();
+    // The configuration-mode job's steps after the device announced configuration mode; true
+    // when the report was shown.
+    bool RunEnterConfig();
     // Window thread: stops the boot-key timer unless generation was closed meanwhile.
     void KillBootKeyTimer(uint64_t generation);
 
@@ -302,10 +331,16 @@ private:
     // as missing, the form's parameter controls are emptied and the log says to Load.
     void ShowStaleParams();
     void ForgetWantedEntries();
+    // WriteParam, telling what became of the write (also when nothing was sent).
+    int WriteSlot(const char* text, int slot, SlotOutcome* outcome);
+    // WriteSlot's result when the unit restarted under the write.
+    static constexpr int kWriteRestarted = -2;
 
     // Shared by the configuration-mode entry and the Load job: logs, parses and shows the
-    // collected report (complete: its closing "OK" came), then lets the line settle.
-    void TakeReport(bool complete);
+    // report (complete: its closing "OK" came).
+    void TakeReport(const std::string& report, bool complete);
+    // Window thread: a result line that no command was owed is logged.
+    void OnUnexpectedAnswer(const std::string& line);
 
     JobTimings m_timings;
     std::optional<uint16_t> m_langIdOverride;
@@ -345,6 +380,7 @@ private:
     std::atomic<bool> m_bJobRunning{false};
     std::atomic<bool> m_bEnterPending{false};
     std::atomic<uint64_t> m_nLastJobId{0};
+    std::atomic<uint64_t> m_nLastStepGroup{0};  // numbers the steps whose tries share answers
     std::mutex m_jobMutex;  // guards m_jobThreads
     std::vector<platform::Thread> m_jobThreads;
     // Job threads that have not yet finished their work; the last one wakes WaitForJobThreads.

@@ -8,6 +8,29 @@
 
 #include <string>
 
+// What became of one parameter write.
+enum class SlotOutcome {
+    Confirmed,    // the unit answered "OK" to it
+    Refused,      // the unit answered with an error line
+    Unconfirmed,  // sent, but no answer of the unit's own to it in time
+    NotSent,      // never put on the line
+};
+
+// The name the command line gives each outcome.
+inline const char* SlotOutcomeName(SlotOutcome outcome) {
+    switch (outcome) {
+        case SlotOutcome::Confirmed:
+            return "confirmed";
+        case SlotOutcome::Refused:
+            return "refused";
+        case SlotOutcome::Unconfirmed:
+            return "unconfirmed";
+        case SlotOutcome::NotSent:
+            return "not sent";
+    }
+    return "not sent";
+}
+
 class DialogObserver {
 public:
     virtual ~DialogObserver() = default;
@@ -19,8 +42,8 @@ public:
     // On the calling job's thread, after the form was filled from a report: whether the report
     // was complete (its closing "OK" came) or only long enough to be shown after its time-out.
     virtual void OnReportTaken(bool /*complete*/) {}
-    // On the save job's thread: WriteParam ended for slot; confirmed when the device answered.
-    virtual void OnParamWritten(int /*slot*/, bool /*confirmed*/) {}
+    // On the save job's thread, before the outcome is logged: what became of slot's write.
+    virtual void OnParamWritten(int /*slot*/, SlotOutcome /*outcome*/) {}
 
     // On the window thread, Factory pressed with port open: true to reset the unit.
     virtual bool ConfirmFactory(const std::string& /*port*/) { return true; }

@@ -12,6 +12,8 @@ thread_local uint64_t t_jobGeneration = 0;
 thread_local uint64_t t_jobId = 0;
 thread_local uint64_t t_jobOpening = 0;
 thread_local bool t_jobHandedOver = false;
+// The unit's restarts the job knows of: one after these ends its commands (Restarted).
+thread_local uint64_t t_jobRestarts = 0;
 
 }  // namespace
 
@@ -73,6 +75,7 @@ void CConfigDlg::RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation)
     t_jobGeneration = generation;
     t_jobId = jobId;
     t_jobHandedOver = false;
+    t_jobRestarts = m_exchange.Restarts();
     routine(this);
     if (t_jobHandedOver) return;
     if (!platform::Ui().Invoke([this] { EndJobOnWindowThread(); })) m_bJobRunning = false;
@@ -104,20 +107,6 @@ bool CConfigDlg::IsDeviceGone(uint64_t generation) const {
     return generation != 0 && m_nGoneGeneration.load() == generation;
 }
 
-bool CConfigDlg::ArmReply(uint64_t generation, ExpectState expect) {
-    std::lock_guard lock(m_armMutex);
-    if (IsStopped(generation)) return false;
-    m_RxBuf.ArmForCommand(expect, m_Serial.InputEpoch());
-    return true;
-}
-
-void CConfigDlg::SettleLine() {
-    // A job whose opening is over leaves the text alone: it may be a newer opening's already.
-    // The closing wakes a wait under way (WakeWaiters).
-    if (IsStopped(CurrentJobGeneration())) return;
-    m_RxBuf.WaitQuiet(m_timings.settleQuietMs, m_timings.settleMaxMs);
-}
-
 CConfigDlg::WaitOutcome CConfigDlg::WaitReply(uint64_t generation, uint32_t timeoutMs) {
     // A closing bumps the generation before it signals the event, so a wait it ends (or a reset
     // by Arm that came after its signal) is seen as stopped here. The device going away signals
@@ -140,9 +129,25 @@ bool CConfigDlg::SendForOpening(uint64_t generation, const std::function<bool()>
     return send();
 }
 
-bool CConfigDlg::PauseMs(uint32_t ms) {
-    CSerial::OpeningScope scope(m_Serial, t_jobOpening);
-    return m_Serial.Pause(ms);
+void CConfigDlg::AcceptRestartsSoFar() {
+    t_jobRestarts = m_exchange.Restarts();
+}
+
+CommandExchange::Answer CConfigDlg::SendCommand(
+    Step step, uint32_t timeoutMs, const std::function<bool()>& send, uint64_t group,
+    const std::function<void(const std::string&)>& onReportEnd) {
+    const uint64_t generation = CurrentJobGeneration();
+    CommandExchange::Request request;
+    request.session = generation;
+    // Taken before the command's own purge: what is read after that purge may answer it.
+    request.inputEpoch = m_Serial.InputEpoch();
+    request.timeoutMs = timeoutMs;
+    request.report = step == Step::Report;
+    request.clearLineFirst = step == Step::Write;
+    request.group = group;
+    request.onReportEnd = onReportEnd;
+    request.restarts = t_jobRestarts;
+    return m_exchange.Run(request, [&] { return SendForOpening(generation, send); });
 }
 
 void CConfigDlg::StopJobsForDestruction() {

@@ -16,9 +16,9 @@ struct JobTimings {
     uint32_t writeMs = 5000;    // one parameter write
     uint32_t factoryMs = 5000;  // factory reset
     uint32_t pauseMs = 1000;    // after a confirmed write and a confirmed factory reset
-    // After a report and after an answer that timed out: how long the line must stay quiet
-    // before the next command, so that the rest of an answer cannot confirm it, and the most
-    // this settling may take.
+    // How long the line must stay quiet after a report's closing "OK" before the report counts
+    // as complete (more text means that it goes on).
     uint32_t settleQuietMs = 150;
-    uint32_t settleMaxMs = 3000;
+    // The most a report may take in all; reportMs counts from the last byte received.
+    uint32_t reportOverallMs = 60000;
 };

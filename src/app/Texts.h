@@ -56,6 +56,17 @@ inline constexpr TextPair kOpenNotSerial{"该设备不是串口\r\n", "The devic
 inline constexpr TextPair kOpenOtherFailure{"无法打开该设备\r\n", "The device could not be opened\r\n"};
 inline constexpr TextPair kDeviceGone{"设备已断开连接，请关闭串口\r\n",
                                       "Device disconnected, please close the port\r\n"};
+// A final result ("OK", "ERROR") that no command sent was owed: it confirms nothing. Format
+// with the line in place of %s.
+inline constexpr TextPair kUnexpectedAnswer{"设备发来了未请求的应答：%s\r\n",
+                                            "unexpected answer from the DTU: %s\r\n"};
+// The unit's boot prompt came while the port was open: it is brought into configuration
+// mode again.
+inline constexpr TextPair kUnitRestarted{"设备已重新启动\r\n", "the unit restarted\r\n"};
+// A Save that stopped before every changed value was sent: format with their number in place
+// of %d and the commands, separated by commas, in place of %s.
+inline constexpr TextPair kValuesNotSent{"有 %d 个参数未发送：%s\r\n",
+                                         "%d value(s) not sent: %s\r\n"};
 
 // Entering configuration mode.
 inline constexpr TextPair kEnteredConfig{"          成功进入配置状态\r\n",

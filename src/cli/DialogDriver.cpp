@@ -75,6 +75,17 @@ ExitCode DialogDriver::OpenAndLoad() {
     }
     // A successful opening starts the configuration-mode job within the click.
     if (!m_dialog->IsJobRunning()) return ExitCode::PortNotOpened;
+    if (const std::optional<ExitCode> stopped = WaitForConfigMode()) return *stopped;
+    return LoadResult(shownBefore);
+}
+
+ExitCode DialogDriver::LoadResult(int shownBefore) const {
+    if (m_nParamsShown.load() <= shownBefore || m_bReportIncomplete.load())
+        return ExitCode::LoadFailed;
+    return ExitCode::Ok;
+}
+
+std::optional<ExitCode> DialogDriver::WaitForConfigMode() {
     switch (WaitForIdle(m_settings.configTimeoutMs)) {
         case WaitEnd::TimedOut:
             m_error = "no configuration mode within the time-out";
@@ -86,16 +97,13 @@ ExitCode DialogDriver::OpenAndLoad() {
         case WaitEnd::Idle:
             break;
     }
-    return LoadResult(shownBefore);
-}
-
-ExitCode DialogDriver::LoadResult(int shownBefore) const {
-    if (m_nParamsShown.load() <= shownBefore || m_bReportIncomplete.load())
-        return ExitCode::LoadFailed;
-    return ExitCode::Ok;
+    return std::nullopt;
 }
 
 ExitCode DialogDriver::Save(const std::vector<profile::SlotAssignment>& assignments) {
+    // A unit that restarted is being brought into configuration mode again: its report fills
+    // the form first, and the values go into the form after it.
+    if (const std::optional<ExitCode> stopped = WaitForConfigMode()) return *stopped;
     {
         std::lock_guard lock(m_writesMutex);
         m_writes.clear();
@@ -152,7 +160,7 @@ ExitCode DialogDriver::SaveOnce(const std::vector<profile::SlotAssignment>& assi
     if (const std::optional<ExitCode> stopped = RunButton(IDOK, "Save")) return *stopped;
     const std::vector<WriteOutcome> writes = Writes();
     const bool allConfirmed = std::all_of(writes.begin(), writes.end(),
-                                          [](const WriteOutcome& w) { return w.confirmed; });
+                                          [](const WriteOutcome& w) { return w.outcome == SlotOutcome::Confirmed; });
     return allConfirmed ? ExitCode::Ok : ExitCode::WriteNotConfirmed;
 }
 
@@ -176,6 +184,7 @@ ExitCode DialogDriver::Verify(const std::vector<profile::SlotAssignment>& assign
 }
 
 ExitCode DialogDriver::Factory() {
+    if (const std::optional<ExitCode> stopped = WaitForConfigMode()) return *stopped;
     m_bFactoryConfirmed = false;
     m_bReportIncomplete = false;
     const int shownBefore = m_nParamsShown.load();
@@ -222,19 +231,27 @@ void DialogDriver::OnReportTaken(bool complete) {
     m_bReportIncomplete = !complete;
 }
 
-void DialogDriver::OnParamWritten(int slot, bool confirmed) {
+void DialogDriver::OnParamWritten(int slot, SlotOutcome outcome) {
     std::lock_guard lock(m_writesMutex);
-    m_writes.push_back({slot, confirmed});
+    for (WriteOutcome& write : m_writes) {
+        if (write.slot != slot) continue;
+        write.outcome = outcome;
+        return;
+    }
+    m_writes.push_back({slot, outcome});
 }
 
 DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutMs,
                                                 bool interruptible) {
     const auto idle = [&] { return !m_dialog->IsJobRunning(); };
     const auto stopAsked = [&] { return interruptible && Interrupted(); };
-    platform::Ui().WaitPumping([&] { return idle() || m_bDeviceGone || stopAsked(); },
+    // A wait that cannot be interrupted (the end of a stop) lets the job record the outcome of
+    // what it had under way, even after the device went away: its waits end at once then.
+    const auto gone = [&] { return interruptible && m_bDeviceGone; };
+    platform::Ui().WaitPumping([&] { return idle() || gone() || stopAsked(); },
                                timeoutMs.value_or(platform::kInfinite));
     // A job that the device's going away ended has ended at once: that is why it is idle.
-    if (m_bDeviceGone) return WaitEnd::DeviceGone;
+    if (gone()) return WaitEnd::DeviceGone;
     if (idle()) return WaitEnd::Idle;
     return stopAsked() ? WaitEnd::Interrupted : WaitEnd::TimedOut;
 }

@@ -51,7 +51,7 @@ enum class EntryStage {
 
 struct WriteOutcome {
     int slot = 0;
-    bool confirmed = false;
+    SlotOutcome outcome = SlotOutcome::NotSent;
 };
 
 class DialogDriver : private DialogObserver {
@@ -79,7 +79,8 @@ public:
 
     // The parameter table as the dialog last read or wrote it. Call while no job runs.
     std::vector<profile::ParamRow> Params() const;
-    // The writes of the last Save, in the order the dialog made them.
+    // The writes of the last Save, in the order the dialog made them; a slot written again
+    // (a save that went on after the unit restarted) holds its last outcome.
     std::vector<WriteOutcome> Writes() const;
     // True when the last load (OpenAndLoad or Factory's reload) showed a report that was not
     // complete: the form holds what came within the time-out, and LoadFailed was returned.
@@ -105,7 +106,7 @@ private:
     void OnReportTaken(bool complete) override;
     // Ok when a complete report filled the form since shownBefore reports had been shown.
     ExitCode LoadResult(int shownBefore) const;
-    void OnParamWritten(int slot, bool confirmed) override;
+    void OnParamWritten(int slot, SlotOutcome outcome) override;
 
     // Sleeps until no job runs, at most timeoutMs when given; interruptible when asked. Ends
     // at once when the device went away. The dialog wakes the wait when its job gate frees;
@@ -117,6 +118,9 @@ private:
     // Clicks the button id (name: its caption in an error) and waits for the job it starts to
     // end; the exit code when it could not be clicked or the wait was stopped.
     std::optional<ExitCode> RunButton(int id, const char* name);
+    // Waits, within the configuration time-out, until no job runs (the configuration-mode job
+    // of an opening or of a restart has ended); the exit code when that failed.
+    std::optional<ExitCode> WaitForConfigMode();
     bool Interrupted() const;
     // Closes the port and lets the job end: the answer to Ctrl-C and to the time-out.
     ExitCode StopWith(ExitCode code);

@@ -32,7 +32,8 @@ std::string WrittenText(const UnitOutcome& unit) {
     for (const WriteOutcome& write : unit.writes) {
         if (!text.empty()) text += ", ";
         text += profile::SlotNameOf(write.slot).name;
-        if (!write.confirmed) text += " (not confirmed)";
+        if (write.outcome != SlotOutcome::Confirmed)
+            text += std::string(" (") + SlotOutcomeName(write.outcome) + ")";
     }
     return text.empty() ? "-" : text;
 }
@@ -87,7 +88,7 @@ nlohmann::ordered_json SummaryToJson(const std::vector<UnitOutcome>& units) {
     for (const UnitOutcome& unit : units) {
         nlohmann::ordered_json written = nlohmann::ordered_json::object();
         for (const WriteOutcome& write : unit.writes)
-            written[profile::SlotNameOf(write.slot).name] = write.confirmed;
+            written[profile::SlotNameOf(write.slot).name] = SlotOutcomeName(write.outcome);
         nlohmann::ordered_json entry = {
             {"port", unit.port},
             {"result", ResultWord(unit)},

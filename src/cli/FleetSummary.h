@@ -37,7 +37,7 @@ ExitCode WorstExitCode(const std::vector<UnitOutcome>& units);
 
 // Aligned columns under a heading: PORT RESULT WRITTEN TIME.
 std::string FormatSummaryTable(const std::vector<UnitOutcome>& units);
-// [{"port": ..., "result": ..., "exit": n, "seconds": s, "written": {name: confirmed},
+// [{"port": ..., "result": ..., "exit": n, "seconds": s, "written": {name: outcome},
 //   "parameters": {...} or null, "error": "..." when it failed}, ...]
 nlohmann::ordered_json SummaryToJson(const std::vector<UnitOutcome>& units);
 

@@ -62,35 +62,48 @@ void CConfigDlg::OnLoad() {
 }
 
 unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
-    const uint64_t generation = CurrentJobGeneration();
-    dialog->ArmReply(generation, EXPECT_REPORT);
-    dialog->SendForOpening(generation,
-                           [dialog] { return dialog->m_AtCmd.AtShow(dialog->m_Serial); });
-    const WaitOutcome outcome = dialog->WaitReply(generation, dialog->m_timings.reportMs);
-    // A wait ended by closing the port is no report: the table and form stay as they were.
-    const bool failed =
-        outcome == WaitOutcome::Stopped ||
-        (outcome != WaitOutcome::Reply && dialog->m_RxBuf.Length() < kMinReportChars);
-    if (failed) {
+    bool shown = false;
+    const CommandExchange::Answer report = dialog->ReadReport(&shown);
+    // The unit restarted: the configuration-mode entry that follows reads the report again.
+    if (report.outcome == CommandExchange::Outcome::Restarted) return 0;
+    // No report (a wait ended by closing the port is none): the table and form stay as they
+    // were.
+    if (!shown) {
         dialog->AddLog(txt::kLoadFailed.Pick());
         if (dialog->ParamsStale()) dialog->ShowStaleParams();
-        if (outcome == WaitOutcome::TimedOut) dialog->SettleLine();
         // Arms the boot-prompt watch again.
         dialog->m_pEnterThread = 0;
-        return 0;
     }
-    dialog->TakeReport(outcome == WaitOutcome::Reply);
     return 0;
 }
 
-void CConfigDlg::TakeReport(bool complete) {
-    char report[RxCollector::kCapacity + 1] = {};
-    m_RxBuf.Copy(report, sizeof report);
+CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
+    using Outcome = CommandExchange::Outcome;
+    std::string taken;
+    const CommandExchange::Answer report = SendCommand(
+        Step::Report, m_timings.reportMs, [this] { return m_AtCmd.AtShow(m_Serial); }, 0,
+        [&](const std::string& text) {
+            TakeReport(text, true);
+            taken = text;
+        });
+    *shown = !taken.empty();
+    if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted ||
+        report.outcome == Outcome::Refused || report.text == taken)
+        return report;
+    // More came after an "OK" line: the report went on, and is shown whole now. A report that
+    // never ended is shown when it is long enough to hold values.
+    const bool complete = report.outcome == Outcome::Confirmed;
+    if (complete || report.text.size() >= kMinReportChars) {
+        TakeReport(report.text, complete);
+        *shown = true;
+    }
+    return report;
+}
+
+void CConfigDlg::TakeReport(const std::string& report, bool complete) {
     AddLog(DecodeDeviceLines(report) + "\r\n");
     m_AtCmd.ParseReport(report, ParamTable());
     m_bParamsStale = false;
     ShowParams(ParamTable());
     if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
-    // Whatever follows the report (or the rest of one cut short) must not meet the next command.
-    SettleLine();
 }

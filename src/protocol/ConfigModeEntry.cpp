@@ -7,6 +7,7 @@
 
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
+#include "params/DeviceText.h"
 #include "platform/posix/DeviceGroup.h"
 
 namespace {
@@ -58,7 +59,7 @@ void CConfigDlg::ClosePort(bool byUser) {
         // The new generation is visible before anything wakes: a woken job sees that its
         // opening is over and does not take the wake-up for a reply.
         std::lock_guard lock(m_armMutex);
-        ++m_nPortGeneration;
+        m_exchange.BeginSession(++m_nPortGeneration);
     }
     // Wakes a job's write or pause under way on this opening, which then fails at once; the
     // closing does not wait for the job.
@@ -81,7 +82,7 @@ void CConfigDlg::OpenPort() {
         // What this opening receives is kept from its first byte until a job of this opening
         // takes it; a job of an earlier opening can no longer arm the collector (ArmReply).
         std::lock_guard lock(m_armMutex);
-        ++m_nPortGeneration;
+        m_exchange.BeginSession(++m_nPortGeneration);
         m_RxBuf.ResetLength();
     }
     opened = OpenSerialFromText(portText);
@@ -137,11 +138,17 @@ void CConfigDlg::LogOpenFailureHelp(const std::string& portText) {
 void CConfigDlg::StartEnterJob() {
     // An earlier job still ending keeps the gate; the new job follows it (EndJobOnWindowThread).
     if (!StartJob(&CConfigDlg::EnterConfigThread)) m_bEnterPending = true;
-    SetTimer(kBootKeyTimerId, m_timings.bootKeyPeriodMs);
+    StartBootKeys();
     StartWaitStatus();
 }
 
+void CConfigDlg::StartBootKeys() {
+    m_bBootKeysOn = true;
+    SetTimer(kBootKeyTimerId, m_timings.bootKeyPeriodMs);
+}
+
 void CConfigDlg::StopBootKeys() {
+    m_bBootKeysOn = false;
     KillTimer(kBootKeyTimerId);
     StopWaitStatus();
 }
@@ -189,15 +196,25 @@ void CConfigDlg::OnRxData() {
     uint64_t inputEpoch = 0;
     const uint32_t count = m_Serial.ReadAvailable(chunk, kRxChunk, kRxReadTimeoutMs, &inputEpoch);
     m_RxBuf.Append(count, chunk, inputEpoch);
+    m_exchange.Receive(chunk, count, inputEpoch);
     if (!m_RxBuf.Match()) WatchBootPrompt();
 }
 
 void CConfigDlg::WatchBootPrompt() {
     if (m_pEnterThread != 0 || IsJobRunning()) return;
     if (!m_RxBuf.ResetIfIdleAndContains(kBootPrompt)) return;
-    if (StartJob(&CConfigDlg::EnterConfigThread)) {
-        SetTimer(kBootKeyTimerId, m_timings.bootKeyPeriodMs);
-    }
+    if (StartJob(&CConfigDlg::EnterConfigThread)) StartBootKeys();
+}
+
+void CConfigDlg::OnUnitRestarted() {
+    // Boot keys going out: the unit's start is awaited already (the opening, or a restart).
+    if (!m_Serial.IsOpen() || m_bBootKeysOn || m_stopEvent.IsSet()) return;
+    AddLog(txt::kUnitRestarted.Pick());
+    // The announcement of the earlier start must not end the new wait for it.
+    m_RxBuf.ResetLength();
+    // A job under way ends at once (its commands end with Restarted); the entry follows it.
+    if (IsJobRunning() || !StartJob(&CConfigDlg::EnterConfigThread)) m_bEnterPending = true;
+    StartBootKeys();
 }
 
 intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
@@ -209,13 +226,19 @@ intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
     const uint64_t generation = m_nPortGeneration.load();
     if (m_nGoneGeneration.exchange(generation) == generation) return 0;
     AddLog(txt::kDeviceGone.Pick());
+    m_exchange.EndSession(generation);
     m_hRespEvent.Set();
     return 0;
 }
 
-void CConfigDlg::ClearEnterMark() {
+void CConfigDlg::OnUnexpectedAnswer(const std::string& line) {
+    AddLog(FormatWithText(txt::kUnexpectedAnswer.Pick(), DecodeDeviceLines(line)));
+}
+
+bool CConfigDlg::ClearEnterMark() {
     uint64_t own = CurrentJobId();
     m_pEnterThread.compare_exchange_strong(own, 0);
+    return false;
 }
 
 void CConfigDlg::KillBootKeyTimer(uint64_t generation) {
@@ -238,46 +261,55 @@ unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
     dialog->m_RxBuf.Match();
     // Without a time-out: the device announces configuration mode, the user closes the port or
     // the device goes away.
-    if (dialog->WaitReply(generation, platform::kInfinite) != WaitOutcome::Reply) return 0;
+    if (dialog->WaitReply(generation, platform::kInfinite) != WaitOutcome::Reply) {
+        dialog->ResumeSave(false);
+        return 0;
+    }
     dialog->KillBootKeyTimer(generation);
-    dialog->RunEnterConfig();
+    dialog->AcceptRestartsSoFar();
+    dialog->ResumeSave(dialog->RunEnterConfig());
     return 0;
 }
 
-void CConfigDlg::RunEnterConfig() {
+bool CConfigDlg::RunEnterConfig() {
     const uint64_t generation = CurrentJobGeneration();
-    // One wait per try, each on fresh text; Stopped ends the job quietly, true when a reply
-    // came. A try that timed out lets its late answer pass before the next try goes out.
-    auto tryCommand = [&](ExpectState expect, uint32_t timeoutMs, int tries,
-                          bool (CAtCommand::*command)(CSerial&), bool* stopped) {
+    // Up to tries tries of one step; true when the unit answered "OK" to one of them (a late
+    // answer to an earlier try counts: the step was done). *stopped when the port was closed
+    // or the unit restarted.
+    auto tryCommand = [&](uint32_t timeoutMs, int tries, bool (CAtCommand::*command)(CSerial&),
+                          bool* stopped) {
+        const uint64_t group = ++m_nLastStepGroup;
         for (int attempt = 0; attempt < tries; ++attempt) {
-            ArmReply(generation, expect);
-            SendForOpening(generation, [&] { return (m_AtCmd.*command)(m_Serial); });
-            const WaitOutcome outcome = WaitReply(generation, timeoutMs);
-            if (outcome == WaitOutcome::Reply) return true;
-            // The device went away: no further try can be answered, and the job's failure
-            // line comes at once instead of after every try's time-out.
-            if (outcome == WaitOutcome::DeviceGone) return false;
-            if (outcome == WaitOutcome::Stopped) {
-                *stopped = true;
-                return false;
+            const CommandExchange::Answer answer = SendCommand(
+                Step::Command, timeoutMs, [&] { return (m_AtCmd.*command)(m_Serial); }, group);
+            switch (answer.outcome) {
+                case CommandExchange::Outcome::Confirmed:
+                    return true;
+                case CommandExchange::Outcome::Refused:
+                case CommandExchange::Outcome::TimedOut:
+                    break;
+                // The device went away: no further try can be answered, and the job's failure
+                // line comes at once instead of after every try's time-out.
+                case CommandExchange::Outcome::DeviceGone:
+                    return false;
+                case CommandExchange::Outcome::Stopped:
+                case CommandExchange::Outcome::Restarted:
+                    *stopped = true;
+                    return false;
             }
-            SettleLine();
         }
         return false;
     };
     bool stopped = false;
     AddLog(txt::kEnteredConfig.Pick());
     AddLog(txt::kTestAt.Pick());
-    tryCommand(EXPECT_OK, m_timings.firstTestMs, m_timings.firstTestTries, &CAtCommand::AtTest,
-               &stopped);
+    tryCommand(m_timings.firstTestMs, m_timings.firstTestTries, &CAtCommand::AtTest, &stopped);
     if (!stopped) {
-        tryCommand(EXPECT_NOECHO_OK, m_timings.noEchoMs, m_timings.noEchoTries,
-                   &CAtCommand::AtNoEcho, &stopped);
+        tryCommand(m_timings.noEchoMs, m_timings.noEchoTries, &CAtCommand::AtNoEcho, &stopped);
     }
     bool answered = false;
     if (!stopped) {
-        answered = tryCommand(EXPECT_OK, m_timings.secondTestMs, m_timings.secondTestTries,
+        answered = tryCommand(m_timings.secondTestMs, m_timings.secondTestTries,
                               &CAtCommand::AtTest, &stopped);
     }
     if (stopped || IsStopped(generation)) return ClearEnterMark();
@@ -288,16 +320,16 @@ void CConfigDlg::RunEnterConfig() {
     AddLog(txt::kTestAtOk.Pick());
     AddLog(txt::kLoadingConfig.Pick());
 
-    ArmReply(generation, EXPECT_REPORT);
-    SendForOpening(generation, [&] { return m_AtCmd.AtShow(m_Serial); });
-    const WaitOutcome outcome = WaitReply(generation, m_timings.reportMs);
-    if (outcome == WaitOutcome::Stopped) return ClearEnterMark();
-    // A device gone is judged as a time-out now: what came is all that will come.
-    if (outcome != WaitOutcome::Reply && m_RxBuf.Length() < kMinReportChars) {
+    bool shown = false;
+    const CommandExchange::Answer report = ReadReport(&shown);
+    using Outcome = CommandExchange::Outcome;
+    if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted)
+        return ClearEnterMark();
+    // A device gone is judged as a time-out: what came is all that will come.
+    if (!shown) {
         AddLog(txt::kEnterLoadFailed.Pick());
-        SettleLine();
         return ClearEnterMark();
     }
     // The job stays marked: a later boot prompt starts no job by itself.
-    TakeReport(outcome == WaitOutcome::Reply);
+    return true;
 }

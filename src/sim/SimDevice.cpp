@@ -1,6 +1,8 @@
 #include "sim/SimDevice.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -84,6 +86,7 @@ void SimDevice::Receive(std::string_view bytes, uint64_t nowUs) {
         case SimPowerState::Booting:
             if (bytes.find('s') == std::string_view::npos) return;
             Enter(SimPowerState::Configuring);
+            m_replyLatencyMs = m_options.latencyMs;
             Reply(CommandList(), nowUs);
             return;
         case SimPowerState::Configuring:
@@ -99,9 +102,10 @@ void SimDevice::ReceiveWhileConfiguring(std::string_view bytes, uint64_t nowUs) 
     for (char c : bytes) {
         // The host keeps sending "s" until it has seen the command list; those are dropped.
         if (c == 's' && m_line.empty()) continue;
-        if (m_echo) echo += c;
+        if (m_echo) echo += EchoOf(c, m_echoCount++);
         if (c == '\n') continue;
         if (c == '\r') {
+            m_echoCount = 0;
             if (!echo.empty()) m_transmitter.Queue(std::exchange(echo, {}), nowUs);
             ExecuteLine(nowUs);
             continue;
@@ -115,6 +119,23 @@ void SimDevice::ReceiveWhileConfiguring(std::string_view bytes, uint64_t nowUs) 
     m_transmitter.Queue(std::move(echo), nowUs);
 }
 
+std::string SimDevice::EchoOf(char c, size_t echoCount) const {
+    const SimFaults& faults = m_options.faults;
+    if (c != '\r' && echoCount < faults.echoCut) return {};
+    if (faults.echoUpper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::string(1, c);
+}
+
+uint32_t SimDevice::LatencyMsFor(const std::string& name) const {
+    for (const std::string& entry : m_options.faults.latencyOn) {
+        const size_t equals = entry.rfind('=');
+        if (equals == std::string::npos) continue;
+        if (SimCommandInterpreter::NameOf(entry.substr(0, equals)) != name) continue;
+        return static_cast<uint32_t>(std::strtoul(entry.c_str() + equals + 1, nullptr, 10));
+    }
+    return m_options.latencyMs;
+}
+
 bool SimDevice::Listed(const std::vector<std::string>& commands, const std::string& name) const {
     return std::any_of(commands.begin(), commands.end(), [&](const std::string& command) {
         return SimCommandInterpreter::NameOf(command) == name;
@@ -126,6 +147,7 @@ void SimDevice::ExecuteLine(uint64_t nowUs) {
     const bool tooLong = std::exchange(m_lineTooLong, false);
     const std::string name = SimCommandInterpreter::NameOf(line);
     if (line.empty() || Listed(m_options.faults.ignore, name)) return;
+    m_replyLatencyMs = LatencyMsFor(name);
     if (tooLong || Listed(m_options.faults.errorOn, name)) {
         Answer({SimCommandResult::Kind::Error, {}, false}, nowUs);
         return;
@@ -149,6 +171,11 @@ void SimDevice::Answer(const SimCommandResult& result, uint64_t nowUs) {
             break;
         case Kind::Report:
             Reply(SimReportWriter::Write(m_parameters, ReportOptions(m_options.faults)), nowUs);
+            if (m_options.faults.extraOkAfterMs >= 0) {
+                m_transmitter.Queue("\r\nOK\r\n", m_transmitter.IdleAtUs(nowUs),
+                                    static_cast<uint64_t>(m_options.faults.extraOkAfterMs) *
+                                        kUsPerMs);
+            }
             break;
         case Kind::EchoOff:
             m_echo = false;
@@ -163,7 +190,7 @@ void SimDevice::Answer(const SimCommandResult& result, uint64_t nowUs) {
 void SimDevice::Reply(std::string text, uint64_t nowUs) {
     const SimFaults& faults = m_options.faults;
     if (faults.nul) text = WithNuls(std::move(text));
-    const uint64_t notBeforeUs = nowUs + m_options.latencyMs * kUsPerMs;
+    const uint64_t notBeforeUs = nowUs + m_replyLatencyMs * kUsPerMs;
     const size_t piece = faults.fragmentSize > 0 ? faults.fragmentSize : text.size();
     for (size_t at = 0; at < text.size(); at += piece) {
         const uint64_t gapUs = at == 0 ? 0 : faults.fragmentGapMs * kUsPerMs;

@@ -52,6 +52,10 @@ private:
     std::string WithNuls(std::string text) const;
     std::string Noise();
     bool Listed(const std::vector<std::string>& commands, const std::string& name) const;
+    // The latency of the answer to the command name (--latency-on, else the usual one).
+    uint32_t LatencyMsFor(const std::string& name) const;
+    // What the unit echoes of c, the echoCount-th character of the command line.
+    std::string EchoOf(char c, size_t echoCount) const;
 
     const SimOptions m_options;
     const SimCommandInterpreter m_interpreter{};
@@ -61,6 +65,8 @@ private:
     bool m_echo = true;
     std::string m_line;  // the command being typed
     bool m_lineTooLong = false;
+    size_t m_echoCount = 0;           // characters of the current command line seen for echo
+    uint32_t m_replyLatencyMs = 0;    // of the answer being given
     uint64_t m_bootDeadlineUs = 0;
     uint64_t m_version = 0;
     std::minstd_rand m_random{20240};

@@ -19,6 +19,12 @@ struct SimFaults {
     size_t reportSize = 0;             // > 0: the configuration report is exactly this long
     bool noApn = false;                // the report lacks its "Access Point Name:" line
     std::string longValueLabel;        // this report label gets a value of 101 characters
+    // "COMMAND=MS": this command is answered MS milliseconds after its carriage return instead
+    // of the usual latency (repeatable).
+    std::vector<std::string> latencyOn;
+    size_t echoCut = 0;         // > 0: the echo of each command lacks its first N characters
+    bool echoUpper = false;     // the echo of each command is in capital letters
+    int64_t extraOkAfterMs = -1;  // >= 0: one more "OK" line this long after each report
 };
 
 enum class SimPowerOn {

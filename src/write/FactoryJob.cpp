@@ -14,23 +14,23 @@ void CConfigDlg::OnFactory() {
 unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
     const uint64_t generation = CurrentJobGeneration();
     dialog->AddLog(txt::kFactoryStart.Pick());
-    dialog->ArmReply(generation, EXPECT_NOECHO_OK);
-    dialog->SendForOpening(generation,
-                           [dialog] { return dialog->m_AtCmd.AtFactory(dialog->m_Serial); });
-    // A time-out or a closed port is no confirmed reset: no further line, no load.
-    const WaitOutcome outcome = dialog->WaitReply(generation, dialog->Timings().factoryMs);
-    if (outcome != WaitOutcome::Reply) {
-        // A late answer must not meet the next job's first command.
-        if (outcome == WaitOutcome::TimedOut) dialog->SettleLine();
-        return 0;
-    }
+    const CommandExchange::Answer answer =
+        dialog->SendCommand(Step::Write, dialog->Timings().factoryMs,
+                            [dialog] { return dialog->m_AtCmd.AtFactory(dialog->m_Serial); });
+    // A refusal, a time-out or a closed port is no confirmed reset: no further line, no load.
+    if (answer.outcome != CommandExchange::Outcome::Confirmed) return 0;
+    // The pause before the reload: a result nobody was owed coming meanwhile means that the
+    // "OK" may have been another command's, so the reset is not taken as done.
+    const CommandExchange::GuardResult guard =
+        dialog->m_exchange.Guard(generation, answer, dialog->Timings().pauseMs);
+    if (guard == CommandExchange::GuardResult::Disturbed) return 0;
 
-    dialog->AddLog(DecodeDeviceLines(dialog->m_RxBuf.Text()) + "\r\n");
+    dialog->AddLog(DecodeDeviceLines(answer.text) + "\r\n");
     dialog->AddLog(txt::kFactoryDone.Pick());
     dialog->MarkParamsStale();  // until the reload has read the unit again
     // Closing the port during the pause (which ends it at once) stops the reload as a closing
     // during it would, with the same line.
-    if (!dialog->PauseMs(dialog->Timings().pauseMs)) return LoadThread(dialog);
+    if (guard == CommandExchange::GuardResult::Ended) return LoadThread(dialog);
     // The Load job takes over the busy state, so the buttons stay grey in between.
     dialog->HandJobTo(&CConfigDlg::LoadThread);
     return 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -106,8 +107,34 @@ bool IsSendable(const char* text) {
     return value.size() <= CommandText::kMaxValueLength && CommandText::IsPlainText(value);
 }
 
-void NotifyWritten(DialogObserver* observer, int slot, bool confirmed) {
-    if (observer != nullptr) observer->OnParamWritten(slot, confirmed);
+void NotifyWritten(DialogObserver* observer, int slot, SlotOutcome outcome) {
+    if (observer != nullptr) observer->OnParamWritten(slot, outcome);
+}
+
+// The command word of a slot as the log names it ("at+retry").
+std::string CommandWord(int slot) {
+    const SlotCommand* command = FindSlotCommand(slot);
+    if (command == nullptr) return {};
+    std::string word = command->echoPrefix;
+    if (!word.empty() && word.back() == '=') word.pop_back();
+    return word;
+}
+
+// One line for the changed values a stopped save did not send.
+std::string NotSentLine(const std::vector<int>& slots) {
+    std::string words;
+    for (const int slot : slots) {
+        if (!words.empty()) words += ", ";
+        words += CommandWord(slot);
+    }
+    const char* format = txt::kValuesNotSent.Pick();
+    const int count = static_cast<int>(slots.size());
+    const int length = std::snprintf(nullptr, 0, format, count, words.c_str());
+    if (length <= 0) return {};
+    std::string line(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(line.data(), line.size(), format, count, words.c_str());
+    line.resize(static_cast<size_t>(length));
+    return line;
 }
 
 void StoreValue(ParamEntry (&table)[PARAM_SLOTS], int slot, const char* text) {
@@ -118,19 +145,12 @@ void StoreValue(ParamEntry (&table)[PARAM_SLOTS], int slot, const char* text) {
 
 // ----- The rows of the save job -----
 
-enum class ChangeTest {
-    Exact,      // the texts differ
-    Substring,  // the stored value does not occur in the entry; an empty one never changes
-    Number,     // the numbers of the texts differ
-};
-
 // Reads a row's control; nothing when the control holds no value to send.
 using ReadFn = std::optional<std::string> (*)(CConfigDlg&);
 
 struct SaveRow {
     int slot;
     ReadFn read;
-    ChangeTest test;
 };
 
 std::optional<std::string> CheckState(const CButton& box) {
@@ -139,42 +159,30 @@ std::optional<std::string> CheckState(const CButton& box) {
 
 const SaveRow kSaveRows[] = {
     {PARAM_SMS_CENTER,
-     [](CConfigDlg& d) { return std::optional(d.m_editSmsCenter.GetWindowText()); },
-     ChangeTest::Exact},
+     [](CConfigDlg& d) { return std::optional(d.m_editSmsCenter.GetWindowText()); }},
     {PARAM_PEER_PHONE,
-     [](CConfigDlg& d) { return std::optional(d.m_editPeerPhone.GetWindowText()); },
-     ChangeTest::Exact},
+     [](CConfigDlg& d) { return std::optional(d.m_editPeerPhone.GetWindowText()); }},
     {PARAM_WORK_MODE,
-     [](CConfigDlg& d) { return std::optional(d.m_comboWorkMode.GetWindowText()); },
-     ChangeTest::Substring},
+     [](CConfigDlg& d) { return std::optional(d.m_comboWorkMode.GetWindowText()); }},
     {PARAM_SERIAL_MODE,
-     [](CConfigDlg& d) { return std::optional(d.m_comboSerMode.GetWindowText()); },
-     ChangeTest::Exact},
+     [](CConfigDlg& d) { return std::optional(d.m_comboSerMode.GetWindowText()); }},
     {PARAM_DEBUG_LEVEL,
-     [](CConfigDlg& d) { return std::optional(d.m_comboDebugLevel.GetWindowText()); },
-     ChangeTest::Number},
-    {PARAM_BAUDRATE, [](CConfigDlg& d) { return std::optional(d.m_comboBaud.GetWindowText()); },
-     ChangeTest::Exact},
-    {PARAM_HEX_SMS, [](CConfigDlg& d) { return CheckState(d.m_checkHexSms); }, ChangeTest::Number},
+     [](CConfigDlg& d) { return std::optional(d.m_comboDebugLevel.GetWindowText()); }},
+    {PARAM_BAUDRATE, [](CConfigDlg& d) { return std::optional(d.m_comboBaud.GetWindowText()); }},
+    {PARAM_HEX_SMS, [](CConfigDlg& d) { return CheckState(d.m_checkHexSms); }},
     {PARAM_BYTE_INTERVAL,
-     [](CConfigDlg& d) { return std::optional(d.m_editByteInterval.GetWindowText()); },
-     ChangeTest::Exact},
-    {PARAM_RETRY, [](CConfigDlg& d) { return std::optional(d.m_editRetry.GetWindowText()); },
-     ChangeTest::Exact},
-    {PARAM_ENCODE_HEX, [](CConfigDlg& d) { return CheckState(d.m_checkEncodeHex); },
-     ChangeTest::Number},
-    {PARAM_SHOW_PHONE, [](CConfigDlg& d) { return CheckState(d.m_checkShowPhoneNo); },
-     ChangeTest::Number},
+     [](CConfigDlg& d) { return std::optional(d.m_editByteInterval.GetWindowText()); }},
+    {PARAM_RETRY, [](CConfigDlg& d) { return std::optional(d.m_editRetry.GetWindowText()); }},
+    {PARAM_ENCODE_HEX, [](CConfigDlg& d) { return CheckState(d.m_checkEncodeHex); }},
+    {PARAM_SHOW_PHONE, [](CConfigDlg& d) { return CheckState(d.m_checkShowPhoneNo); }},
     // Nothing selected is no setting of the device, not the value -1.
     {PARAM_KEY_ENABLE,
      [](CConfigDlg& d) -> std::optional<std::string> {
          const int index = d.m_comboKeyRead.GetCurSel();
          if (index < 0) return std::nullopt;
          return FormatInt(index);
-     },
-     ChangeTest::Number},
-    {PARAM_KEY_VALUE, [](CConfigDlg& d) { return std::optional(d.m_editKeyValue.GetWindowText()); },
-     ChangeTest::Exact},
+     }},
+    {PARAM_KEY_VALUE, [](CConfigDlg& d) { return std::optional(d.m_editKeyValue.GetWindowText()); }},
 };
 
 }  // namespace
@@ -222,48 +230,139 @@ unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
     const std::vector<PendingWrite> writes = dialog->PendingWrites();
     // A Save that sends nothing still says so: the form already holds what the unit holds.
     if (writes.empty()) dialog->AddLog(txt::kNothingToSave.Pick());
+    bool stopped = false;
+    bool restarted = false;
+    std::vector<int> notSent;
     for (const PendingWrite& write : writes) {
-        dialog->WriteParam(write.entry.c_str(), write.slot);
+        if (stopped) {
+            // The port closed or the device went away: nothing more goes out.
+            NotifyWritten(dialog->m_pObserver.load(), write.slot, SlotOutcome::NotSent);
+            notSent.push_back(write.slot);
+            continue;
+        }
+        SlotOutcome outcome = SlotOutcome::NotSent;
+        const int result = dialog->WriteSlot(write.entry.c_str(), write.slot, &outcome);
+        restarted = result == kWriteRestarted;
+        stopped = restarted || result == kWriteStopped;
+        if (stopped && outcome == SlotOutcome::NotSent) notSent.push_back(write.slot);
+    }
+    // A unit that restarted is brought into configuration mode again, and the save goes on
+    // with what still differs then (ResumeSave).
+    if (restarted) {
+        dialog->KeepEntriesForResume(notSent);
+    } else if (!notSent.empty()) {
+        dialog->AddLog(NotSentLine(notSent));
     }
     return 0;
 }
 
+void CConfigDlg::KeepEntriesForResume(const std::vector<int>& notSent) {
+    std::vector<std::pair<int, std::string>> entries;
+    for (const SaveRow& row : kSaveRows) {
+        if (std::optional<std::string> entry = row.read(*this))
+            entries.emplace_back(row.slot, std::move(*entry));
+    }
+    std::lock_guard lock(m_resumeMutex);
+    m_resumeEntries = std::move(entries);
+    m_resumeNotSent = notSent;
+}
+
+bool CConfigDlg::ResumeSave(bool entered) {
+    std::vector<std::pair<int, std::string>> entries;
+    std::vector<int> notSent;
+    {
+        std::lock_guard lock(m_resumeMutex);
+        entries.swap(m_resumeEntries);
+        notSent.swap(m_resumeNotSent);
+    }
+    if (entries.empty()) return false;
+    if (!entered) {
+        if (!notSent.empty()) AddLog(NotSentLine(notSent));
+        return false;
+    }
+    // The report just shown replaced the form: the user's entries go back into it.
+    for (const auto& [slot, entry] : entries) {
+        if (slot == PARAM_ENCODE_HEX) {
+            m_checkEncodeHex.SetCheck(NumberArg(entry.c_str()));
+        } else if (slot == PARAM_SHOW_PHONE) {
+            m_checkShowPhoneNo.SetCheck(NumberArg(entry.c_str()));
+        } else if (const SlotCommand* command = FindSlotCommand(slot);
+                   command != nullptr && command->refresh != nullptr) {
+            command->refresh(*this, entry.c_str());
+        }
+    }
+    OnHexSms();
+    HandJobTo(&CConfigDlg::SaveThread);
+    return true;
+}
+
 int CConfigDlg::WriteParam(const char* text, int slot) {
+    SlotOutcome outcome = SlotOutcome::NotSent;
+    return WriteSlot(text, slot, &outcome);
+}
+
+int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
+    using Outcome = CommandExchange::Outcome;
     const SlotCommand* command = FindSlotCommand(slot);
     const txt::WriteResultTexts* results = txt::FindWriteResult(slot);
     if (command == nullptr || results == nullptr || text == nullptr) return slot;
+    DialogObserver* observer = m_pObserver.load();
 
     // The unit's own bytes for the entry; a text its character set cannot hold goes as UTF-8.
     const std::string bytes = EncodeDeviceText(text, EntryEncoding(slot))
                                   .value_or(EncodeDeviceText(text, DeviceEncoding::Utf8)
                                                 .value_or(std::string(text)));
     if (!IsSendable(bytes.c_str())) {
+        *outcome = SlotOutcome::NotSent;
+        NotifyWritten(observer, slot, *outcome);
         AddLog(txt::kValueRefused.Pick());
         AddLog(results->failure.Pick());
-        NotifyWritten(m_pObserver.load(), slot, false);
         return 0;
     }
 
     const uint64_t generation = CurrentJobGeneration();
-    const std::string echo = EchoLine(*command, text);
-    ArmReply(generation, EXPECT_NOECHO_OK);
-    AddLog(echo);
+    AddLog(EchoLine(*command, text));
     // A command that did not go out in full shows as the wait's time-out.
-    SendForOpening(generation,
-                   [&] { return command->send(m_AtCmd, m_Serial, bytes.c_str()); });
-    const WaitOutcome outcome = WaitReply(generation, Timings().writeMs);
-    if (outcome != WaitOutcome::Reply) {
-        if (outcome == WaitOutcome::TimedOut) SettleLine();
-        AddLog(results->failure.Pick());
-        NotifyWritten(m_pObserver.load(), slot, false);
-        return 0;
+    const CommandExchange::Answer answer = SendCommand(
+        Step::Write, Timings().writeMs,
+        [&] { return command->send(m_AtCmd, m_Serial, bytes.c_str()); });
+    switch (answer.outcome) {
+        case Outcome::Confirmed:
+            // The pause after a write: a result nobody was owed coming meanwhile means that the
+            // "OK" may have been another command's and this one's answer the unowed one.
+            *outcome = m_exchange.Guard(generation, answer, Timings().pauseMs) ==
+                               CommandExchange::GuardResult::Disturbed
+                           ? SlotOutcome::Unconfirmed
+                           : SlotOutcome::Confirmed;
+            break;
+        case Outcome::Refused:
+            *outcome = SlotOutcome::Refused;
+            break;
+        case Outcome::TimedOut:
+            *outcome = SlotOutcome::Unconfirmed;
+            break;
+        case Outcome::Stopped:
+        case Outcome::DeviceGone:
+        case Outcome::Restarted:
+            *outcome = answer.sent ? SlotOutcome::Unconfirmed : SlotOutcome::NotSent;
+            break;
     }
-
-    StoreValue(ParamTable(), slot, bytes.c_str());
-    if (command->refresh != nullptr) command->refresh(*this, text);
-    RememberShownEntry(slot, std::string(text));
-    AddLog(results->success.Pick());
-    NotifyWritten(m_pObserver.load(), slot, true);
-    PauseMs(Timings().pauseMs);
-    return 1;
+    const int stopResult = answer.outcome == Outcome::Restarted ? kWriteRestarted : kWriteStopped;
+    const bool stopped = answer.outcome == Outcome::Stopped ||
+                         answer.outcome == Outcome::DeviceGone ||
+                         answer.outcome == Outcome::Restarted;
+    // Recorded before it is logged: whoever reads the log's end finds the outcome there.
+    if (*outcome == SlotOutcome::Confirmed) {
+        StoreValue(ParamTable(), slot, bytes.c_str());
+        RememberShownEntry(slot, std::string(text));
+    }
+    NotifyWritten(observer, slot, *outcome);
+    if (*outcome == SlotOutcome::Confirmed) {
+        if (command->refresh != nullptr) command->refresh(*this, text);
+        AddLog(results->success.Pick());
+        return 1;
+    }
+    // A result line only for a command that was sent.
+    if (*outcome != SlotOutcome::NotSent) AddLog(results->failure.Pick());
+    return stopped ? stopResult : 0;
 }

@@ -240,18 +240,24 @@ TEST_F(ConfigEntryTest, QuickReopeningRunsOnlyTheNewOpeningsJob) {
     ASSERT_TRUE(WaitIdle());
 }
 
-TEST_F(ConfigEntryTest, BootPromptStartsNoJobWhileTheLastOneIsMarked) {
-    SimOptions options = QuickSimOptions();
-    options.bootWindowMs = 500;
+// A unit that restarts after it was configured is noticed: the tool answers its prompt and
+// reads its report again, once.
+TEST_F(ConfigEntryTest, RestartOfAConfiguredUnitIsEnteredAgainOnce) {
     ASSERT_TRUE(StartDialog());
-    ASSERT_TRUE(StartSimulator(options));
+    ASSERT_TRUE(StartSimulator());
     ASSERT_TRUE(OpenPortAndEnterConfig());
-    const std::string log = Log();
+    const size_t mark = Log().size();
     sim().PowerCycle();
-    // Nobody answers the prompt: the unit boots into its work.
-    ASSERT_TRUE(sim().WaitForState(SimPowerState::Working, kLongMs));
-    EXPECT_EQ(Log(), log);
-    EXPECT_FALSE(dialog().IsJobRunning());
+    ASSERT_TRUE(WaitUntil([&] {
+        return Log().find("Access Point Name:", mark) != std::string::npos;
+    }));
+    ASSERT_TRUE(WaitIdle());
+    const std::string log = Log().substr(mark);
+    EXPECT_EQ(log.rfind("the unit restarted\r\n          Enter configure status sucessfully\r\n", 0),
+              0u)
+        << log;
+    EXPECT_EQ(Count(log, "Access Point Name:"), 1u);
+    EXPECT_EQ(sim().PowerState(), SimPowerState::Configuring);
 }
 
 TEST_F(ConfigEntryTest, BootPromptStartsExactlyOneJobOnceArmed) {
@@ -266,7 +272,10 @@ TEST_F(ConfigEntryTest, BootPromptStartsExactlyOneJobOnceArmed) {
     ASSERT_TRUE(WaitUntil([&] { return Log().find("Access Point Name:") != std::string::npos; }));
     ASSERT_TRUE(WaitIdle());
     const std::string log = Log();
-    EXPECT_EQ(log.rfind("          Enter configure status sucessfully\r\nTest AT\r\n", 0), 0u)
+    EXPECT_EQ(log.rfind("the unit restarted\r\n          Enter configure status sucessfully\r\n"
+                        "Test AT\r\n",
+                        0),
+              0u)
         << log;
     EXPECT_EQ(Count(log, "Enter configure status"), 1u);
     EXPECT_EQ(Count(log, "Access Point Name:"), 1u);

@@ -62,7 +62,10 @@ TEST_F(PortClosingTest, ReopeningDuringSavesPauseBringsTheUnitIntoConfigurationM
     ASSERT_TRUE(OpenPortAndEnterConfig());
     user().Retype(IDC_EDIT_RETRY, "7");
     ASSERT_TRUE(user().Click(IDOK));
-    ASSERT_TRUE(WaitForLog("set retry times sucessfully"));
+    // The unit answered: the save job pauses before it logs the write as confirmed.
+    ASSERT_TRUE(WaitUntil([&] {
+        return sim().Parameters().retryTimes == 7 && dialog().m_exchange.OwedCount() == 0;
+    }));
     // Close and Open at once while the save job pauses: the unit restarts, and the new
     // opening's job must not wait for the old one nor drop what the unit sent meanwhile.
     ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
@@ -78,12 +81,18 @@ TEST_F(PortClosingTest, ClosingDuringFactorysPauseLogsWhatAClosingDuringItsLoadL
     ASSERT_TRUE(OpenPortAndEnterConfig());
     user().Click(IDC_BUTTON_CLEAR);
     ASSERT_TRUE(user().Click(IDC_BUTTON_FACTORY));
-    ASSERT_TRUE(WaitForLog("Now Loading"));
+    // The unit confirmed the reset: the factory job pauses before it says so and reloads.
+    ASSERT_TRUE(WaitUntil([&] {
+        return sim().Parameters() == SimParameters::Factory() &&
+               sim().Received().find("at+factory\r") != std::string::npos &&
+               dialog().m_exchange.OwedCount() == 0;
+    }));
     ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
     ASSERT_TRUE(WaitIdle());
     const std::string log = Log();
     const size_t loading = log.find("Now Loading");
-    EXPECT_NE(log.find(">>> COM Closed \r\n", loading), std::string::npos) << log;
+    ASSERT_NE(loading, std::string::npos) << log;
+    EXPECT_NE(log.find(">>> COM Closed \r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("loading failed\r\n", loading), std::string::npos) << log;
     EXPECT_EQ(dialog().m_pEnterThread.load(), 0u);  // as after a failed Load
 }
@@ -106,9 +115,12 @@ TEST_F(PortClosingTest, ADeviceGoneDuringSaveFailsEveryRemainingValueAtOnce) {
     const std::string log = Log();
     const size_t gone = log.find("Device disconnected");
     ASSERT_NE(gone, std::string::npos) << log;
+    // The write in flight was sent and not confirmed; the others were never sent.
     EXPECT_NE(log.find("set retry times failed", gone), std::string::npos) << log;
-    EXPECT_NE(log.find("set key value failed", gone), std::string::npos) << log;
-    EXPECT_NE(log.find("set show SMS phone No failed", gone), std::string::npos) << log;
+    EXPECT_NE(log.find("2 value(s) not sent: AT+PHONENOSHOW, AT+KEYVAL\r\n", gone),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("set key value failed", gone), std::string::npos) << log;
     EXPECT_EQ(log.find("sucessfully", gone), std::string::npos) << log;
 }
 

@@ -120,7 +120,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
                                         SummaryRow(out, healthy)[3]}))
         << out;
     EXPECT_EQ(SummaryRow(out, refusing)[1], "not confirmed") << out;
-    EXPECT_EQ(SummaryRow(out, refusing)[2], "retry (not confirmed), key-value") << out;
+    EXPECT_EQ(SummaryRow(out, refusing)[2], "retry (refused), key-value") << out;
     EXPECT_EQ(SummaryRow(out, silent)[1], "no configuration mode") << out;
     EXPECT_EQ(SummaryRow(out, dying)[1], "gone") << out;
     EXPECT_EQ(SimState("healthy")["parameters"]["retryTimes"], 5);
@@ -164,9 +164,9 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     EXPECT_NE(healthyTrace.find(" RX OK\\x0D\\x0A\n"), std::string::npos) << healthyTrace;
     EXPECT_NE(logs[healthy].find(" set retry times sucessfully"), std::string::npos);
 
-    // The healthy unit was done and closed while the silent one still waited out its time-out.
+    // The healthy unit was done and closed while the silent one still waited out its time-out
+    // (a refusal ends its wait at once, so the refusing unit may be done first).
     EXPECT_LT(StampOf(logs[healthy], ">>> COM Closed"), StampOf(logs[silent], ">>> COM Closed"));
-    EXPECT_LT(StampOf(logs[healthy], ">>> COM Closed"), StampOf(logs[refusing], ">>> COM Closed"));
 }
 
 TEST_F(CliFleetTest, AllTakesEverySimulatorAndJsonHoldsEachUnitsParameters) {

@@ -144,9 +144,25 @@ TEST_F(CliProgramTest, SetExitsWithTheWriteFailureCodeWhenTheUnitRefusesAWrite) 
               kWriteNotConfirmed)
         << err;
     const nlohmann::json written = nlohmann::json::parse(out, nullptr, false);
-    EXPECT_EQ(written, nlohmann::json({{"retry", false}, {"key-value", true}})) << out;
+    EXPECT_EQ(written, nlohmann::json({{"retry", "refused"}, {"key-value", "confirmed"}})) << out;
     EXPECT_NE(err.find("set retry times failed\r\n"), std::string::npos);
     EXPECT_EQ(SimState()["parameters"]["retryTimes"], 3);
+}
+
+// A write answered after its time-out is unconfirmed, and its late "OK" never confirms the
+// next write, which the unit refuses: the outcome of each slot by its name.
+TEST_F(CliProgramTest, JsonNamesEachSlotsOutcomeOfALateUnit) {
+    const std::string port =
+        StartUnit({"--latency-on", "AT+RETRY=5300", "--error-on", "AT+KEYVAL"});
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", port, "--json", "--lang", "en", "set", "retry=5", "key-value=K1"},
+                     &out, &err),
+              kWriteNotConfirmed)
+        << err;
+    const nlohmann::json written = nlohmann::json::parse(out, nullptr, false);
+    EXPECT_EQ(written, nlohmann::json({{"retry", "unconfirmed"}, {"key-value", "refused"}})) << out;
+    EXPECT_EQ(SimState()["parameters"]["keyValue"], "123456");
 }
 
 // A unit at the line's pace that answers a little late: its refusal is what the command line
@@ -158,7 +174,7 @@ TEST_F(CliProgramTest, RefusalOfALateUnitIsReportedAsSuch) {
     EXPECT_EQ(RunCli({"--port", port, "--lang", "en", "set", "baud=9600"}, &out, &err),
               kWriteNotConfirmed)
         << err;
-    EXPECT_NE(out.find("baud  not confirmed"), std::string::npos) << out;
+    EXPECT_NE(out.find("baud  refused"), std::string::npos) << out;
     EXPECT_NE(err.find("set baud rate failed\r\n"), std::string::npos) << err;
     EXPECT_EQ(SimState()["parameters"]["baudRate"], 115200);
 }

@@ -90,7 +90,8 @@ TEST(FleetSummaryTest, ResultWordsAndTheWorstCode) {
 
 TEST(FleetSummaryTest, TableAndJsonTellWhatEachUnitGot) {
     cli::UnitOutcome written = Unit("/dev/ttyUSB0", ExitCode::WriteNotConfirmed);
-    written.writes = {{PARAM_RETRY, false}, {PARAM_KEY_VALUE, true}};
+    written.writes = {{PARAM_RETRY, SlotOutcome::Unconfirmed},
+                      {PARAM_KEY_VALUE, SlotOutcome::Confirmed}};
     written.seconds = 2.345;
     written.params = std::vector<profile::ParamRow>{{"retry", "Retry Times:", "3"}};
     written.error = "the unit did not confirm every write";
@@ -100,16 +101,16 @@ TEST(FleetSummaryTest, TableAndJsonTellWhatEachUnitGot) {
     const cli::UnitOutcome gone = Unit("/dev/ttyACM0", ExitCode::PortNotOpened, true);
 
     EXPECT_EQ(cli::FormatSummaryTable({written, reset, gone}),
-              "PORT           RESULT         WRITTEN                           TIME\n"
-              "/dev/ttyUSB0   not confirmed  retry (not confirmed), key-value  2.3 s\n"
-              "/dev/ttyUSB10  done           factory settings                  0.0 s\n"
-              "/dev/ttyACM0   gone           -                                 0.0 s\n");
+              "PORT           RESULT         WRITTEN                         TIME\n"
+              "/dev/ttyUSB0   not confirmed  retry (unconfirmed), key-value  2.3 s\n"
+              "/dev/ttyUSB10  done           factory settings                0.0 s\n"
+              "/dev/ttyACM0   gone           -                               0.0 s\n");
 
     const nlohmann::json json = cli::SummaryToJson({written, gone});
     ASSERT_EQ(json.size(), 2u);
     EXPECT_EQ(json[0]["port"], "/dev/ttyUSB0");
     EXPECT_EQ(json[0]["exit"], 6);
-    EXPECT_EQ(json[0]["written"], nlohmann::json({{"retry", false}, {"key-value", true}}));
+    EXPECT_EQ(json[0]["written"], nlohmann::json({{"retry", "unconfirmed"}, {"key-value", "confirmed"}}));
     EXPECT_EQ(json[0]["parameters"]["retry"]["value"], "3");
     EXPECT_EQ(json[0]["error"], "the unit did not confirm every write");
     EXPECT_EQ(json[1]["result"], "gone");

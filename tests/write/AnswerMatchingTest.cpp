@@ -117,4 +117,184 @@ TEST_F(AnswerMatchingTest, EchoOfTheCommandIsNotItsAnswer) {
     EXPECT_EQ(sim().Parameters().keyValue, keyBefore);
 }
 
+// ----- Units whose answers come late, in odd shapes, or not at all -----
+
+// The echo-off command is answered after its time-out: its late "OK" pays its own try, and the
+// write that the unit refuses stays refused.
+TEST_F(AnswerMatchingTest, LateEntryAnswerNeverConfirmsARefusedWrite) {
+    SimOptions options = LateUnitRefusing("AT+RETRY");
+    options.faults.latencyOn = {"AT+NOECHO=700"};
+    JobTimings timings = PatientTimings();
+    timings.noEchoMs = 500;
+    ASSERT_TRUE(StartLateUnit(options, timings)) << Log();
+    const int before = sim().Parameters().retryTimes;
+    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, before == 5 ? "6" : "5"));
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_NE(LogSince().find("set retry times failed"), std::string::npos) << LogSince();
+    EXPECT_EQ(LogSince().find("sucessfully"), std::string::npos) << LogSince();
+    EXPECT_EQ(sim().Parameters().retryTimes, before);
+}
+
+TEST_F(AnswerMatchingTest, LateEntryAnswerNeverConfirmsARefusedFactoryReset) {
+    SimOptions options = LateUnitRefusing("AT+FACTORY");
+    options.faults.latencyOn = {"AT+NOECHO=700"};
+    JobTimings timings = PatientTimings();
+    timings.noEchoMs = 500;
+    ASSERT_TRUE(StartLateUnit(options, timings)) << Log();
+    Mark();
+    ASSERT_TRUE(RunJob(IDC_BUTTON_FACTORY));
+    EXPECT_EQ(LogSince().find("Factory Success"), std::string::npos) << LogSince();
+    EXPECT_EQ(Count(WireSince(), "at+show\r"), 0u);
+}
+
+// A write answered after its time-out is not confirmed, and its late "OK" never confirms the
+// next write, which the unit refuses.
+TEST_F(AnswerMatchingTest, WriteAnsweredAfterItsTimeOutConfirmsNothingLater) {
+    SimOptions options = LateUnitRefusing("AT+KEYVAL");
+    options.faults.latencyOn = {"AT+RETRY=700"};
+    JobTimings timings = PatientTimings();
+    timings.writeMs = 500;
+    ASSERT_TRUE(StartLateUnit(options, timings)) << Log();
+    const SimParameters before = sim().Parameters();
+    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, before.retryTimes == 5 ? "6" : "5"));
+    ASSERT_TRUE(user().Retype(IDC_EDIT_KEYVALUE, "K1"));
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_NE(LogSince().find("set retry times failed"), std::string::npos) << LogSince();
+    EXPECT_NE(LogSince().find("set key value failed"), std::string::npos) << LogSince();
+    EXPECT_EQ(LogSince().find("set key value sucessfully"), std::string::npos) << LogSince();
+    EXPECT_EQ(sim().Parameters().keyValue, before.keyValue);
+    EXPECT_EQ(Stored(PARAM_KEY_VALUE), before.keyValue);
+}
+
+struct OddEchoCase {
+    const char* name;
+    size_t echoCut;
+    bool echoUpper;
+    const char* keyValue;
+};
+
+class OddEchoTest : public AnswerMatchingTest, public testing::WithParamInterface<OddEchoCase> {};
+
+// The unit keeps its echo on and echoes oddly: no echo is ever taken for an answer.
+TEST_P(OddEchoTest, EchoIsNeverTheAnswer) {
+    SimOptions options = LateUnitRefusing("AT+KEYVAL");
+    options.faults.ignore = {"AT+NOECHO"};
+    options.faults.echoCut = GetParam().echoCut;
+    options.faults.echoUpper = GetParam().echoUpper;
+    JobTimings timings = PatientTimings();
+    timings.noEchoMs = 300;
+    ASSERT_TRUE(StartLateUnit(options, timings)) << Log();
+    const std::string keyBefore = sim().Parameters().keyValue;
+    ASSERT_TRUE(user().Retype(IDC_EDIT_KEYVALUE, GetParam().keyValue));
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_NE(LogSince().find("set key value failed"), std::string::npos) << LogSince();
+    EXPECT_EQ(sim().Parameters().keyValue, keyBefore);
+}
+
+const OddEchoCase kOddEchoes[] = {
+    {"FirstTwoCharactersMissing", 2, false, "OK12"},
+    {"UpperCased", 0, true, "ok12"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Echoes, OddEchoTest, testing::ValuesIn(kOddEchoes),
+                         writetest::CaseName<OddEchoCase>);
+
+// One more "OK" line after the report, landing inside the next write's wait: the write that
+// the unit refuses is not confirmed, and the stray line is logged as unexpected.
+TEST_F(AnswerMatchingTest, StrayOkAfterTheReportNeverConfirmsARefusedWrite) {
+    SimOptions options = LateUnitRefusing("AT+RETRY");
+    options.faults.extraOkAfterMs = 300;
+    JobTimings timings = PatientTimings();
+    timings.pauseMs = 400;
+    ASSERT_TRUE(StartLateUnit(options, timings)) << Log();
+    const int before = sim().Parameters().retryTimes;
+    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, before == 5 ? "6" : "5"));
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(LogSince().find("sucessfully"), std::string::npos) << LogSince();
+    // The stray line, or the refusal it pushed out of its place, is logged as unexpected.
+    EXPECT_NE(Log().find("unexpected answer from the DTU: "), std::string::npos) << Log();
+    EXPECT_EQ(sim().Parameters().retryTimes, before);
+}
+
+struct ReportShapeCase {
+    const char* name;
+    size_t reportSize;
+    bool nul;
+    size_t fragment;
+};
+
+class ReportShapeTest : public AnswerMatchingTest,
+                        public testing::WithParamInterface<ReportShapeCase> {};
+
+// Long, short, NUL-laden and slowly dripping reports are read whole: every value the unit
+// holds reaches the table.
+TEST_P(ReportShapeTest, EveryValueIsRead) {
+    SimOptions options = apptest::QuickSimOptions();
+    options.faults.reportSize = GetParam().reportSize;
+    options.faults.nul = GetParam().nul;
+    options.faults.fragmentSize = GetParam().fragment;
+    options.faults.fragmentGapMs = 2;
+    JobTimings timings = PatientTimings();
+    timings.reportMs = 1000;  // from the last byte: a report dripping for longer is still read
+    ASSERT_TRUE(StartLateUnit(options, timings)) << Log();
+    EXPECT_EQ(Log().find("loading failed"), std::string::npos) << Log();
+    EXPECT_EQ(Stored(PARAM_KEY_VALUE), sim().Parameters().keyValue);
+    EXPECT_EQ(Stored(PARAM_RETRY), std::to_string(sim().Parameters().retryTimes));
+    EXPECT_EQ(Stored(PARAM_SMS_CENTER), sim().Parameters().smsCenter);
+}
+
+const ReportShapeCase kReportShapes[] = {
+    {"FiveThousandCharacters", 5000, false, 0},
+    {"ThirtyThousandCharacters", 30000, false, 0},
+    {"NulBytes", 0, true, 0},
+    {"OneByteAtATime", 0, false, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportShapeTest, testing::ValuesIn(kReportShapes),
+                         writetest::CaseName<ReportShapeCase>);
+
+// ----- A unit that restarts -----
+
+TEST_F(AnswerMatchingTest, RestartWhileIdleIsLoggedAndTheReportIsReadAgain) {
+    ASSERT_TRUE(StartLateUnit(LateUnitRefusing(nullptr)));
+    Mark();
+    sim().PowerCycle();
+    ASSERT_TRUE(WaitForLog("the unit restarted\r\n")) << Log();
+    ASSERT_TRUE(apptest::WaitUntil([&] { return Count(LogSince(), "Access Point Name:") == 1; }))
+        << LogSince();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Count(LogSince(), "No Exist"), 0u) << LogSince();
+    EXPECT_EQ(Stored(PARAM_KEY_VALUE), sim().Parameters().keyValue);
+}
+
+// The unit restarts while a write waits: the save goes on once the unit is in configuration
+// mode again, with what still differs from what was asked.
+TEST_F(AnswerMatchingTest, RestartDuringASaveGoesOnWithWhatStillDiffers) {
+    SimOptions options = LateUnitRefusing(nullptr);
+    options.faults.latencyOn = {"AT+RETRY=600"};
+    ASSERT_TRUE(StartLateUnit(options));
+    const int retry = sim().Parameters().retryTimes == 5 ? 6 : 5;
+    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, std::to_string(retry)));
+    ASSERT_TRUE(user().Retype(IDC_EDIT_KEYVALUE, "K7"));
+    Mark();
+    ASSERT_TRUE(user().Click(IDOK));
+    ASSERT_TRUE(apptest::WaitUntil(
+        [&] { return WireSince().find("AT+RETRY=") != std::string::npos; }));
+    sim().PowerCycle();
+    ASSERT_TRUE(WaitForLog("the unit restarted\r\n")) << Log();
+    ASSERT_TRUE(apptest::WaitUntil([&] { return sim().Parameters().keyValue == "K7"; }))
+        << LogSince();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(sim().Parameters().retryTimes, retry);
+    EXPECT_EQ(Stored(PARAM_KEY_VALUE), "K7");
+    EXPECT_NE(LogSince().find("set key value sucessfully"), std::string::npos) << LogSince();
+    // The unit took the retry count before it restarted: it is not sent again.
+    EXPECT_EQ(Count(WireSince(), "AT+RETRY="), 1u) << WireSince();
+    EXPECT_EQ(Count(WireSince(), "AT+KEYVAL="), 1u) << WireSince();
+}
+
 }  // namespace

@@ -270,7 +270,9 @@ TEST_F(SaveJobTest, ClosingThePortDuringAWriteIsNoConfirmation) {
 
     const std::string log = LogSince();
     EXPECT_NE(log.find("set retry times failed\r\n\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("set key value failed\r\n\r\n"), std::string::npos) << log;
+    // The key value never went out: no result line of its own, one line for what was not sent.
+    EXPECT_EQ(log.find("set key value failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("1 value(s) not sent: AT+KEYVAL\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("sucessfully"), std::string::npos) << log;
     EXPECT_EQ(Stored(PARAM_RETRY), "3");
     EXPECT_EQ(Stored(PARAM_KEY_VALUE), "123456");

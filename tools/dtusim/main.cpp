@@ -52,6 +52,13 @@ void AddOptions(CLI::App& app, Settings& s) {
     app.add_flag("--no-apn", f.noApn, "Report without the \"Access Point Name:\" line");
     app.add_option("--long-value", f.longValueLabel,
                    "Give this report label a 101-character value");
+    app.add_option("--latency-on", f.latencyOn,
+                   "COMMAND=MS: answer this command after MS ms (repeatable)");
+    app.add_option("--echo-cut", f.echoCut, "Echo each command without its first N characters");
+    app.add_flag("--echo-upper", f.echoUpper, "Echo each command in capital letters");
+    app.add_option("--extra-ok-after", f.extraOkAfterMs,
+                   "Send one more OK line this many ms after each report")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--transcript", s.transcript, "Write every received byte with a time stamp");
     app.add_option("--state", s.state, "Write the unit's parameters as JSON after every change");
 }
