@@ -83,14 +83,16 @@ TEST_P(PosixSerialDriverFallbackTest, OpensSetsTheLineAndRestoresItWithTheClassi
     SerialLineSettings line;
     line.baud = 115200;
     line.byteSize = 8;
-    line.parity = EVENPARITY;
-    line.stopBits = ONESTOPBIT;
+    // A pseudo-terminal keeps no parity (it forces CS8 without PARENB): the stop bits show
+    // that the frame reached the terminal.
+    line.parity = NOPARITY;
+    line.stopBits = TWOSTOPBITS;
     ASSERT_TRUE(driver.SetLine(port, line));
     const termios set = Settings();
     EXPECT_EQ(cfgetospeed(&set), static_cast<speed_t>(B115200));
     EXPECT_EQ(cfgetispeed(&set), static_cast<speed_t>(B115200));
     EXPECT_EQ(set.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_EQ(set.c_cflag & (PARENB | PARODD | CSTOPB), static_cast<tcflag_t>(PARENB));
+    EXPECT_EQ(set.c_cflag & (PARENB | CSTOPB), static_cast<tcflag_t>(CSTOPB));
     EXPECT_EQ(set.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(set.c_oflag & OPOST, 0u);
 
