@@ -76,6 +76,11 @@ PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls) : m_termios2(ca
 
 PosixSerialDriver::~PosixSerialDriver() = default;
 
+bool PosixSerialDriver::TakesAnyRate(SerialPortHandle port) const {
+    termios2 t{};
+    return m_termios2.get(port, &t) == 0 && m_termios2.set(port, &t) == 0;
+}
+
 bool PosixSerialDriver::ReadSettings(int fd, SavedSettings& saved) const {
     if (m_termios2.get(fd, &saved.settings) == 0) return true;
     if (!Termios2Missing(errno)) return false;

@@ -30,6 +30,10 @@ public:
     explicit PosixSerialDriver(const Termios2Calls& calls);
     ~PosixSerialDriver() override;
 
+    // Whether the terminal takes the termios2 requests here, and with them rates without a
+    // standard code (14400, 56000); through the classic requests only standard rates work.
+    bool TakesAnyRate(SerialPortHandle port) const;
+
     SerialPortHandle Open(const std::string& devicePath, OpenFailure& failure) override;
     void Close(SerialPortHandle port) override;
     bool SetLine(SerialPortHandle port, const SerialLineSettings& line) override;
