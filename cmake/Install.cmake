@@ -76,6 +76,13 @@ foreach(component ${QUENLO_COMPONENTS})
 endforeach()
 
 # Manual pages: the version goes into each page's footer; pages are installed compressed.
+# scdoc dates a page from SOURCE_DATE_EPOCH when it is set (scripts/package sets it from the
+# last commit), otherwise from today. The date is taken when the build is configured and put
+# into the command, so that a new date builds the pages again.
+set(QUENLO_PAGE_DATE "")
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(QUENLO_PAGE_DATE "SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH} ")
+endif()
 find_program(QUENLO_SCDOC scdoc)
 find_program(QUENLO_GZIP gzip)
 if(QUENLO_MANPAGES AND QUENLO_PROGRAMS AND (NOT QUENLO_SCDOC OR NOT QUENLO_GZIP))
@@ -88,7 +95,7 @@ elseif(QUENLO_MANPAGES AND QUENLO_PROGRAMS)
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/${program}.1.scd ${source} @ONLY)
     add_custom_command(
       OUTPUT ${page}
-      COMMAND sh -c "'${QUENLO_SCDOC}' < '${source}' | '${QUENLO_GZIP}' -9n > '${page}'"
+      COMMAND sh -c "${QUENLO_PAGE_DATE}'${QUENLO_SCDOC}' < '${source}' | '${QUENLO_GZIP}' -9n > '${page}'"
       DEPENDS ${source}
       COMMENT "Building manual page ${program}(1)"
       VERBATIM)
