@@ -101,7 +101,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
                    "Seconds to wait for the boot prompt and configuration mode")
         ->check(CLI::Range(0.1, 86400.0))
         ->capture_default_str();
-    app.set_version_flag("--version", std::string("quenlo-cli ") + QUENLO_VERSION,
+    app.set_version_flag("--version",
+                         std::string("quenlo-cli ") + QUENLO_VERSION +
+                             "\nFree software under the MIT License, without any warranty.",
                          "Print the version and exit");
     app.require_subcommand(1);
     app.fallthrough();

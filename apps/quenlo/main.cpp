@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,10 +19,41 @@
 
 namespace {
 
-// --version answers before Qt starts, so it works without a display.
-bool AskedForVersion(int argc, char** argv) {
+constexpr const char* kLicenseLine = "Free software under the MIT License, without any warranty.";
+
+constexpr const char* kHelp =
+    "Usage: quenlo [--help | --version | Qt options]\n"
+    "Configure an SMS data terminal unit (DTU) over a serial line, in a desktop window.\n"
+    "\n"
+    "  --help      Print this help and exit\n"
+    "  --version   Print the version and the licence and exit\n"
+    "\n"
+    "Qt's own options are taken too: -platform NAME (xcb, wayland, offscreen...), -style NAME,\n"
+    "-display DISPLAY, -reverse. Without a display, quenlo-cli runs the same dialog from the\n"
+    "command line. The manual page quenlo(1) says more.\n";
+
+bool Asked(int argc, char** argv, std::initializer_list<const char*> names) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) return true;
+        for (const char* name : names) {
+            if (std::strcmp(argv[i], name) == 0) return true;
+        }
+    }
+    return false;
+}
+
+bool Set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Whether Qt has a window system to show on: a display named in the environment, or a plug-in
+// or display chosen by the user. Without any, Qt would abort with its plug-in error.
+bool DisplayNamed(int argc, char** argv) {
+    if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) return true;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg.starts_with("--")) arg.remove_prefix(1);  // Qt takes both spellings
+        if (arg == "-platform" || arg == "-display") return true;
     }
     return false;
 }
@@ -28,9 +61,22 @@ bool AskedForVersion(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (AskedForVersion(argc, argv)) {
-        std::printf("quenlo %s\n", QUENLO_VERSION);
+    // Help and version answer before Qt starts, so they work without a display and leave no
+    // session log behind.
+    if (Asked(argc, argv, {"--help", "-h"})) {
+        std::fputs(kHelp, stdout);
         return 0;
+    }
+    if (Asked(argc, argv, {"--version"})) {
+        std::printf("quenlo %s\n%s\n", QUENLO_VERSION, kLicenseLine);
+        return 0;
+    }
+    if (!DisplayNamed(argc, argv)) {
+        std::fputs(
+            "quenlo: the window needs a display (X11 or Wayland) and none was found; "
+            "quenlo-cli does the same work from the command line without one.\n",
+            stderr);
+        return 1;
     }
     QApplication application(argc, argv);
     // The menu entry's name, so that Wayland desktops show the entry's icon for the window.

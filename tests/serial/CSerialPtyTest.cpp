@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "RecordingWindowSystem.h"
+#include "platform/posix/PosixSerialDriver.h"
 #include "serial/CSerial.h"
 
 namespace {
@@ -315,13 +316,22 @@ TEST_F(CSerialPtyTest, LineSettingsAreAppliedInRawMode) {
         {56000, 6, MARKPARITY, ONESTOPBIT, PARODD | CMSPAR, true},
         {9600, 5, SPACEPARITY, ONE5STOPBITS, CMSPAR | CSTOPB, false},
     };
+    // Under a user-mode emulator the driver sets the line with the classic requests, which
+    // know no rate by number: such a rate is refused there, and said so. The emulator also
+    // drops CMSPAR (mark and space parity) when it passes the classic flags on.
+    const bool anyRate = platform::PosixSerialDriver().TakesAnyRate(slave);
+    const tcflag_t frameBits = anyRate ? (PARODD | CMSPAR | CSTOPB) : (PARODD | CSTOPB);
     for (const Case& c : valid) {
         SCOPED_TRACE(c.baud);
+        if (c.byNumber && !anyRate) {
+            EXPECT_FALSE(serial.ConfigureLine(c.baud, c.byteSize, c.parity, c.stopBits));
+            continue;
+        }
         ASSERT_TRUE(serial.ConfigureLine(c.baud, c.byteSize, c.parity, c.stopBits));
         termios t{};
         ASSERT_EQ(tcgetattr(slave, &t), 0);
         // A pseudo-terminal accepts the format but keeps 8 bits without parity.
-        EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR | CSTOPB), c.cflags);
+        EXPECT_EQ(t.c_cflag & frameBits, c.cflags & frameBits);
         EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL | HUPCL | CRTSCTS), tcflag_t{CREAD | CLOCAL});
         EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
         EXPECT_EQ(t.c_oflag & OPOST, 0u);

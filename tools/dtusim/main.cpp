@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
     SimSignalWaiter signals;  // first: every thread started later inherits the blocked mask
     CLI::App app{"A simulated SMS DTU on a pseudo-terminal or a serial port.", "quenlo-dtusim"};
     Settings settings;
-    app.set_version_flag("--version", std::string("quenlo-dtusim ") + QUENLO_VERSION,
+    app.set_version_flag("--version",
+                         std::string("quenlo-dtusim ") + QUENLO_VERSION +
+                             "\nFree software under the MIT License, without any warranty.",
                          "Print the version and exit");
     AddOptions(app, settings);
     CLI11_PARSE(app, argc, argv);

@@ -9,13 +9,17 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "platform/posix/ClassicTermios.h"
 #include "platform/posix/PosixModemWatcher.h"
 #include "platform/posix/PosixPortWatcher.h"
+#include "platform/posix/TerminalLineFlags.h"
 
 namespace platform {
 
 struct PosixSerialDriver::SavedSettings {
     termios2 settings{};
+    // Set instead where the termios2 requests are refused.
+    std::unique_ptr<ClassicTermios> classic;
 };
 
 namespace {
@@ -42,69 +46,63 @@ OpenFailure FailureFromErrno(int error) {
     }
 }
 
-tcflag_t SpeedCode(uint32_t baud) {
-    static const struct {
-        uint32_t baud;
-        tcflag_t code;
-    } kCodes[] = {
-        {110, B110},         {134, B134},         {150, B150},         {200, B200},
-        {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
-        {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},
-        {38400, B38400},     {57600, B57600},     {115200, B115200},   {230400, B230400},
-        {460800, B460800},   {500000, B500000},   {576000, B576000},   {921600, B921600},
-        {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
-        {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000}};
-    for (const auto& entry : kCodes) {
-        if (entry.baud == baud) return entry.code;
-    }
-    return BOTHER;  // any other rate, such as 14400 or 56000, by number
+// The errors with which a system that lacks the termios2 requests refuses them; the classic
+// requests are used then. Any other error is the device's own.
+bool Termios2Missing(int error) {
+    return error == ENOSYS || error == ENOTTY || error == EINVAL;
 }
 
-tcflag_t SizeBits(int byteSize) {
-    switch (byteSize) {
-        case 5:
-            return CS5;
-        case 6:
-            return CS6;
-        case 7:
-            return CS7;
-        default:
-            return CS8;
-    }
+int GetTermios2(int fd, termios2* settings) {
+    return ioctl(fd, TCGETS2, settings);
 }
 
-tcflag_t ParityBits(int parity) {
-    switch (parity) {
-        case ODDPARITY:
-            return PARENB | PARODD;
-        case EVENPARITY:
-            return PARENB;
-        case MARKPARITY:
-            return PARENB | PARODD | CMSPAR;
-        case SPACEPARITY:
-            return PARENB | CMSPAR;
-        default:
-            return 0;
-    }
-}
-
-void MakeRaw(termios2& t) {
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                   IXANY | INPCK | IGNPAR);
-    t.c_oflag &= ~OPOST;
-    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &=
-        ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL | CBAUD | (CBAUD << IBSHIFT));
-    // Receiver on, modem lines ignored; a read returns once one byte is there.
-    t.c_cflag |= CREAD | CLOCAL;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
+int SetTermios2(int fd, const termios2* settings) {
+    return ioctl(fd, TCSETS2, settings);
 }
 
 }  // namespace
 
 std::shared_ptr<SerialDriver> MakeSystemSerialDriver() {
     return std::make_shared<PosixSerialDriver>();
+}
+
+Termios2Calls PosixSerialDriver::KernelTermios2() {
+    return Termios2Calls{GetTermios2, SetTermios2};
+}
+
+PosixSerialDriver::PosixSerialDriver() : PosixSerialDriver(KernelTermios2()) {}
+
+PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls) : m_termios2(calls) {}
+
+PosixSerialDriver::~PosixSerialDriver() = default;
+
+bool PosixSerialDriver::TakesAnyRate(SerialPortHandle port) const {
+    termios2 t{};
+    return m_termios2.get(port, &t) == 0 && m_termios2.set(port, &t) == 0;
+}
+
+bool PosixSerialDriver::ReadSettings(int fd, SavedSettings& saved) const {
+    if (m_termios2.get(fd, &saved.settings) == 0) return true;
+    if (!Termios2Missing(errno)) return false;
+    saved.classic = std::make_unique<ClassicTermios>();
+    return saved.classic->Read(fd);
+}
+
+bool PosixSerialDriver::WriteSettings(int fd, const SavedSettings& saved) const {
+    if (saved.classic) return saved.classic->Write(fd);
+    return m_termios2.set(fd, &saved.settings) == 0;
+}
+
+bool PosixSerialDriver::KeepLineUpOnClose(int fd, SavedSettings& saved) const {
+    saved.settings.c_cflag &= ~HUPCL;
+    if (saved.classic) saved.classic->ClearHangupOnClose();
+    if (WriteSettings(fd, saved)) return true;
+    // A system may read termios2 and still refuse to set it: the classic requests then.
+    if (saved.classic || !Termios2Missing(errno)) return false;
+    saved.classic = std::make_unique<ClassicTermios>();
+    if (!saved.classic->Read(fd)) return false;
+    saved.classic->ClearHangupOnClose();
+    return saved.classic->Write(fd);
 }
 
 SerialPortHandle PosixSerialDriver::Open(const std::string& devicePath, OpenFailure& failure) {
@@ -120,15 +118,15 @@ SerialPortHandle PosixSerialDriver::Open(const std::string& devicePath, OpenFail
         close(fd);
         return kNoSerialPort;
     };
-    if (ioctl(fd, TCGETS2, &saved->settings) != 0) return fail(OpenFailure::NotSerial);
+    if (!ReadSettings(fd, *saved)) return fail(OpenFailure::NotSerial);
     // The kernel's exclusive flag does not stop root; the advisory lock does.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(FailureFromErrno(errno));
     if (ioctl(fd, TIOCEXCL) != 0) return fail(FailureFromErrno(errno));
     // Closing must not drop DTR, which would hang up or reset the device.
-    saved->settings.c_cflag &= ~HUPCL;
-    if (ioctl(fd, TCSETS2, &saved->settings) != 0) {
+    if (!KeepLineUpOnClose(fd, *saved)) {
+        const int error = errno;
         ioctl(fd, TIOCNXCL);
-        return fail(FailureFromErrno(errno));
+        return fail(FailureFromErrno(error));
     }
     std::lock_guard lock(m_savedMutex);
     m_saved[fd] = saved;
@@ -146,7 +144,7 @@ void PosixSerialDriver::Close(SerialPortHandle port) {
     }
     // Unsent output would make close wait for the driver's closing time-out.
     ioctl(port, TCFLSH, TCOFLUSH);
-    ioctl(port, TCSETS2, &saved->settings);
+    WriteSettings(port, *saved);
     ioctl(port, TIOCNXCL);
     flock(port, LOCK_UN);
     close(port);
@@ -154,14 +152,18 @@ void PosixSerialDriver::Close(SerialPortHandle port) {
 
 bool PosixSerialDriver::SetLine(SerialPortHandle port, const SerialLineSettings& line) {
     termios2 t{};
-    if (ioctl(port, TCGETS2, &t) != 0) return false;
-    MakeRaw(t);
-    t.c_cflag |= SizeBits(line.byteSize) | ParityBits(line.parity) | SpeedCode(line.baud);
-    if (line.parity != NOPARITY) t.c_iflag |= INPCK;
-    if (line.stopBits != ONESTOPBIT) t.c_cflag |= CSTOPB;  // two, or 1.5 with five bits
+    if (m_termios2.get(port, &t) != 0) {
+        return Termios2Missing(errno) && ClassicTermios::SetLine(port, line);
+    }
+    terminal_line::MakeRaw(t, line);
+    t.c_cflag &= ~(CBAUD << IBSHIFT);
+    const auto code = terminal_line::StandardSpeedCode<tcflag_t>(line.baud);
+    // Any other rate, such as 14400 or 56000, goes by number.
+    t.c_cflag |= code != 0 ? code : BOTHER;
     t.c_ispeed = line.baud;
     t.c_ospeed = line.baud;
-    return ioctl(port, TCSETS2, &t) == 0;
+    if (m_termios2.set(port, &t) == 0) return true;
+    return Termios2Missing(errno) && ClassicTermios::SetLine(port, line);
 }
 
 bool PosixSerialDriver::Flush(SerialPortHandle port, bool input, bool output) {

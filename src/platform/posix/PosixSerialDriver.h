@@ -1,16 +1,39 @@
 #pragma once
 // The serial driver of Linux: terminal ioctls (termios2 for any baud rate), exclusive claims
 // with TIOCEXCL and flock, and waits with epoll/poll and an eventfd to wake them.
+// Where the termios2 requests are refused (ENOSYS, ENOTTY or EINVAL: user-mode emulators
+// translate only the classic ones), the port is set with tcgetattr/tcsetattr instead, which
+// take the standard rates only (115200 is one); nothing is logged about it.
 
 #include <map>
 #include <mutex>
 
 #include "platform/SerialDriver.h"
 
+struct termios2;
+
 namespace platform {
+
+// The termios2 requests (TCGETS2, TCSETS2), replaceable so that a test can stand in for a
+// system that lacks them. Each returns 0, or -1 with errno set, as ioctl does.
+struct Termios2Calls {
+    int (*get)(int fd, termios2* settings);
+    int (*set)(int fd, const termios2* settings);
+};
 
 class PosixSerialDriver : public SerialDriver {
 public:
+    // The kernel's own termios2 requests, which the default driver uses.
+    static Termios2Calls KernelTermios2();
+
+    PosixSerialDriver();
+    explicit PosixSerialDriver(const Termios2Calls& calls);
+    ~PosixSerialDriver() override;
+
+    // Whether the terminal takes the termios2 requests here, and with them rates without a
+    // standard code (14400, 56000); through the classic requests only standard rates work.
+    bool TakesAnyRate(SerialPortHandle port) const;
+
     SerialPortHandle Open(const std::string& devicePath, OpenFailure& failure) override;
     void Close(SerialPortHandle port) override;
     bool SetLine(SerialPortHandle port, const SerialLineSettings& line) override;
@@ -27,6 +50,13 @@ public:
 
 private:
     struct SavedSettings;
+    // The settings found at open, by termios2 or else by the classic requests.
+    bool ReadSettings(int fd, SavedSettings& saved) const;
+    bool WriteSettings(int fd, const SavedSettings& saved) const;
+    // Writes them back without hang-up on close, so that closing keeps DTR up.
+    bool KeepLineUpOnClose(int fd, SavedSettings& saved) const;
+
+    Termios2Calls m_termios2;
     // Terminal settings found at open, restored at close; keyed by descriptor.
     std::mutex m_savedMutex;
     std::map<SerialPortHandle, std::shared_ptr<SavedSettings>> m_saved;
