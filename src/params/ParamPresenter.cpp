@@ -102,7 +102,7 @@ CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
 
 void CConfigDlg::TakeReport(const std::string& report, bool complete) {
     AddLog(DecodeDeviceLines(report) + "\r\n");
-    m_AtCmd.ParseReport(report, ParamTable());
+    m_AtCmd.ParseReport(report.c_str(), ParamTable());
     m_bParamsStale = false;
     ShowParams(ParamTable());
     if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
