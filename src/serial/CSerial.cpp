@@ -19,11 +19,6 @@ constexpr uint32_t kMaxPortNumber = 1024;
 constexpr uint32_t kQueueSize = 4096;
 constexpr uint32_t kReadDataStepMs = 10;
 
-// COMn is the n-th serial port, which Linux numbers from 0.
-std::string ComDevicePath(unsigned port) {
-    return "/dev/ttyS" + std::to_string(port - 1);
-}
-
 bool ValidLine(const platform::SerialLineSettings& line) {
     if (line.baud < 110 || line.byteSize < 5 || line.byteSize > 8) return false;
     if (line.parity < NOPARITY || line.parity > SPACEPARITY) return false;
@@ -113,7 +108,7 @@ bool CSerial::Open(unsigned port, uint32_t baud, int byteSize, int parity, int s
         m_impl->lastFailure = OpenFailure::InvalidPort;
         return false;
     }
-    return Open(ComDevicePath(port), baud, byteSize, parity, stopBits);
+    return Open(platform::ComPortDevicePath(port), baud, byteSize, parity, stopBits);
 }
 
 bool CSerial::Open(const std::string& devicePath, uint32_t baud, int byteSize, int parity,
@@ -136,7 +131,7 @@ bool CSerial::OpenPort(int port) {
         m_impl->lastFailure = OpenFailure::InvalidPort;
         return false;
     }
-    return OpenPort(ComDevicePath(static_cast<unsigned>(port)));
+    return OpenPort(platform::ComPortDevicePath(static_cast<unsigned>(port)));
 }
 
 bool CSerial::OpenPort(const std::string& devicePath) {
