@@ -10,7 +10,7 @@
 set -euo pipefail
 cli=$1
 sim=$2
-work=$3
+work=$(realpath -m "$3")  # wine needs the link by its absolute path
 rm -rf "${work}"
 mkdir -p "${work}"
 link="${work}/com9"
@@ -40,18 +40,22 @@ stop_sim() {
 }
 trap stop_sim EXIT
 
-# A quick simulated unit on COM9 (extra options: its faults); returns once its port is there.
-start_sim() {
+# A simulated unit on COM9 with the options given; returns once its port is there.
+start_unit() {
   stop_sim
   rm -f "${state}" "${work}/sim.fifo"
   mkfifo "${work}/sim.fifo"
-  "${sim}" --pace off --latency 0 --state "${state}" --link "${link}" "$@" \
+  "${sim}" --state "${state}" --link "${link}" "$@" \
     >"${work}/sim.fifo" 2>"${work}/sim.err" &
   sim_pid=$!
   # Kept open: the simulator prints its port, then the link and the state file are in place.
   exec 3<"${work}/sim.fifo"
   local port
   read -r -t 20 port <&3 || fail "the simulator did not start"
+}
+# A quick unit (extra options: its faults).
+start_sim() {
+  start_unit --pace off --latency 0 "$@"
 }
 
 # run_cli EXPECTED-STATUS ARGS...: quenlo-cli.exe on COM9 in English.
@@ -87,10 +91,10 @@ expect_state '"keyValue": "1234"'
 
 case_started "apply writes the values of a show --json file"
 run_cli 0 --json show
-sed 's/"show-phone": "1"/"show-phone": "0"/' "${work}/out" >"${work}/params.json"
-grep -q '"show-phone": "0"' "${work}/params.json" || fail "show --json has no show-phone"
+sed '/"show-phone": {/,/}/ s/"value": "1"/"value": "0"/' "${work}/out" >"${work}/params.json"
+cmp -s "${work}/out" "${work}/params.json" && fail "show --json has no show-phone of 1"
 run_cli 0 apply 'Z:'"${work//\//\\}"'\params.json'
-expect_state '"showPhone": 0'
+expect_state '"showPhoneNo": 0'
 
 case_started "factory"
 run_cli 0 factory
@@ -117,7 +121,8 @@ run_cli_until() {
   : >"${work}/err"
   timeout 120 wine "${cli}" --port COM9 --lang en "$@" >"${work}/out" 2>"${work}/err" &
   cli_pid=$!
-  (tail -n +1 -f --pid="${cli_pid}" "${work}/err" | grep -q -m1 -F -- "${line}" && eval "${action}") &
+  # The action runs as soon as grep sees the line, not once tail ends with the program.
+  (tail -n +1 -f --pid="${cli_pid}" "${work}/err" | { grep -q -m1 -F -- "${line}" && eval "${action}"; }) &
   local watcher=$!
   local status=0
   wait "${cli_pid}" || status=$?
@@ -126,7 +131,7 @@ run_cli_until() {
 }
 
 case_started "a unit that goes away in the middle of a save"
-start_sim --latency 400
+start_unit --pace off --latency 400
 run_cli_until 3 "at+retry=5" 'kill -9 ${sim_pid}' set retry=5 key-value=1234
 expect_in err ">>> COM Closed"
 
