@@ -249,3 +249,13 @@ TEST_F(Win32SerialDriverTest, WakeEndsAWaitFromAnotherThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ComPortDevicePathTest, NamesThePortInTheDeviceNamespace) {
+    // \\.\ reaches COM10 and above, which the plain name does not.
+    EXPECT_EQ(platform::ComPortDevicePath(3), "\\\\.\\COM3");
+    EXPECT_EQ(platform::ComPortDevicePath(1024), "\\\\.\\COM1024");
+}
+
+}  // namespace

@@ -11,6 +11,9 @@ namespace platform {
 
 namespace {
 
+constexpr UINT kGb18030 = 54936;
+constexpr UINT kGbk = 936;
+
 struct CodePage {
     const char* name;
     UINT number;
@@ -18,11 +21,19 @@ struct CodePage {
 
 // The character sets the program converts between, by their iconv names.
 constexpr CodePage kCodePages[] = {
-    {"UTF-8", CP_UTF8}, {"GB18030", 54936}, {"GBK", 936}, {"ISO-8859-1", 28591}};
+    {"UTF-8", CP_UTF8}, {"GB18030", kGb18030}, {"GBK", kGbk}, {"ISO-8859-1", 28591}};
+
+// GB18030 where the system has it; otherwise GBK, its two-byte part, which holds every
+// character a unit's texts use (its four-byte sequences then do not convert, and say so).
+UINT Gb18030OrGbk() {
+    static const UINT page = IsValidCodePage(kGb18030) ? kGb18030 : kGbk;
+    return page;
+}
 
 std::optional<UINT> CodePageOf(const char* name) {
     for (const CodePage& page : kCodePages) {
-        if (_stricmp(page.name, name) == 0) return page.number;
+        if (_stricmp(page.name, name) != 0) continue;
+        return page.number == kGb18030 ? Gb18030OrGbk() : page.number;
     }
     return std::nullopt;
 }
@@ -44,7 +55,7 @@ std::optional<std::string> FromWide(const std::wstring& wide, UINT page) {
     if (wide.empty()) return std::string();
     // UTF-8 and GB18030 hold every character; for the others a character without a place
     // must fail, not become '?'.
-    const bool complete = page == CP_UTF8 || page == 54936;
+    const bool complete = page == CP_UTF8 || page == kGb18030;
     const DWORD flags = page == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0;
     BOOL lost = FALSE;
     const int size = WideCharToMultiByte(page, flags, wide.data(), static_cast<int>(wide.size()),
