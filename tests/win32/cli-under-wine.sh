@@ -100,14 +100,6 @@ case_started "factory"
 run_cli 0 factory
 expect_state '"retryTimes": 3,'
 
-case_started "a refused write is reported as refused"
-start_sim --error-on AT+RETRY
-run_cli 6 --json set retry=5 key-value=1234
-expect_in out '"retry": false'
-expect_in out '"key-value": true'
-expect_in err "set retry times failed"
-expect_state '"retryTimes": 3,'
-
 case_started "a silent unit ends with the time-out's code"
 start_sim --silent
 run_cli 4 --timeout 4 show

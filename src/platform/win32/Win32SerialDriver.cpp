@@ -36,17 +36,13 @@ DWORD WaitTime(int timeoutMs) {
 }
 
 // Errors of a read or a write that mean the device is no longer there: the peer hung up, the
-// adapter was pulled, the handle no longer leads anywhere.
+// adapter was pulled. Other failures of the receiving read are retried a bounded number of
+// times in a row (kMaxFailedReadsInRow) before the device counts as gone.
 bool MeansDeviceGone(DWORD error) {
     switch (error) {
         case ERROR_BROKEN_PIPE:
         case ERROR_NOT_READY:
         case ERROR_DEVICE_NOT_CONNECTED:
-        case ERROR_BAD_COMMAND:
-        case ERROR_INVALID_HANDLE:
-        case ERROR_GEN_FAILURE:
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_ACCESS_DENIED:
             return true;
         default:
             return false;
@@ -211,7 +207,8 @@ bool CommPort::FinishRead(std::unique_lock<std::mutex>& /*lock*/) {
     }
     // Aborted by a line error (fAbortOnError) or by another purge: clearing the error lets
     // the next read run. A driver that fails every read ends here after a bounded number.
-    if (!PollErrors(nullptr) || ++failedReads >= kMaxFailedReadsInRow) {
+    PollErrors(nullptr);
+    if (++failedReads >= kMaxFailedReadsInRow) {
         MarkGone();
         return false;
     }
