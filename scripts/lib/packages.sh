@@ -17,6 +17,14 @@ QUENLO_PACKAGING_PACKAGES=(
   libgtest-dev:arm64 libgmock-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libudev-dev:arm64
 )
 
+# What scripts/windows needs on top: the mingw-w64 cross compiler with POSIX threads (for
+# std::thread), wine to run the Windows programs, and the googletest sources to build the tests
+# for Windows. The simulator the programs are tested against is the Linux one.
+QUENLO_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  wine wine64 googletest
+)
+
 # Installs the given packages that are missing when running as root; otherwise prints the
 # command and stops.
 install_missing() {
@@ -51,4 +59,8 @@ ensure_packaging_packages() {
     dpkg --add-architecture arm64
   fi
   install_missing "${QUENLO_PACKAGES[@]}" "${QUENLO_PACKAGING_PACKAGES[@]}"
+}
+
+ensure_windows_packages() {
+  install_missing "${QUENLO_PACKAGES[@]}" "${QUENLO_WINDOWS_PACKAGES[@]}"
 }

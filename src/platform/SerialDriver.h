@@ -108,5 +108,7 @@ public:
 
 // The driver of the operating system the program runs on.
 std::shared_ptr<SerialDriver> MakeSystemSerialDriver();
+// The device path of the n-th serial port (COMn) on that system.
+std::string ComPortDevicePath(unsigned number);
 
 }  // namespace platform

@@ -113,7 +113,7 @@ bool CSerial::Open(unsigned port, uint32_t baud, int byteSize, int parity, int s
         m_impl->lastFailure = OpenFailure::InvalidPort;
         return false;
     }
-    return Open(ComDevicePath(port), baud, byteSize, parity, stopBits);
+    return Open(platform::ComPortDevicePath(port), baud, byteSize, parity, stopBits);
 }
 
 bool CSerial::Open(const std::string& devicePath, uint32_t baud, int byteSize, int parity,
@@ -136,7 +136,7 @@ bool CSerial::OpenPort(int port) {
         m_impl->lastFailure = OpenFailure::InvalidPort;
         return false;
     }
-    return OpenPort(ComDevicePath(static_cast<unsigned>(port)));
+    return OpenPort(platform::ComPortDevicePath(static_cast<unsigned>(port)));
 }
 
 bool CSerial::OpenPort(const std::string& devicePath) {

@@ -62,6 +62,11 @@ int SetTermios2(int fd, const termios2* settings) {
 
 }  // namespace
 
+// COMn is the n-th serial port, which Linux numbers from 0.
+std::string ComPortDevicePath(unsigned number) {
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
 std::shared_ptr<SerialDriver> MakeSystemSerialDriver() {
     return std::make_shared<PosixSerialDriver>();
 }

@@ -1,0 +1,97 @@
+#pragma once
+// A serial port in memory behind the Win32 calls: overlapped reads stay pending until the test
+// sends bytes, times the read out, hangs the line up or the driver cancels; writes end at once
+// or when the test lets them. Completion signals the operation's real event, as Windows does.
+// Include after the project's serial headers (windows.h defines their names as macros).
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/win32/CommApi.h"
+
+namespace win32test {
+
+class FakeCommApi : public platform::win32::CommApi {
+public:
+    // What the test sets before opening.
+    DWORD openError = 0;          // Open fails with this error when not 0
+    bool stateFails = false;      // GetCommState fails: not a serial device
+    DWORD modemError = ERROR_NOT_SUPPORTED;  // the modem calls fail with this when not 0
+
+    // The line.
+    void Arrive(const std::string& bytes);
+    void TimeOutRead();  // the pending read ends with nothing (ERROR_COUNTER_TIMEOUT)
+    void HangUp();       // the pending read and every later one fail (ERROR_BROKEN_PIPE)
+    void SetLineErrors(DWORD errors);
+    void HoldWrites();   // writes stay under way until CompleteWrite
+    void CompleteWrite();
+    void ChangeModemLines(DWORD events);  // ends a pending WaitCommEvent with these events
+
+    // Waits until a read is pending (the driver is receiving); false after timeoutMs.
+    bool WaitForPendingRead(int timeoutMs);
+    // Waits until a WaitCommEvent is pending; false after timeoutMs.
+    bool WaitForPendingModemWait(int timeoutMs);
+
+    // What the driver did.
+    int ReadCalls() const;
+    int ReadCancels() const;
+    bool HandleClosed() const;
+    std::string Written() const;
+    DWORD PurgeFlags() const;  // all flags the driver purged with, or-ed
+    DCB State() const;
+    COMMTIMEOUTS Timeouts() const;
+
+    HANDLE Open(const std::wstring& path) override;
+    BOOL Close(HANDLE port) override;
+    BOOL GetState(HANDLE port, DCB* dcb) override;
+    BOOL SetState(HANDLE port, DCB* dcb) override;
+    BOOL SetTimeouts(HANDLE port, COMMTIMEOUTS* timeouts) override;
+    BOOL SetQueues(HANDLE port, DWORD inQueue, DWORD outQueue) override;
+    BOOL Purge(HANDLE port, DWORD flags) override;
+    BOOL ClearError(HANDLE port, DWORD* errors, COMSTAT* status) override;
+    BOOL Read(HANDLE port, void* buffer, DWORD size, OVERLAPPED* overlapped) override;
+    BOOL Write(HANDLE port, const void* data, DWORD size, OVERLAPPED* overlapped) override;
+    BOOL Result(HANDLE port, OVERLAPPED* overlapped, DWORD* count, BOOL wait) override;
+    BOOL Cancel(HANDLE port, OVERLAPPED* overlapped) override;
+    BOOL Escape(HANDLE port, DWORD function) override;
+    BOOL ModemStatus(HANDLE port, DWORD* status) override;
+    BOOL SetMask(HANDLE port, DWORD mask) override;
+    BOOL WaitEvent(HANDLE port, DWORD* events, OVERLAPPED* overlapped) override;
+
+private:
+    struct Operation {
+        bool done = false;
+        DWORD count = 0;
+        DWORD error = 0;
+        char* buffer = nullptr;  // a pending read's
+        DWORD size = 0;
+        DWORD* events = nullptr;  // a pending WaitCommEvent's
+    };
+    enum class Kind { Read, Write, Event };
+
+    void CompleteLocked(OVERLAPPED* overlapped, DWORD count, DWORD error);
+    OVERLAPPED* PendingLocked(Kind kind);
+    bool WaitForPending(Kind kind, int timeoutMs);
+    BOOL Fail(DWORD error);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<OVERLAPPED*, Operation> m_ops;
+    std::map<OVERLAPPED*, Kind> m_kinds;
+    std::string m_input;  // arrived with no read pending
+    bool m_hungUp = false;
+    DWORD m_lineErrors = 0;
+    bool m_holdWrites = false;
+    int m_readCalls = 0;
+    int m_readCancels = 0;
+    bool m_closed = false;
+    std::string m_written;
+    std::string m_writing;  // the held write's bytes
+    DWORD m_purgeFlags = 0;
+    DCB m_dcb{};
+    COMMTIMEOUTS m_timeouts{};
+};
+
+}  // namespace win32test
