@@ -95,6 +95,8 @@ bool CConfigDlg::OnInitDialog() {
     CommandExchange::Limits limits;
     limits.reportQuietMs = m_timings.settleQuietMs;
     limits.reportOverallMs = m_timings.reportOverallMs;
+    // An entry try's answer may come as late as a write's.
+    limits.minDebtMs = m_timings.writeMs;
     m_exchange.SetLimits(limits);
 
     ApplyLanguage(g_bChinese);

@@ -199,6 +199,10 @@ void CommandExchange::EndSession(uint64_t session) {
     m_changed.notify_all();
 }
 
+std::chrono::milliseconds CommandExchange::DebtSpan(std::chrono::milliseconds timeout) const {
+    return std::max(timeout, std::chrono::milliseconds(m_limits.minDebtMs));
+}
+
 bool CommandExchange::SessionOverLocked(uint64_t session) const {
     return session != m_session || m_goneSession == session;
 }
@@ -268,7 +272,7 @@ CommandExchange::Answer CommandExchange::Run(const Request& request,
         if (owed->siblingConfirmed) {
             // Done by an earlier try; this one's own answer is still owed.
             owed->waited = false;
-            owed->debtUntil = start + 2 * timeout;
+            owed->debtUntil = start + timeout + DebtSpan(timeout);
             answer.outcome = Outcome::Confirmed;
             answer.unexpectedAtAnswer = m_unexpected;
             break;
@@ -300,7 +304,7 @@ CommandExchange::Answer CommandExchange::Run(const Request& request,
         }
         if (now >= deadline) {
             owed->waited = false;
-            owed->debtUntil = now + timeout;
+            owed->debtUntil = now + DebtSpan(timeout);
             answer.outcome = Outcome::TimedOut;
             break;
         }

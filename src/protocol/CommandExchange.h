@@ -74,6 +74,10 @@ public:
         size_t reportMaxBytes = 64 * 1024;
         uint32_t reportOverallMs = 60000;
         uint32_t reportQuietMs = 150;
+        // The shortest a timed-out command stays owed: a unit that answers late does so
+        // whatever the command's own time-out, and a short one must not let its answer fall on
+        // the next write.
+        uint32_t minDebtMs = 0;
     };
 
     static constexpr char kBootPrompt[] = "Press 's' key";
@@ -128,6 +132,8 @@ private:
     bool SessionOverLocked(uint64_t session) const;
     Outcome EndOutcomeLocked(uint64_t session, uint64_t restartsAtStart) const;
     bool ReportCompleteLocked(const Owed& owed, Clock::time_point now) const;
+    // How long a command of timeout stays owed once that time-out has passed.
+    std::chrono::milliseconds DebtSpan(std::chrono::milliseconds timeout) const;
     bool WaitForClearLineLocked(std::unique_lock<std::mutex>& lock, const Request& request,
                                 uint64_t restartsAtStart);
 

@@ -226,6 +226,19 @@ std::string CaseName(const testing::TestParamInfo<ExchangeCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptedExchangeTest, testing::ValuesIn(kCases), CaseName);
 
+TEST_F(CommandExchangeTest, ShortCommandStaysOwedForTheLeastDebt) {
+    CommandExchange::Limits limits = QuickLimits();
+    limits.minDebtMs = 600;
+    exchange.SetLimits(limits);
+    // Answered at 350 ms: past twice its own 100 ms time-out, within the least debt.
+    EXPECT_EQ(Send({Kind::Command, 100, {{350, "\r\nOK\r\n"}}, Outcome::TimedOut}).outcome,
+              Outcome::TimedOut);
+    EXPECT_EQ(Send({Kind::Write, kWait, {{kQuick, "\r\nERROR\r\n"}}, Outcome::Refused}).outcome,
+              Outcome::Refused);
+    line.Drain();
+    EXPECT_TRUE(Unexpected().empty());
+}
+
 TEST_F(CommandExchangeTest, ResultNobodyWasOwedIsReportedAndConfirmsNothing) {
     line.FeedNow("\r\nOK\r\n");
     EXPECT_EQ(Unexpected(), std::vector<std::string>{"OK"});

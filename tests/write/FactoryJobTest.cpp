@@ -129,11 +129,14 @@ TEST_F(FactoryJobTest, AConfirmedResetWithoutItsReloadLeavesTheTableStale) {
 
     Mark();
     ASSERT_TRUE(user().Click(IDC_BUTTON_FACTORY));
-    ASSERT_TRUE(WaitForLog(txt::kFactoryDone.english));
+    // The unit's "OK" came (nothing is owed any more): the pause before the reload runs.
+    ASSERT_TRUE(apptest::WaitUntil([this] { return WireSince() == "at+factory\r"; }));
+    ASSERT_TRUE(apptest::WaitUntil([this] { return dialog().m_exchange.OwedCount() == 0; }));
     ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
     ASSERT_TRUE(WaitIdle());
 
     EXPECT_TRUE(dialog().ParamsStale());
+    EXPECT_NE(LogSince().find(txt::kFactoryDone.english), std::string::npos) << LogSince();
     EXPECT_NE(LogSince().find(txt::kParamsStale.english), std::string::npos) << LogSince();
     EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "");
     EXPECT_EQ(user().Text(IDC_EDIT_KEYVALUE), "");
