@@ -136,7 +136,7 @@ std::optional<profile::SlotAssignment> DialogDriver::DetourForEncodeHex(
     }
     const profile::SlotAssignment on{&profile::SlotNameOf(PARAM_HEX_SMS), "1", std::nullopt};
     if (hexSms != assignments.end()) {
-        hexSms->value = "1";
+        hexSms->value = on.value;
     } else {
         assignments.push_back(on);
         profile::SortBySaveOrder(assignments);

@@ -17,8 +17,10 @@ std::optional<long> NumberValue(std::string_view text) {
     if (!IsDigits(text)) return std::nullopt;
     long value = 0;
     for (const char c : text) {
-        value = value * 10 + (c - '0');
-        if (value > kSlotNumberMax) return std::nullopt;
+        const int digit = c - '0';
+        // Checked before the next digit goes in: long is as narrow as kSlotNumberMax on Windows.
+        if (value > (kSlotNumberMax - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
     }
     return value;
 }

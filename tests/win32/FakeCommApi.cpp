@@ -18,18 +18,13 @@ const HANDLE kPort = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x5150));
 void FakeCommApi::Arrive(const std::string& bytes) {
     std::lock_guard lock(m_mutex);
     m_input += bytes;
-    OVERLAPPED* read = PendingLocked(Kind::Read);
-    if (read == nullptr) return;
-    Operation& op = m_ops[read];
-    const DWORD n = std::min<DWORD>(op.size, static_cast<DWORD>(m_input.size()));
-    std::memcpy(op.buffer, m_input.data(), n);
-    m_input.erase(0, n);
-    CompleteLocked(read, n, 0);
+    if (OVERLAPPED* read = PendingLocked(Kind::Read)) EndReadLocked(read, 0);
 }
 
-void FakeCommApi::TimeOutRead() {
+void FakeCommApi::TimeOutRead(DWORD error, const std::string& taken) {
     std::lock_guard lock(m_mutex);
-    if (OVERLAPPED* read = PendingLocked(Kind::Read)) CompleteLocked(read, 0, ERROR_COUNTER_TIMEOUT);
+    m_input += taken;
+    if (OVERLAPPED* read = PendingLocked(Kind::Read)) EndReadLocked(read, error);
 }
 
 void FakeCommApi::HangUp() {
@@ -118,6 +113,14 @@ void FakeCommApi::CompleteLocked(OVERLAPPED* overlapped, DWORD count, DWORD erro
     op.error = error;
     SetEvent(overlapped->hEvent);
     m_changed.notify_all();
+}
+
+void FakeCommApi::EndReadLocked(OVERLAPPED* read, DWORD error) {
+    Operation& op = m_ops[read];
+    const DWORD n = std::min<DWORD>(op.size, static_cast<DWORD>(m_input.size()));
+    std::memcpy(op.buffer, m_input.data(), n);
+    m_input.erase(0, n);
+    CompleteLocked(read, n, error);
 }
 
 OVERLAPPED* FakeCommApi::PendingLocked(Kind kind) {

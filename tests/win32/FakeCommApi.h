@@ -22,7 +22,9 @@ public:
 
     // The line.
     void Arrive(const std::string& bytes);
-    void TimeOutRead();  // the pending read ends with nothing (ERROR_COUNTER_TIMEOUT)
+    // The pending read's receiving window passes after it took the bytes given (maybe none),
+    // reported with error (ERROR_SUCCESS, ERROR_COUNTER_TIMEOUT or wine's ERROR_TIMEOUT).
+    void TimeOutRead(DWORD error, const std::string& taken = "");
     void HangUp();       // the pending read and every later one fail (ERROR_BROKEN_PIPE)
     void SetLineErrors(DWORD errors);
     void HoldWrites();   // writes stay under way until CompleteWrite
@@ -72,6 +74,8 @@ private:
     enum class Kind { Read, Write, Event };
 
     void CompleteLocked(OVERLAPPED* overlapped, DWORD count, DWORD error);
+    // Ends a pending read with what has arrived, as much as fits.
+    void EndReadLocked(OVERLAPPED* read, DWORD error);
     OVERLAPPED* PendingLocked(Kind kind);
     bool WaitForPending(Kind kind, int timeoutMs);
     BOOL Fail(DWORD error);

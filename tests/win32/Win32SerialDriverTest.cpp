@@ -106,18 +106,33 @@ TEST_F(Win32SerialDriverTest, ArrivingBytesWakeTheWaitOnceAndAreReadWithoutWaiti
     driver.Close(port);
 }
 
-TEST_F(Win32SerialDriverTest, AReadThatTimesOutWithNothingIsNoFailure) {
-    const SerialPortHandle port = OpenReceiving();
-    auto watcher = driver.WatchPort(port);
-    const int readsBefore = fake->ReadCalls();
-    fake->TimeOutRead();  // ERROR_COUNTER_TIMEOUT with no bytes
-    ASSERT_TRUE(fake->WaitForPendingRead(kLongMs));
-    EXPECT_EQ(fake->ReadCalls(), readsBefore + 1);
-    fake->Arrive("at\r");
-    EXPECT_EQ(watcher->WaitInput(kLongMs), platform::kPortInput);
-    EXPECT_EQ(ReadAll(port), "at\r");
-    watcher.reset();
-    driver.Close(port);
+TEST_F(Win32SerialDriverTest, AReceivingWindowThatPassesIsNoFailureHoweverItIsReported) {
+    // A read whose window passes ends with success and fewer bytes (Windows' own serial
+    // driver), with ERROR_COUNTER_TIMEOUT (some adapters' drivers) or with ERROR_TIMEOUT
+    // (wine). A unit that says nothing for a while (one that refused a write, one that
+    // restarts) passes many windows in a row, more than any run of failed reads the driver
+    // puts up with: none of them may count as the device going away.
+    constexpr int kQuietWindows = 250;
+    const DWORD endings[] = {ERROR_SUCCESS, ERROR_COUNTER_TIMEOUT, ERROR_TIMEOUT};
+    for (const DWORD ending : endings) {
+        SCOPED_TRACE(ending);
+        const SerialPortHandle port = OpenReceiving();
+        auto watcher = driver.WatchPort(port);
+        for (int window = 0; window < kQuietWindows; ++window) {
+            ASSERT_TRUE(fake->WaitForPendingRead(kLongMs)) << "no read after " << window;
+            fake->TimeOutRead(ending);
+        }
+        ASSERT_TRUE(fake->WaitForPendingRead(kLongMs));
+        EXPECT_EQ(watcher->WaitInput(0), 0u);
+        // What a read took before its window passed is input, however the read ended.
+        fake->TimeOutRead(ending, "ERROR\r\n");
+        EXPECT_EQ(watcher->WaitInput(kLongMs), platform::kPortInput);
+        EXPECT_EQ(ReadAll(port), "ERROR\r\n");
+        ASSERT_TRUE(fake->WaitForPendingRead(kLongMs));
+        EXPECT_EQ(watcher->WaitInput(0), 0u);
+        watcher.reset();
+        driver.Close(port);
+    }
 }
 
 TEST_F(Win32SerialDriverTest, CloseCancelsTheReadUnderWayAndReturns) {

@@ -5,6 +5,7 @@
 # start, so they are not used.
 #
 # Usage: cli-under-wine.sh QUENLO-CLI.EXE QUENLO-DTUSIM WORK-FOLDER
+# REFUSED_RUNS (default 1) repeats the refused write that many times.
 # WINEPREFIX names a prefix made beforehand; the wineserver started here is left running for
 # the caller to end (wineserver -k). Exits non-zero after the first case that fails, with the programs' output.
 set -euo pipefail
@@ -100,9 +101,22 @@ case_started "factory"
 run_cli 0 factory
 expect_state '"retryTimes": 3,'
 
+case_started "a refused write is reported as refused, and the next value is still written"
+for run in $(seq "${REFUSED_RUNS:-1}"); do
+  start_sim --error-on AT+RETRY
+  run_cli 6 --json set retry=5 key-value=1234
+  expect_in out '"retry": "refused"'
+  expect_in out '"key-value": "confirmed"'
+  expect_in err "set retry times failed"
+  expect_state '"retryTimes": 3,'
+  expect_state '"keyValue": "1234"'
+done
+
+# Longer than a hundred of the driver's receiving windows in a row: a quiet unit is no
+# vanished one.
 case_started "a silent unit ends with the time-out's code"
 start_sim --silent
-run_cli 4 --timeout 4 show
+run_cli 4 --timeout 8 show
 expect_in err "did not answer \"at\""
 
 # run_cli_until EXPECTED-STATUS LINE ACTION ARGS...: as run_cli, and runs ACTION once the log

@@ -75,6 +75,14 @@ std::wstring Widen(const std::string& text) {
     return wide;
 }
 
+// A read that ended because its receiving window passed, with what it took by then (maybe
+// nothing). Windows' own serial driver reports that as a success with fewer bytes; other
+// drivers report ERROR_COUNTER_TIMEOUT, and wine ERROR_TIMEOUT. None of them is a failure: a
+// unit that says nothing for a while passes one window after another.
+bool MeansWindowPassed(DWORD error) {
+    return error == ERROR_COUNTER_TIMEOUT || error == ERROR_TIMEOUT;
+}
+
 // Unexplained failures of the receiving read in a row after which the device counts as gone,
 // so that a driver failing every read at once cannot keep the thread busy.
 constexpr int kMaxFailedReadsInRow = 100;
@@ -191,14 +199,14 @@ bool CommPort::FinishRead(std::unique_lock<std::mutex>& /*lock*/) {
         PurgeInputLocked();
         return true;
     }
-    if (ok || error == ERROR_COUNTER_TIMEOUT) {
-        // ERROR_COUNTER_TIMEOUT: the time-out ended a read with nothing, not a failure.
+    // What the read took is input, however it ended.
+    if (count > 0) {
+        input.insert(input.end(), readBuffer, readBuffer + count);
+        for (HANDLE listener : inputListeners)
+            SetEvent(listener);
+    }
+    if (ok || MeansWindowPassed(error)) {
         failedReads = 0;
-        if (ok && count > 0) {
-            input.insert(input.end(), readBuffer, readBuffer + count);
-            for (HANDLE listener : inputListeners)
-                SetEvent(listener);
-        }
         return true;
     }
     if (MeansDeviceGone(error)) {
