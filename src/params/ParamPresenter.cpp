@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
@@ -23,6 +24,17 @@ std::string Shown(const ParamEntry (&table)[PARAM_SLOTS], const char* value) {
 
 constexpr const char* kWorkModeWords[] = {"TRNS", "SMSSER", "SMSCLI", "CSD"};
 constexpr const char* kSerModeWords[] = {"8N1", "8E1", "8O1"};
+
+// Whether the report's final text is the one already shown: what came after the closing "OK"
+// line is only its line end (or blanks), as when "\r" and "\n" arrive apart.
+bool SameReport(std::string_view whole, std::string_view shown) {
+    constexpr std::string_view kLineEnds = " \t\r\n";
+    const auto trimmed = [&](std::string_view text) {
+        const size_t last = text.find_last_not_of(kLineEnds);
+        return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+    };
+    return trimmed(whole) == trimmed(shown);
+}
 
 }  // namespace
 
@@ -88,7 +100,7 @@ CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
         });
     *shown = !taken.empty();
     if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted ||
-        report.outcome == Outcome::Refused || report.text == taken)
+        report.outcome == Outcome::Refused || (!taken.empty() && SameReport(report.text, taken)))
         return report;
     // More came after an "OK" line: the report went on, and is shown whole now. A report that
     // never ended is shown when it is long enough to hold values.

@@ -245,6 +245,13 @@ TEST_P(ReportShapeTest, EveryValueIsRead) {
     EXPECT_EQ(Stored(PARAM_KEY_VALUE), sim().Parameters().keyValue);
     EXPECT_EQ(Stored(PARAM_RETRY), std::to_string(sim().Parameters().retryTimes));
     EXPECT_EQ(Stored(PARAM_SMS_CENTER), sim().Parameters().smsCenter);
+    // Shown once: a line end that comes after the closing "OK" is no more report.
+    const std::string log = Log();
+    size_t shown = 0;
+    for (size_t at = log.find("Access Point Name:"); at != std::string::npos;
+         at = log.find("Access Point Name:", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 1u) << log;
 }
 
 const ReportShapeCase kReportShapes[] = {
