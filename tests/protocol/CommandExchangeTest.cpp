@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -294,7 +295,7 @@ TEST_F(CommandExchangeTest, GuardTellsWhenTheConfirmationMayNotBeTheCommandsOwn)
 }
 
 TEST_F(CommandExchangeTest, BootPromptEndsTheWaitAsARestartAndClearsTheDebts) {
-    bool restarted = false;
+    std::atomic<bool> restarted{false};
     exchange.SetRestartListener([&] { restarted = true; });
     EXPECT_EQ(Send({Kind::Command, 100, {}, Outcome::TimedOut}).outcome, Outcome::TimedOut);
     EXPECT_EQ(exchange.OwedCount(), 1u);
@@ -302,7 +303,9 @@ TEST_F(CommandExchangeTest, BootPromptEndsTheWaitAsARestartAndClearsTheDebts) {
         Send({Kind::Report, 2000, {{kQuick, "\r\nDTU boot\r\nPress 's"}, {30, "' key\r\n"}},
               Outcome::Restarted});
     EXPECT_EQ(answer.outcome, Outcome::Restarted);
-    EXPECT_TRUE(restarted);
+    // The listener is told on the line's thread once the waits have been woken.
+    line.Drain();
+    EXPECT_TRUE(restarted.load());
     EXPECT_EQ(exchange.OwedCount(), 0u);
 }
 
