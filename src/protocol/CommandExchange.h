@@ -146,7 +146,6 @@ private:
     uint64_t m_goneSession = UINT64_MAX;
     uint64_t m_restarts = 0;
     uint64_t m_unexpected = 0;
-    uint64_t m_nextId = 0;
     std::deque<std::shared_ptr<Owed>> m_owed;  // oldest first
     std::string m_line;                        // the line being received, NUL bytes left out
     std::string m_tail;                        // the last bytes, for a prompt split over reads
