@@ -191,10 +191,14 @@ public:
     // False, with one line logged naming the field and what it takes, when an entry that Save
     // would write is not of its slot's type; Save then sends nothing.
     bool EntriesFitTheirSlots();
-    // True from a confirmed factory reset until a report was read again: the table's values
-    // are no longer the unit's.
-    bool ParamsStale() const { return m_bParamsStale.load(); }
-    void MarkParamsStale() { m_bParamsStale = true; }
+    // Why the table's values may no longer be the unit's, until a report is read again: a
+    // confirmed factory reset, or a write that was sent and never confirmed (the unit may hold
+    // the old value or the new one).
+    enum class StaleCause { None, FactoryReset, WriteUnconfirmed };
+    bool ParamsStale() const { return m_staleCause.load() != StaleCause::None; }
+    StaleCause ParamsStaleCause() const { return m_staleCause.load(); }
+    // A factory reset outweighs a write: it changed every value.
+    void MarkParamsStale(StaleCause cause = StaleCause::FactoryReset);
     // The stored value of slot as the form shows it: the unit's bytes decoded (UTF-8).
     std::string StoredText(int slot) const;
 
@@ -333,6 +337,9 @@ private:
     void ForgetWantedEntries();
     // WriteParam, telling what became of the write (also when nothing was sent).
     int WriteSlot(const char* text, int slot, SlotOutcome* outcome);
+    // After a write that was sent and never confirmed: the slot's value is unknown, and the
+    // table stale until the next report (told once in the log).
+    void ForgetStoredValue(int slot);
     // WriteSlot's result when the unit restarted under the write.
     static constexpr int kWriteRestarted = -2;
 
@@ -364,7 +371,7 @@ private:
     mutable std::mutex m_shownMutex;  // guards m_shownEntries
     std::optional<std::string> m_shownEntries[PARAM_SLOTS];
     bool m_wantedEntries[PARAM_SLOTS] = {};  // guarded by m_shownMutex
-    std::atomic<bool> m_bParamsStale{false};
+    std::atomic<StaleCause> m_staleCause{StaleCause::None};
 
     mutable std::mutex m_encodingMutex;  // guards m_entryEncodings
     std::optional<DeviceEncoding> m_entryEncodings[PARAM_KEY_VALUE + 1];

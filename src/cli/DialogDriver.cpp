@@ -193,7 +193,8 @@ ExitCode DialogDriver::Factory() {
         return *stopped;
     if (!m_bFactoryConfirmed) return ExitCode::WriteNotConfirmed;
     // The reset was confirmed and its reload did not come: the unit's values are unknown.
-    if (m_dialog->ParamsStale()) return ExitCode::LoadFailed;
+    if (m_dialog->ParamsStaleCause() == CConfigDlg::StaleCause::FactoryReset)
+        return ExitCode::LoadFailed;
     return LoadResult(shownBefore);
 }
 

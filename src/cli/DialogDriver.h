@@ -89,7 +89,9 @@ public:
     const std::string& VerifyDifferences() const { return m_verifyDifferences; }
     // True when a confirmed factory reset was not followed by a report: the values the driver
     // holds are no longer the unit's.
-    bool ParamsStale() const { return m_dialog && m_dialog->ParamsStale(); }
+    bool ParamsStale() const {
+        return m_dialog && m_dialog->ParamsStaleCause() == CConfigDlg::StaleCause::FactoryReset;
+    }
     // Why the last call failed, when the dialog's log does not say it.
     const std::string& Error() const { return m_error; }
     // True once the dialog logged that the device went away; the port was then closed.

@@ -350,7 +350,10 @@ void DesktopWindow::OpenLogFolder() {
 void DesktopWindow::ExportParameters() {
     if (RefuseWhileBusy()) return;
     const auto* dialog = dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG));
-    if (dialog != nullptr && dialog->ParamsStale()) return Warn(Q(txt::kParamsStaleExport));
+    if (dialog != nullptr && dialog->ParamsStale()) {
+        const bool reset = dialog->ParamsStaleCause() == CConfigDlg::StaleCause::FactoryReset;
+        return Warn(Q(reset ? txt::kParamsStaleExport : txt::kWriteUnknownExport));
+    }
     // What the unit holds as last read or saved, as "quenlo-cli show --json" prints it.
     const std::vector<profile::ParamRow> rows = profile::ReadParamRows(g_ParamTable);
     if (NothingRead(rows)) return Warn(Q(txt::kNothingToExport));

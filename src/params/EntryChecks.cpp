@@ -104,6 +104,12 @@ bool CConfigDlg::EntriesFitTheirSlots() {
     return true;
 }
 
+void CConfigDlg::MarkParamsStale(StaleCause cause) {
+    StaleCause held = m_staleCause.load();
+    while (held != StaleCause::FactoryReset && !m_staleCause.compare_exchange_weak(held, cause)) {
+    }
+}
+
 void CConfigDlg::ShowStaleParams() {
     // The unit's values are unknown: every slot reads as missing, and the form shows nothing of
     // what it showed before.

@@ -82,7 +82,7 @@ unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
     // were.
     if (!shown) {
         dialog->AddLog(txt::kLoadFailed.Pick());
-        if (dialog->ParamsStale()) dialog->ShowStaleParams();
+        if (dialog->ParamsStaleCause() == CConfigDlg::StaleCause::FactoryReset) dialog->ShowStaleParams();
         // Arms the boot-prompt watch again.
         dialog->m_pEnterThread = 0;
     }
@@ -115,7 +115,7 @@ CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
 void CConfigDlg::TakeReport(const std::string& report, bool complete) {
     AddLog(DecodeDeviceLines(report) + "\r\n");
     m_AtCmd.ParseReport(report.c_str(), ParamTable());
-    m_bParamsStale = false;
+    m_staleCause = StaleCause::None;
     ShowParams(ParamTable());
     if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
 }

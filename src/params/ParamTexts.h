@@ -28,4 +28,10 @@ inline constexpr TextPair kParamsStale{
     "The unit restored its factory configuration, but its parameters could not be read again: "
     "the form no longer shows the unit's values. Press Load to read them.\r\n\r\n"};
 
+// A write was sent and never confirmed: the unit may hold the old value or the new one.
+inline constexpr TextPair kWriteUnknown{
+    "参数已发送但设备未确认：设备中的值可能已改也可能未改，请点击“加载参数”读取设备的参数\r\n\r\n",
+    "A value was sent but the unit never confirmed it: the unit may hold the old value or the "
+    "new one. Press Load to read its values.\r\n\r\n"};
+
 }  // namespace txt

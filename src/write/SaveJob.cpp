@@ -11,6 +11,7 @@
 
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
+#include "params/ParamTexts.h"
 #include "params/DeviceText.h"
 #include "params/ParamTable.h"
 #include "protocol/CommandText.h"
@@ -301,6 +302,16 @@ int CConfigDlg::WriteParam(const char* text, int slot) {
     return WriteSlot(text, slot, &outcome);
 }
 
+void CConfigDlg::ForgetStoredValue(int slot) {
+    // Unknown rather than the old value: a later Save sends whatever the entry then holds, even
+    // the old value typed back, and Export refuses until Load has read the unit.
+    StoreValue(ParamTable(), slot, kParamMissing);
+    MarkEntryWanted(slot);
+    const bool firstUnknown = !ParamsStale();
+    MarkParamsStale(StaleCause::WriteUnconfirmed);
+    if (firstUnknown) AddLog(txt::kWriteUnknown.Pick());
+}
+
 int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
     using Outcome = CommandExchange::Outcome;
     const SlotCommand* command = FindSlotCommand(slot);
@@ -364,5 +375,6 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
     }
     // A result line only for a command that was sent.
     if (*outcome != SlotOutcome::NotSent) AddLog(results->failure.Pick());
+    if (*outcome == SlotOutcome::Unconfirmed) ForgetStoredValue(slot);
     return stopped ? stopResult : 0;
 }

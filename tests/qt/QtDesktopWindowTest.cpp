@@ -233,16 +233,26 @@ TEST_F(QtDesktopWindowTest, ExportedParametersImportBackIntoTheForm) {
     EXPECT_EQ(Log().find("Setting"), std::string::npos);
 }
 
-// After a confirmed reset whose reload did not come, the values held are not the unit's.
+// After a confirmed reset whose reload did not come, or a write never confirmed, the values
+// held are not (or may not be) the unit's; each refusal says which.
 TEST_F(QtDesktopWindowTest, ExportRefusesAStaleTable) {
+    using Cause = CConfigDlg::StaleCause;
+    // In this order: a reset outweighs an unconfirmed write.
+    const std::pair<Cause, const char*> cases[] = {
+        {Cause::WriteUnconfirmed, desktop::txt::kWriteUnknownExport.english},
+        {Cause::FactoryReset, desktop::txt::kParamsStaleExport.english},
+    };
     ASSERT_TRUE(StartDialog());
     ASSERT_TRUE(LoadFromSimulator()) << Log();
-    m_dialog->MarkParamsStale();
-    m_nextFile = Dir("stale.json");
-    m_desktop->ExportParameters();
-    ASSERT_EQ(m_warnings.size(), 1u);
-    EXPECT_EQ(m_warnings[0], desktop::txt::kParamsStaleExport.english);
-    EXPECT_FALSE(QFile::exists(Dir("stale.json")));
+    for (const auto& [cause, warning] : cases) {
+        m_dialog->MarkParamsStale(cause);
+        m_warnings.clear();
+        m_nextFile = Dir("stale.json");
+        m_desktop->ExportParameters();
+        ASSERT_EQ(m_warnings.size(), 1u);
+        EXPECT_EQ(m_warnings[0], warning);
+        EXPECT_FALSE(QFile::exists(Dir("stale.json")));
+    }
 }
 
 TEST_F(QtDesktopWindowTest, AFileTheFormCannotTakeChangesNothing) {

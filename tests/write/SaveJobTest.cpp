@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Texts.h"
+#include "params/ParamTexts.h"
 #include "write/WriteJobFixture.h"
 
 namespace {
@@ -274,9 +275,37 @@ TEST_F(SaveJobTest, ClosingThePortDuringAWriteIsNoConfirmation) {
     EXPECT_EQ(log.find("set key value failed"), std::string::npos) << log;
     EXPECT_NE(log.find("1 value(s) not sent: AT+KEYVAL\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("sucessfully"), std::string::npos) << log;
-    EXPECT_EQ(Stored(PARAM_RETRY), "3");
+    // The retry write went out unanswered: the unit may hold either value.
+    EXPECT_EQ(Stored(PARAM_RETRY), kParamMissing);
     EXPECT_EQ(Stored(PARAM_KEY_VALUE), "123456");
     EXPECT_EQ(WireSince(), "AT+RETRY=5\r");
+}
+
+// A write the unit never confirmed leaves its value unknown: the table is stale until Load, the
+// log says so once, and typing the old value back still sends it.
+TEST_F(SaveJobTest, AnUnconfirmedWriteMakesItsValueUnknown) {
+    JobTimings timings = writetest::QuickWriteTimings();
+    timings.writeMs = 300;
+    ASSERT_TRUE(StartConfigured(kEnglish, timings, writetest::UnitIgnoring("AT+RETRY")));
+    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, "5"));
+
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(LogSince(), std::string("at+retry=5\r\nset retry times failed\r\n\r\n") +
+                              txt::kWriteUnknown.english);
+    EXPECT_EQ(dialog().ParamsStaleCause(), CConfigDlg::StaleCause::WriteUnconfirmed);
+    EXPECT_EQ(Stored(PARAM_RETRY), kParamMissing);
+    EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "5");  // the user's entry stays
+
+    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, "3"));
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(WireSince(), "AT+RETRY=3\r");
+    EXPECT_EQ(LogSince().find(txt::kWriteUnknown.english), std::string::npos) << LogSince();
+
+    ASSERT_TRUE(RunJob(IDC_BUTTON_LOAD));
+    EXPECT_FALSE(dialog().ParamsStale());
+    EXPECT_EQ(Stored(PARAM_RETRY), "3");
 }
 
 // The dialog may go away while a write waits: the wait ends, and no later slot is sent.
@@ -288,7 +317,7 @@ TEST_F(SaveJobTest, DestroyingTheDialogEndsAWaitingSave) {
     ASSERT_TRUE(apptest::WaitUntil([this] { return WireSince() == "AT+RETRY=5\r"; }));
     DestroyDialog();
     EXPECT_EQ(WireSince(), "AT+RETRY=5\r");
-    EXPECT_EQ(Stored(PARAM_RETRY), "3");
+    EXPECT_EQ(Stored(PARAM_RETRY), kParamMissing);
 }
 
 TEST_F(SaveJobTest, KeyReadWithNothingSelectedIsNotWritten) {
