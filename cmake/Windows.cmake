@@ -37,6 +37,9 @@ macro(quenlo_googletest_from_source)
   endforeach()
 endmacro()
 
+# The same sources give the same programs: the linker writes no time into their headers.
+add_link_options(-Wl,--no-insert-timestamp)
+
 # Each program's icon and version details, compiled by mingw's windres. The icon is made from
 # the PNG icons of the Linux packages (src/res/windows/make-icon.sh).
 enable_language(RC)
