@@ -47,9 +47,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) 2026 Quenlo developers. 
 !insertmacro MUI_PAGE_LICENSE "${FILES}/LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!ifdef WINDOW
-  !define MUI_FINISHPAGE_RUN "$INSTDIR\quenlo.exe"
-!endif
+; No "run it now" box: the window would run with the setup's administrator rights.
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -61,12 +59,12 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) 2026 Quenlo developers. 
 
 ; The Start-menu entry's name in each language. The uninstaller removes every one of them, so
 ; an entry made in another language than the uninstaller's own goes as well.
-LangString SHORTCUT ${LANG_ENGLISH} "Quenlo"
-LangString SHORTCUT ${LANG_SIMPCHINESE} "Quenlo 短信DTU配置工具"
-LangString SHORTCUT ${LANG_TRADCHINESE} "Quenlo 簡訊DTU設定工具"
 !define SHORTCUT_EN "Quenlo"
 !define SHORTCUT_ZH_CN "Quenlo 短信DTU配置工具"
 !define SHORTCUT_ZH_TW "Quenlo 簡訊DTU設定工具"
+LangString SHORTCUT ${LANG_ENGLISH} "${SHORTCUT_EN}"
+LangString SHORTCUT ${LANG_SIMPCHINESE} "${SHORTCUT_ZH_CN}"
+LangString SHORTCUT ${LANG_TRADCHINESE} "${SHORTCUT_ZH_TW}"
 
 Function .onInit
   SetShellVarContext all
