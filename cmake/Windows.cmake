@@ -59,8 +59,14 @@ add_custom_command(
 add_custom_target(quenlo_windows_icon DEPENDS ${QUENLO_WINDOWS_ICON})
 
 # Gives target (a program) the icon and a version resource: product Quenlo, the project's
-# version, the MIT licence, and description as what the file is.
+# version, the MIT licence, and description as what the file is. A second call for the same
+# target does nothing: a program has one version resource.
 function(quenlo_windows_resources target description)
+  get_target_property(done ${target} QUENLO_WINDOWS_RESOURCES)
+  if(done)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES QUENLO_WINDOWS_RESOURCES ON)
   set(QUENLO_RC_NAME ${target})
   set(QUENLO_RC_DESCRIPTION "${description}")
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
