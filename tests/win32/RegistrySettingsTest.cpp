@@ -38,8 +38,7 @@ protected:
         return type;
     }
 
-    const std::wstring m_key =
-        L"Software\\Quenlo-test-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring m_key = L"Software\\Quenlo-test-" + std::to_wstring(GetCurrentProcessId());
 };
 
 TEST_F(RegistrySettingsTest, NothingRememberedAtFirst) {
@@ -56,7 +55,7 @@ TEST_F(RegistrySettingsTest, WhatIsWrittenReadsBackInALaterRun) {
     {
         RegistrySettings settings(m_key);
         settings.SetLastPort("COM12");
-        settings.SetLastPort("");  // not remembered: the last real port stays
+        settings.SetLastPort("");                 // not remembered: the last real port stays
         settings.SetWindowPosition({-1200, -5});  // a screen left of and above the main one
         settings.SetLanguage(LanguageChoice::Chinese);
     }

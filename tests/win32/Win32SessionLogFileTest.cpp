@@ -40,8 +40,8 @@ std::set<std::wstring> AllowedSids(const fs::path& path) {
     PACL acl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     std::wstring name = path.wstring();
-    EXPECT_EQ(GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, &acl, nullptr, &descriptor),
+    EXPECT_EQ(GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &acl, nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
     if (descriptor == nullptr) return result;
     for (DWORD i = 0; acl != nullptr && i < acl->AceCount; ++i) {
@@ -104,8 +104,9 @@ TEST_F(Win32SessionLogFileTest, WritesEachLineThroughInAFolderWithAChineseName) 
     // Read by another reader while the log is open: nothing waits in a buffer.
     const std::string text = ReadFile(file);
     EXPECT_NE(text.find("  Open COM3 OK\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(std::string("  ") + reinterpret_cast<const char*>(u8"设备已重新启动") + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(std::string("  ") + reinterpret_cast<const char*>(u8"设备已重新启动") + "\n"),
+        std::string::npos)
         << text;
     EXPECT_EQ(log.Contents(), text);
 }

@@ -126,8 +126,8 @@ std::optional<int> RegistrySettings::ReadNumber(const wchar_t* name) const {
     DWORD value = 0;
     DWORD size = sizeof value;
     if (key.Get() == nullptr ||
-        RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                         &size) != ERROR_SUCCESS ||
+        RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof value)
         return std::nullopt;
     return static_cast<int>(static_cast<int32_t>(value));

@@ -11,6 +11,7 @@
 #include <io.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <vector>
@@ -32,8 +33,7 @@ std::wstring CurrentUserSid() {
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<BYTE> buffer(size);
-    const bool read =
-        size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    const bool read = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
     CloseHandle(token);
     if (!read) return {};
     wchar_t* text = nullptr;
@@ -67,19 +67,29 @@ public:
 
     PSECURITY_DESCRIPTOR Get() const { return m_descriptor; }
     // Not handed down to child processes.
-    SECURITY_ATTRIBUTES Attributes() const { return {sizeof(SECURITY_ATTRIBUTES), m_descriptor, FALSE}; }
+    SECURITY_ATTRIBUTES Attributes() const {
+        return {sizeof(SECURITY_ATTRIBUTES), m_descriptor, FALSE};
+    }
 
 private:
     PSECURITY_DESCRIPTOR m_descriptor = nullptr;
 };
+
+// A real folder: a link (junction, symbolic link) would lead the logs, and the narrowing of
+// its access list, somewhere else.
+bool IsRealFolder(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
 
 // Made anew with the private list, or narrowed to it when it existed.
 bool MakeFolderForCurrentUserOnly(const std::filesystem::path& folder) {
     const Descriptor descriptor(PrivateAccessList(true));
     if (descriptor.Get() == nullptr) return false;
     SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
-    if (CreateDirectoryW(folder.c_str(), &attributes)) return true;
-    return GetLastError() == ERROR_ALREADY_EXISTS &&
+    if (CreateDirectoryW(folder.c_str(), &attributes)) return IsRealFolder(folder);
+    return GetLastError() == ERROR_ALREADY_EXISTS && IsRealFolder(folder) &&
            SetFileSecurityW(folder.c_str(),
                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                             descriptor.Get());
@@ -96,11 +106,7 @@ bool SessionLogFile::MakePrivateFolder(const std::string& folder) {
     const std::filesystem::path path = PathOf(folder).lexically_normal();
     std::error_code error;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    if (!MakeFolderForCurrentUserOnly(path)) return false;
-    // A link would lead the logs somewhere else: only a real folder is taken.
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    return MakeFolderForCurrentUserOnly(path);
 }
 
 // The file gets the private list itself rather than trusting the folder's to be inherited.
