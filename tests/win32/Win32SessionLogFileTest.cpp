@@ -159,6 +159,23 @@ TEST_F(Win32SessionLogFileTest, AFileInTheWayMeansNoLog) {
     EXPECT_EQ(log.Path(), "");
 }
 
+TEST_F(Win32SessionLogFileTest, ALinkInPlaceOfTheFolderIsRefusedAndItsTargetLeftAlone) {
+    const fs::path target = m_root / "elsewhere";
+    const fs::path link = m_root / "logs";
+    fs::create_directories(target);
+    const std::set<std::wstring> before = AllowedSids(target);
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
+    // Wine 8 makes the link but shows it as a plain folder; Windows shows it as a link.
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "links are not shown as links here";
+    SessionLogFile log;
+    EXPECT_FALSE(log.Open(Utf8(link)));
+    EXPECT_EQ(AllowedSids(target), before);
+    EXPECT_TRUE(fs::is_empty(target));
+}
+
 TEST_F(Win32SessionLogFileTest, DefaultFolderIsLogsInLocalAppData) {
     wchar_t saved[MAX_PATH] = {};
     const DWORD savedSize = GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH);

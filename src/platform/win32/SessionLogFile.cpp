@@ -76,7 +76,7 @@ private:
 };
 
 // A real folder: a link (junction, symbolic link) would lead the logs, and the narrowing of
-// its access list, somewhere else.
+// its access list, somewhere else. The attributes are the entry's own, not its target's.
 bool IsRealFolder(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
