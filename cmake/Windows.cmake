@@ -36,3 +36,42 @@ macro(quenlo_googletest_from_source)
     endif()
   endforeach()
 endmacro()
+
+# The same sources give the same programs: the linker writes no time into their headers.
+add_link_options(-Wl,--no-insert-timestamp)
+
+# Each program's icon and version details, compiled by mingw's windres. The icon is made from
+# the PNG icons of the Linux packages (src/res/windows/make-icon.sh).
+enable_language(RC)
+find_program(QUENLO_ICOTOOL icotool)
+if(NOT QUENLO_ICOTOOL)
+  message(FATAL_ERROR "icotool is missing: install the packages of scripts/lib/packages.sh")
+endif()
+set(QUENLO_WINDOWS_ICON ${CMAKE_BINARY_DIR}/res/quenlo.ico)
+set(QUENLO_WINDOWS_RES ${CMAKE_SOURCE_DIR}/src/res/windows)
+file(GLOB QUENLO_ICON_PNGS ${CMAKE_SOURCE_DIR}/data/icons/*/org.quenlo.Quenlo.png)
+add_custom_command(
+  OUTPUT ${QUENLO_WINDOWS_ICON}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/res
+  COMMAND sh ${QUENLO_WINDOWS_RES}/make-icon.sh ${CMAKE_SOURCE_DIR}/data/icons ${QUENLO_WINDOWS_ICON}
+  DEPENDS ${QUENLO_WINDOWS_RES}/make-icon.sh ${QUENLO_ICON_PNGS}
+  COMMENT "Making the Windows icon")
+add_custom_target(quenlo_windows_icon DEPENDS ${QUENLO_WINDOWS_ICON})
+
+# Gives target (a program) the icon and a version resource: product Quenlo, the project's
+# version, the MIT licence, and description as what the file is. A second call for the same
+# target does nothing: a program has one version resource.
+function(quenlo_windows_resources target description)
+  get_target_property(done ${target} QUENLO_WINDOWS_RESOURCES)
+  if(done)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES QUENLO_WINDOWS_RESOURCES ON)
+  set(QUENLO_RC_NAME ${target})
+  set(QUENLO_RC_DESCRIPTION "${description}")
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${QUENLO_WINDOWS_RES}/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${QUENLO_WINDOWS_ICON})
+  add_dependencies(${target} quenlo_windows_icon)
+endfunction()

@@ -19,10 +19,13 @@ QUENLO_PACKAGING_PACKAGES=(
 
 # What scripts/windows needs on top: the mingw-w64 cross compiler with POSIX threads (for
 # std::thread), wine to run the Windows programs, and the googletest sources to build the tests
-# for Windows. The simulator the programs are tested against is the Linux one.
+# for Windows. The simulator the programs are tested against is the Linux one. icoutils makes
+# the programs' icon and reads their resources back; nsis, zip and unzip make and check the
+# setup program and the portable zip.
 QUENLO_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 googletest
+  icoutils nsis zip unzip
 )
 
 # Installs the given packages that are missing when running as root; otherwise prints the

@@ -12,9 +12,6 @@ const QString kLanguageKey = QStringLiteral("language");
 const QString kEnglish = QStringLiteral("en");
 const QString kChinese = QStringLiteral("zh");
 
-constexpr uint16_t kEnglishLangId = 1033;
-constexpr uint16_t kChineseLangId = 2052;
-
 QSettings Store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quenlo"),
                      QStringLiteral("Quenlo"));
@@ -66,15 +63,7 @@ void DesktopSettings::SetLanguage(LanguageChoice choice) {
 }
 
 std::optional<uint16_t> DesktopSettings::LangIdOf(LanguageChoice choice) {
-    switch (choice) {
-        case LanguageChoice::English:
-            return kEnglishLangId;
-        case LanguageChoice::Chinese:
-            return kChineseLangId;
-        case LanguageChoice::System:
-            break;
-    }
-    return std::nullopt;
+    return platform::LangIdOf(choice);
 }
 
 }  // namespace desktop

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/LanguageChoice.h"
+
 namespace desktop {
 
-enum class LanguageChoice { System, English, Chinese };
+using platform::LanguageChoice;
 
 class DesktopSettings {
 public:

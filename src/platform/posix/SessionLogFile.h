@@ -50,6 +50,18 @@ public:
 private:
     void RemoveOldFiles() const;
 
+    // What each system does its own way (posix/ and win32/SessionLogFile.cpp); the rest is
+    // shared (platform/SessionLogFileShared.cpp). Paths are UTF-8.
+    // Makes folder and its missing parents; folder itself is made this user's alone, even
+    // when it existed: the logs may hold the units' phone numbers and keys.
+    static bool MakePrivateFolder(const std::string& folder);
+    // A new file at path (never an existing one), readable by this user only; -1 on failure.
+    static int CreatePrivateFile(const std::string& path);
+    // Writes all of data through to the file.
+    static bool WriteAll(int fd, const std::string& data);
+    static void CloseFile(int fd);
+    static long ProcessId();
+
     Clock m_clock;
     mutable std::mutex m_mutex;  // guards all below
     std::string m_folder;

@@ -8,17 +8,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/win32/UserDataFolder.h"
+
 namespace platform {
 
 namespace {
-
-std::filesystem::path QuenloDataDir() {
-    wchar_t buffer[MAX_PATH];
-    const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH);
-    std::filesystem::path base = size > 0 && size < MAX_PATH ? std::filesystem::path(buffer)
-                                                             : std::filesystem::temp_directory_path();
-    return base / L"Quenlo";
-}
 
 std::filesystem::path PathOf(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -27,7 +21,7 @@ std::filesystem::path PathOf(const std::string& utf8) {
 }  // namespace
 
 std::string PortRuntimeDir() {
-    const std::u8string text = (QuenloDataDir() / L"run").u8string();
+    const std::u8string text = (win32::UserDataFolder() / L"run").u8string();
     return std::string(text.begin(), text.end());
 }
 

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes the Windows packages from a Windows build: the setup program
+# (quenlo-<version>-windows-x64-setup.exe, from quenlo.nsi) and the portable
+# quenlo-<version>-windows-x64.zip, whose one folder holds the programs, LICENSE.txt,
+# NOTICES.txt (the notices of the libraries compiled in) and README.md. The window (quenlo.exe)
+# goes in when the build has it.
+#
+# Usage: make-packages.sh BUILD-FOLDER OUTPUT-FOLDER
+# Every file is dated from SOURCE_DATE_EPOCH (by default the last commit), so the same
+# programs give the same zip. Needs makensis (nsis), zip and git.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath "$1")
+out=$(realpath -m "$2")
+
+version=$(sed -n 's/^project(Quenlo VERSION \([0-9.]*\).*/\1/p' "${root}/CMakeLists.txt")
+[ -n "${version}" ] || { echo "make-packages: no version in CMakeLists.txt" >&2; exit 1; }
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "${root}" log -1 --format=%ct) ||
+    { echo "make-packages: set SOURCE_DATE_EPOCH or run in a git checkout" >&2; exit 1; }
+fi
+name="quenlo-${version}-windows-x64"
+
+# What is shipped, with fixed dates and modes: zip and makensis both store them.
+stage="${build}/package-stage"
+rm -rf "${stage}"
+mkdir -p "${stage}/${name}" "${out}"
+for program in quenlo-cli quenlo; do
+  if [ -f "${build}/apps/${program}.exe" ]; then
+    install -m 0755 "${build}/apps/${program}.exe" "${stage}/${name}/"
+  fi
+done
+[ -f "${stage}/${name}/quenlo-cli.exe" ] || { echo "make-packages: ${build} has no quenlo-cli.exe" >&2; exit 1; }
+install -m 0644 "${root}/LICENSE" "${stage}/${name}/LICENSE.txt"
+install -m 0644 "${root}/packaging/quenlo-cli.copyright" "${stage}/${name}/NOTICES.txt"
+install -m 0644 "${root}/README.md" "${stage}/${name}/README.md"
+touch -h -d "@${SOURCE_DATE_EPOCH}" "${stage}/${name}" "${stage}/${name}"/*
+
+# zip keeps local times: in UTC every machine writes the same. -X leaves out the owner's ids.
+rm -f "${out}/${name}.zip"
+(cd "${stage}" && find "${name}" -type f | LC_ALL=C sort |
+   TZ=UTC zip -X -D -q -9 "${out}/${name}.zip" -@)
+
+makensis -V2 -INPUTCHARSET UTF8 \
+  -DVERSION="${version}" -DFILES="${stage}/${name}" -DICON="${build}/res/quenlo.ico" \
+  -DOUTFILE="${out}/${name}-setup.exe" "${root}/packaging/windows/quenlo.nsi"
+echo "${out}/${name}-setup.exe"
+echo "${out}/${name}.zip"
