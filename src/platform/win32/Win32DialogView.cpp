@@ -190,11 +190,8 @@ bool Win32DialogView::IsEnabled(int id) const {
 }
 
 void Win32DialogView::SetFocus(int id) {
-    const Control* control = Find(id);
-    // Through the dialog manager, so that the default button follows the focus as it should.
-    if (control != nullptr) {
-        SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control->hwnd), TRUE);
-    }
+    // Straight to the control: the dialog manager's way would also select an edit's text.
+    if (const Control* control = Find(id)) ::SetFocus(control->hwnd);
 }
 
 int Win32DialogView::GetFocus() const {
@@ -279,11 +276,16 @@ void Win32DialogView::SetItemToolTip(int /*id*/, int /*index*/, const std::strin
 void Win32DialogView::SetSel(int id, int start, int end) {
     const Control* control = Find(id);
     if (control == nullptr) return;
+    // Positions past the end, and -1, mean the end; a negative start leaves only the caret.
+    const int length = GetWindowTextLengthW(control->hwnd);
+    const auto clamp = [length](int pos) { return pos < 0 || pos > length ? length : pos; };
+    const int to = clamp(end);
+    const int from = start < 0 ? to : clamp(start);
     if (control->tmpl->kind == ControlKind::ComboBox) {
-        SendMessageW(control->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(start, end));
+        SendMessageW(control->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(from, to));
         return;
     }
-    SendMessageW(control->hwnd, EM_SETSEL, static_cast<WPARAM>(start), end);
+    SendMessageW(control->hwnd, EM_SETSEL, static_cast<WPARAM>(from), to);
     SendMessageW(control->hwnd, EM_SCROLLCARET, 0, 0);
 }
 
