@@ -89,7 +89,8 @@ run_language() {
   probe enabled "${title}" "${id_save}" 30000 || fail_with_screen "the load did not end"
   if [ -n "${shots}" ]; then
     mkdir -p "${shots}"
-    import -window "${window}" "${shots}/${shot}"
+    # Without time stamps: the same window gives the same file.
+    import -window "${window}" -define png:exclude-chunks=date,time "${shots}/${shot}"
   fi
 
   case_started "${locale}: a changed value is saved with Enter"
