@@ -2,8 +2,9 @@
 # quenlo.exe under wine, used as a person uses it, against the Linux simulator reached as COM9
 # (wine-com9.sh): in each language the window opens, the port is typed into the port box and
 # Open clicked, the loaded form is photographed, a changed value is saved with Enter and the
-# unit then holds it, Esc on an open list closes the list and leaves the program running, and
-# Esc then quits it.
+# unit then holds it, Esc on an open list closes the list and leaves the program running, the
+# Factory question is answered No by Enter, Esc with unsaved changes asks first (Esc on the
+# question keeps the program, Discard quits without writing).
 #
 # Usage: window-under-wine.sh QUENLO.EXE WINDOW-PROBE.EXE QUENLO-DTUSIM WORK-FOLDER [SHOTS-FOLDER]
 # SHOTS-FOLDER receives quenlo-windows-en.png and quenlo-windows-zh.png. Needs DISPLAY (an X
@@ -29,6 +30,8 @@ fail_with_screen() {
 
 # The window's controls (the dialog's IDs) and where they are, in the dialog's units.
 readonly title=QuenloV
+readonly box==Quenlo  # the caption of the window's questions
+readonly id_yes=6 id_no=7
 readonly id_save=1 id_log=1011 id_retry=1012 id_baud=1002
 readonly dialog_width=363 dialog_height=294
 
@@ -70,9 +73,17 @@ expect_state() {
     fail "the unit's state has no '$1'"
 }
 
-# run_language LANG TEST-AT-LINE: one whole session in the language of locale LANG.
+# type_retry TEXT: puts TEXT into the retry edit in place of what it holds.
+type_retry() {
+  click 111 139
+  xdotool key --delay 20 End shift+Home
+  xdotool type --delay 20 "$1"
+}
+
+# run_language LANG TEST-AT-LINE SHOT NO SAVE: one whole session in the language of locale LANG,
+# whose questions' buttons are named NO and SAVE.
 run_language() {
-  local locale=$1 test_at=$2 shot=$3
+  local locale=$1 test_at=$2 shot=$3 no_button=$4 save_button=$5
   case_started "${locale}: the window opens"
   start_unit --pace off --latency 0
   LANG=${locale} LC_ALL=${locale} wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
@@ -94,9 +105,7 @@ run_language() {
   fi
 
   case_started "${locale}: a changed value is saved with Enter"
-  click 111 139  # the retry edit
-  xdotool key --delay 20 End shift+Home
-  xdotool type --delay 20 7
+  type_retry 7
   xdotool key Return
   expect_state '"retryTimes": 7,'
   probe enabled "${title}" "${id_save}" 30000 || fail_with_screen "the save did not end"
@@ -108,17 +117,35 @@ run_language() {
   probe dropped "${title}" "${id_baud}" 0 10000 || fail_with_screen "Esc did not close the list"
   kill -0 "${quenlo_pid}" 2>/dev/null || fail_with_screen "the program ended on Esc in an open list"
 
-  case_started "${locale}: Esc quits"
+  case_started "${locale}: the Factory question, answered by Enter, is No"
+  click 178 280  # Factory
+  probe text "${box}" "${id_no}" "${no_button}" 10000 || fail_with_screen "no Factory question"
+  xdotool key Return
+  probe gone "${box}" 10000 || fail_with_screen "Enter did not answer the question"
+  # A reset would have greyed Save before the window answered again.
+  probe enabled "${title}" "${id_save}" 100 || fail_with_screen "Enter reset the unit"
+
+  case_started "${locale}: Esc with unsaved changes asks; Esc keeps the program, Discard quits"
+  type_retry 8
   xdotool key Escape
-  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
+  probe text "${box}" "${id_yes}" "${save_button}" 10000 || fail_with_screen "no unsaved question"
+  xdotool key Escape
+  probe gone "${box}" 10000 || fail_with_screen "Esc did not answer the question"
+  kill -0 "${quenlo_pid}" 2>/dev/null || fail_with_screen "the program ended on Cancel"
+  xdotool key Escape
+  probe text "${box}" "${id_yes}" "${save_button}" 10000 || fail_with_screen "no second question"
+  xdotool key d  # Discard
+  probe gone "${title}" 20000 || fail_with_screen "Discard did not quit"
   local status=0
   timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
   wait "${quenlo_pid}" || status=$?
   quenlo_pid=
   [ "${status}" -eq 0 ] || fail_with_screen "the program ended with ${status}"
+  # Neither the declined reset nor the discarded change reached the unit.
+  expect_state '"retryTimes": 7,'
 }
 
-run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png
-run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png
+run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png "&No" "&Save"
+run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保存(&S)"
 stop_sim
 echo "--- window-under-wine: all cases passed (${SECONDS} s)"

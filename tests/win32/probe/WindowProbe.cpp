@@ -11,6 +11,7 @@
 //       exits 0 once the control takes input (a job that greys the buttons has ended).
 //   window-probe gone TITLE-PREFIX TIMEOUT-MS
 //       exits 0 once no such window exists; otherwise 1.
+// A TITLE-PREFIX that starts with '=' names the whole title (a message box's caption).
 // Texts are UTF-8 on the command line and in the output.
 
 #include <windows.h>
@@ -63,7 +64,11 @@ struct Search {
 
 BOOL CALLBACK Visit(HWND window, LPARAM lParam) {
     auto* search = reinterpret_cast<Search*>(lParam);
-    if (!IsWindowVisible(window) || TextOf(window).rfind(search->prefix, 0) != 0) return TRUE;
+    const std::wstring title = TextOf(window);
+    const bool whole = !search->prefix.empty() && search->prefix[0] == L'=';
+    const bool matches = whole ? title == search->prefix.substr(1)
+                               : title.rfind(search->prefix, 0) == 0;
+    if (!IsWindowVisible(window) || !matches) return TRUE;
     search->found = window;
     return FALSE;
 }
