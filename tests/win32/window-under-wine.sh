@@ -21,6 +21,8 @@ mkdir -p "${work}"
 test_name=window-under-wine
 fail_files="quenlo.err probe.out sim.err"
 source "$(dirname "$0")/wine-com9.sh"
+# A caret that does not blink: the same window then gives the same picture.
+wine reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /t REG_SZ /d -1 /f >/dev/null
 map_com9
 # A failure leaves a picture of the screen beside the programs' output.
 fail_with_screen() {

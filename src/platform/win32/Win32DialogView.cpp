@@ -441,7 +441,15 @@ bool Win32DialogView::PreTranslate(MSG& message) {
         SendMessageW(combo->hwnd, CB_SHOWDROPDOWN, FALSE, 0);
         return true;
     }
-    if (message.wParam != VK_ESCAPE) return false;  // Enter: the dialog manager's
+    if (message.wParam == VK_RETURN) {
+        // Enter presses the push button that has the focus, however it got there; elsewhere
+        // the dialog manager presses the default button.
+        const int focused = GetFocus();
+        const Control* button = Find(focused);
+        if (button == nullptr || button->tmpl->kind != ControlKind::PushButton) return false;
+        OnCommand(focused, BN_CLICKED);
+        return true;
+    }
     // Esc is Quit wherever the focus is (a multi-line edit would otherwise take it), and
     // nothing while Quit is grey.
     OnCommand(IDCANCEL, BN_CLICKED);
