@@ -3,8 +3,9 @@
 # (wine-com9.sh): in each language the window opens, the port is typed into the port box and
 # Open clicked, the loaded form is photographed, a changed value is saved with Enter and the
 # unit then holds it, Esc on an open list closes the list and leaves the program running, the
-# Factory question is answered No by Enter, Esc with unsaved changes asks first (Esc on the
-# question keeps the program, Discard quits without writing).
+# Factory question is answered No by Enter, the system menu's About entry opens the About box,
+# Esc with unsaved changes asks first (Esc on the question keeps the program, Discard quits
+# without writing).
 #
 # Usage: window-under-wine.sh QUENLO.EXE WINDOW-PROBE.EXE QUENLO-DTUSIM WORK-FOLDER [SHOTS-FOLDER]
 # SHOTS-FOLDER receives quenlo-windows-en.png and quenlo-windows-zh.png. Needs DISPLAY (an X
@@ -34,6 +35,7 @@ fail_with_screen() {
 readonly title=QuenloV
 readonly box==Quenlo  # the caption of the window's questions
 readonly id_yes=6 id_no=7
+readonly wm_syscommand=274 idm_about=16
 readonly id_save=1 id_log=1011 id_retry=1012 id_baud=1002
 readonly dialog_width=363 dialog_height=294
 
@@ -82,10 +84,10 @@ type_retry() {
   xdotool type --delay 20 "$1"
 }
 
-# run_language LANG TEST-AT-LINE SHOT NO SAVE: one whole session in the language of locale LANG,
-# whose questions' buttons are named NO and SAVE.
+# run_language LANG TEST-AT-LINE SHOT NO SAVE ABOUT: one whole session in the language of locale
+# LANG, whose questions' buttons are named NO and SAVE and whose About box is titled ABOUT.
 run_language() {
-  local locale=$1 test_at=$2 shot=$3 no_button=$4 save_button=$5
+  local locale=$1 test_at=$2 shot=$3 no_button=$4 save_button=$5 about=$6
   case_started "${locale}: the window opens"
   start_unit --pace off --latency 0
   LANG=${locale} LC_ALL=${locale} wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
@@ -127,6 +129,12 @@ run_language() {
   # A reset would have greyed Save before the window answered again.
   probe enabled "${title}" "${id_save}" 100 || fail_with_screen "Enter reset the unit"
 
+  case_started "${locale}: the system menu's About entry opens the About box, Enter closes it"
+  probe post "${title}" "${wm_syscommand}" "${idm_about}" || fail_with_screen "no window to post to"
+  probe text "=${about}" 0 "${about}" 10000 || fail_with_screen "no About box"
+  xdotool key Return
+  probe gone "=${about}" 10000 || fail_with_screen "Enter did not close the About box"
+
   case_started "${locale}: Esc with unsaved changes asks; Esc keeps the program, Discard quits"
   type_retry 8
   xdotool key Escape
@@ -147,7 +155,7 @@ run_language() {
   expect_state '"retryTimes": 7,'
 }
 
-run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png "&No" "&Save"
-run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保存(&S)"
+run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png "&No" "&Save" "About Quenlo"
+run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保存(&S)" "关于 Quenlo"
 stop_sim
 echo "--- window-under-wine: all cases passed (${SECONDS} s)"

@@ -11,6 +11,8 @@
 //       exits 0 once the control takes input (a job that greys the buttons has ended).
 //   window-probe gone TITLE-PREFIX TIMEOUT-MS
 //       exits 0 once no such window exists; otherwise 1.
+//   window-probe post TITLE-PREFIX MESSAGE WPARAM
+//       posts the message to the window (a system menu's command, as the menu posts it).
 // A TITLE-PREFIX that starts with '=' names the whole title (a message box's caption).
 // Texts are UTF-8 on the command line and in the output.
 
@@ -92,7 +94,7 @@ bool WaitFor(unsigned long timeoutMs, Condition condition) {
 
 int Usage() {
     std::fputs("usage: window-probe text PREFIX ID TEXT MS | dropped PREFIX ID 1|0 MS |\n"
-               "       enabled PREFIX ID MS | gone PREFIX MS\n", stderr);
+               "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM\n", stderr);
     return 2;
 }
 
@@ -141,6 +143,14 @@ int main(int argc, char** argv) {
                            HWND control = window != nullptr ? GetDlgItem(window, id) : nullptr;
                            return control != nullptr && IsWindowEnabled(control);
                        })
+                   ? 0
+                   : 1;
+    }
+    if (argc == 5 && std::string(argv[1]) == "post") {
+        HWND window = FindTopLevel(wide.at(2));
+        return window != nullptr &&
+                       PostMessageW(window, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)),
+                                    std::strtoull(argv[4], nullptr, 10), 0)
                    ? 0
                    : 1;
     }
