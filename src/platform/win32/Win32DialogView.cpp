@@ -1,5 +1,8 @@
 #include "platform/win32/Win32DialogView.h"
 
+// After windows.h (through the view's header).
+#include <commctrl.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -53,6 +56,7 @@ Win32DialogView::Win32DialogView(const DialogTemplate& dialogTemplate, WindowHan
         &Win32DialogView::DialogProc, reinterpret_cast<LPARAM>(this));
     if (m_hwnd == nullptr) return;
     FillControls();
+    AddToolTips();
     windowSystem.AttachDialog(window, this);
 }
 
@@ -62,6 +66,7 @@ Win32DialogView::~Win32DialogView() {
     Close();
     // No message reaches this object from here on.
     SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
+    if (m_toolTip != nullptr) ::DestroyWindow(m_toolTip);
     ::DestroyWindow(m_hwnd);
     for (HICON icon : m_icons)
         DestroyIcon(icon);
@@ -100,6 +105,42 @@ void Win32DialogView::FillControls() {
         m_icons.push_back(image);
         SendMessageW(child, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
     }
+}
+
+void Win32DialogView::AddToolTips() {
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_WIN95_CLASSES};
+        return InitCommonControlsEx(&classes) != FALSE;
+    }();
+    if (!registered) return;
+    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (m_toolTip == nullptr) return;
+    for (const Control& control : m_controls) {
+        if (control.tmpl->kind != ControlKind::ComboBox) continue;
+        // The box and its edit field: the pointer rests on either.
+        for (HWND part : {control.hwnd, GetWindow(control.hwnd, GW_CHILD)}) {
+            if (part == nullptr) continue;
+            TOOLINFOW tool{};
+            tool.cbSize = sizeof(tool);
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = m_hwnd;
+            tool.uId = reinterpret_cast<UINT_PTR>(part);
+            tool.lpszText = LPSTR_TEXTCALLBACKW;  // asked for when shown: the chosen item's
+            SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+}
+
+const wchar_t* Win32DialogView::ChosenItemTip(const Control& combo) {
+    const LRESULT chosen =
+        combo.selectionValid ? SendMessageW(combo.hwnd, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (chosen == CB_ERR) return L"";
+    const LRESULT data = SendMessageW(combo.hwnd, CB_GETITEMDATA, static_cast<WPARAM>(chosen), 0);
+    if (data == CB_ERR || data == 0) return L"";
+    return reinterpret_cast<const std::wstring*>(data)->c_str();
 }
 
 // ---- Showing ----
@@ -267,8 +308,13 @@ int Win32DialogView::DeleteString(int id, int index) {
     return left;
 }
 
-void Win32DialogView::SetItemToolTip(int /*id*/, int /*index*/, const std::string& /*toolTip*/) {
-    // The port's details show in the list's text on Windows; no tool tip window is kept.
+void Win32DialogView::SetItemToolTip(int id, int index, const std::string& toolTip) {
+    const Control* combo = Combo(id);
+    if (combo == nullptr || index < 0 || index >= ComboCount(combo->hwnd)) return;
+    // Texts are kept for the view's life: few, short, and an item may still point at one.
+    m_itemTips.push_back(Widen(toolTip));
+    SendMessageW(combo->hwnd, CB_SETITEMDATA, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&m_itemTips.back()));
 }
 
 // ---- Edits ----
@@ -333,7 +379,7 @@ INT_PTR CALLBACK Win32DialogView::DialogProc(HWND hwnd, UINT msg, WPARAM wParam,
     return self != nullptr ? self->OnMessage(msg, wParam, lParam) : FALSE;
 }
 
-INT_PTR Win32DialogView::OnMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
+INT_PTR Win32DialogView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -361,6 +407,13 @@ INT_PTR Win32DialogView::OnMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
         case WM_CLOSE:
             Deliver(WM_SYSCOMMAND, SC_CLOSE);
             return TRUE;
+        case WM_NOTIFY: {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            if (info->hdr.code != TTN_GETDISPINFOW) return FALSE;
+            const Control* combo = ComboOf(reinterpret_cast<HWND>(info->hdr.idFrom));
+            info->lpszText = const_cast<wchar_t*>(combo != nullptr ? ChosenItemTip(*combo) : L"");
+            return TRUE;
+        }
         default:
             return FALSE;
     }

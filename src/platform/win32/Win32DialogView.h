@@ -7,8 +7,10 @@
 // combo choices (once the list has closed on a choice), Enter (the dialog manager's default
 // button), Esc, the close box. Before the dialog manager sees a message the view applies its
 // own rules: the keys of an open list stay with the list (Esc closes the list, never the
-// program), and the wheel turns a combo box only when that box has the focus.
+// program), and the wheel turns a combo box only when that box has the focus. A combo box's
+// item tool tips show over the box for the item chosen in it (a port's full name, say).
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,9 @@ private:
     void OnCommand(int id, UINT code);
     void OnComboNotice(Control& control, UINT code);
     void FillControls();
+    void AddToolTips();
+    // The tool tip of combo's chosen item (empty for none), for the tool tip window.
+    const wchar_t* ChosenItemTip(const Control& combo);
 
     HWND FilteredWindow() const override { return m_hwnd; }
     bool PreTranslate(MSG& message) override;
@@ -93,6 +98,9 @@ private:
     bool m_ownerDisabled = false;
     std::vector<Control> m_controls;  // template order
     std::vector<HICON> m_icons;       // made here, destroyed with the view
+    HWND m_toolTip = nullptr;         // the combo boxes' tool tip window
+    // Tool tip texts; an item holds the address of its own as item data, so it moves with it.
+    std::deque<std::wstring> m_itemTips;
 };
 
 }  // namespace platform

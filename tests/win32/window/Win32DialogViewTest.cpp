@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/win32/Win32Api.h"
+// After windows.h.
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +165,32 @@ TEST_F(Win32DialogViewTest, ComboSelectionFollowsSettingTypingAndItemChanges) {
     view->SetCurSel(kCombo, 5);
     EXPECT_EQ(view->GetCurSel(kCombo), -1);
     EXPECT_EQ(view->GetText(kCombo), "");
+}
+
+// What the tool tip window is given to show over part (the box or its field).
+std::wstring ToolTipOver(HWND dialog, HWND part) {
+    NMTTDISPINFOW info{};
+    info.hdr.hwndFrom = nullptr;
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(part);
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText != nullptr ? info.lpszText : L"(none)";
+}
+
+TEST_F(Win32DialogViewTest, TheChosenItemsToolTipShowsOverTheBoxAndMovesWithItsItem) {
+    view->SetItemToolTip(kCombo, 1, "USB-SERIAL CH340 (COM3)");
+    view->SetCurSel(kCombo, 1);
+    EXPECT_EQ(ToolTipOver(view->Handle(), Item(kCombo)), L"USB-SERIAL CH340 (COM3)");
+    EXPECT_EQ(ToolTipOver(view->Handle(), ComboField()), L"USB-SERIAL CH340 (COM3)");
+    view->InsertString(kCombo, 0, "COM0");
+    view->SetCurSel(kCombo, 2);
+    EXPECT_EQ(ToolTipOver(view->Handle(), Item(kCombo)), L"USB-SERIAL CH340 (COM3)");
+    // An item without one, or none chosen: nothing to show.
+    view->SetCurSel(kCombo, 1);
+    EXPECT_EQ(ToolTipOver(view->Handle(), Item(kCombo)), L"");
+    view->SetText(kCombo, "typed");
+    EXPECT_EQ(ToolTipOver(view->Handle(), Item(kCombo)), L"");
+    view->SetItemToolTip(kCombo, 7, "out of range");  // ignored
 }
 
 TEST_F(Win32DialogViewTest, ChecksToggleOnlyWhenAutomaticAndTypingStopsAtTheLimit) {
