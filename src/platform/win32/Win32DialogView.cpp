@@ -503,9 +503,14 @@ bool Win32DialogView::PreTranslate(MSG& message) {
         OnCommand(focused, BN_CLICKED);
         return true;
     }
-    // Esc is Quit wherever the focus is (a multi-line edit would otherwise take it), and
-    // nothing while Quit is grey.
-    OnCommand(IDCANCEL, BN_CLICKED);
+    // Esc is Quit wherever the focus is (a multi-line edit would otherwise take it). With Quit
+    // grey it is refused as the close box is: the dialog gets the close box's command, which
+    // it refuses (and may say why) instead of a press of a grey button.
+    if (HasControl(IDCANCEL) && !IsEnabled(IDCANCEL)) {
+        Deliver(WM_SYSCOMMAND, SC_CLOSE);
+    } else {
+        OnCommand(IDCANCEL, BN_CLICKED);
+    }
     return true;
 }
 

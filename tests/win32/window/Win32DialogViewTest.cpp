@@ -112,17 +112,22 @@ TEST_F(Win32DialogViewTest, EnterAndEscBecomeTheDialogsCommandsUnlessGrey) {
     Key(VK_RETURN);
     EXPECT_EQ(Sent(), (Sends{Command(kOther)}));
 
+    // Neither key presses its button while that is grey; Esc is then refused as the close box
+    // is: the dialog gets the close box, which it refuses (and can say why).
     view->Enable(IDOK, false);
     view->Enable(IDCANCEL, false);
     view->SetFocus(kEdit);
     Key(VK_RETURN);
     Key(VK_ESCAPE);
-    EXPECT_EQ(Sent(), Sends{});
-
-    // The close box reaches the dialog as the system command, which the dialog decides on.
-    SendMessageW(view->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(Sent(), (Sends{{WM_SYSCOMMAND, SC_CLOSE}}));
-    EXPECT_TRUE(view->IsVisible() || !IsWindowVisible(view->Handle()));
+
+    // The close box reaches the dialog as the system command, which the dialog decides on:
+    // the window does not close by itself.
+    view->Show();
+    SendMessageW(view->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    SendMessageW(view->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(Sent(), (Sends{{WM_SYSCOMMAND, SC_CLOSE}, {WM_SYSCOMMAND, SC_CLOSE}}));
+    EXPECT_TRUE(view->IsVisible());
 }
 
 TEST_F(Win32DialogViewTest, TheKeysOfAnOpenListStayWithTheList) {
