@@ -1,12 +1,10 @@
 #include "platform/win32/Win32DialogView.h"
 
-// After windows.h (through the view's header).
-#include <commctrl.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "platform/dialog/DialogConstants.h"
+#include "platform/win32/Win32ComboToolTips.h"
 #include "platform/win32/Win32DialogTemplate.h"
 #include "platform/win32/Win32IconImages.h"
 #include "platform/win32/WideText.h"
@@ -55,8 +53,8 @@ Win32DialogView::Win32DialogView(const DialogTemplate& dialogTemplate, WindowHan
         GetModuleHandleW(nullptr), static_cast<const DLGTEMPLATE*>(native.Data()), m_owner,
         &Win32DialogView::DialogProc, reinterpret_cast<LPARAM>(this));
     if (m_hwnd == nullptr) return;
+    m_pToolTips = std::make_unique<Win32ComboToolTips>(m_hwnd);
     FillControls();
-    AddToolTips();
     windowSystem.AttachDialog(window, this);
 }
 
@@ -66,7 +64,7 @@ Win32DialogView::~Win32DialogView() {
     Close();
     // No message reaches this object from here on.
     SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
-    if (m_toolTip != nullptr) ::DestroyWindow(m_toolTip);
+    m_pToolTips.reset();
     ::DestroyWindow(m_hwnd);
     for (HICON icon : m_icons)
         DestroyIcon(icon);
@@ -80,6 +78,7 @@ void Win32DialogView::FillControls() {
         control.tmpl = &tmpl;
         control.hwnd = tmpl.id == IDC_STATIC ? nullptr : GetDlgItem(m_hwnd, tmpl.id);
         if (tmpl.kind == ControlKind::ComboBox) {
+            m_pToolTips->Watch(control.hwnd);
             for (const std::string& item : tmpl.items) {
                 SendMessageW(control.hwnd, CB_ADDSTRING, 0,
                              reinterpret_cast<LPARAM>(Widen(item).c_str()));
@@ -105,42 +104,6 @@ void Win32DialogView::FillControls() {
         m_icons.push_back(image);
         SendMessageW(child, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
     }
-}
-
-void Win32DialogView::AddToolTips() {
-    static const bool registered = [] {
-        INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_WIN95_CLASSES};
-        return InitCommonControlsEx(&classes) != FALSE;
-    }();
-    if (!registered) return;
-    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    if (m_toolTip == nullptr) return;
-    for (const Control& control : m_controls) {
-        if (control.tmpl->kind != ControlKind::ComboBox) continue;
-        // The box and its edit field: the pointer rests on either.
-        for (HWND part : {control.hwnd, GetWindow(control.hwnd, GW_CHILD)}) {
-            if (part == nullptr) continue;
-            TOOLINFOW tool{};
-            tool.cbSize = sizeof(tool);
-            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-            tool.hwnd = m_hwnd;
-            tool.uId = reinterpret_cast<UINT_PTR>(part);
-            tool.lpszText = LPSTR_TEXTCALLBACKW;  // asked for when shown: the chosen item's
-            SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        }
-    }
-}
-
-const wchar_t* Win32DialogView::ChosenItemTip(const Control& combo) {
-    const LRESULT chosen =
-        combo.selectionValid ? SendMessageW(combo.hwnd, CB_GETCURSEL, 0, 0) : CB_ERR;
-    if (chosen == CB_ERR) return L"";
-    const LRESULT data = SendMessageW(combo.hwnd, CB_GETITEMDATA, static_cast<WPARAM>(chosen), 0);
-    if (data == CB_ERR || data == 0) return L"";
-    return reinterpret_cast<const std::wstring*>(data)->c_str();
 }
 
 // ---- Showing ----
@@ -311,10 +274,7 @@ int Win32DialogView::DeleteString(int id, int index) {
 void Win32DialogView::SetItemToolTip(int id, int index, const std::string& toolTip) {
     const Control* combo = Combo(id);
     if (combo == nullptr || index < 0 || index >= ComboCount(combo->hwnd)) return;
-    // Texts are kept for the view's life: few, short, and an item may still point at one.
-    m_itemTips.push_back(Widen(toolTip));
-    SendMessageW(combo->hwnd, CB_SETITEMDATA, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(&m_itemTips.back()));
+    m_pToolTips->SetItemTip(combo->hwnd, index, toolTip);
 }
 
 // ---- Edits ----
@@ -407,13 +367,12 @@ INT_PTR Win32DialogView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             Deliver(WM_SYSCOMMAND, SC_CLOSE);
             return TRUE;
-        case WM_NOTIFY: {
-            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
-            if (info->hdr.code != TTN_GETDISPINFOW) return FALSE;
-            const Control* combo = ComboOf(reinterpret_cast<HWND>(info->hdr.idFrom));
-            info->lpszText = const_cast<wchar_t*>(combo != nullptr ? ChosenItemTip(*combo) : L"");
-            return TRUE;
-        }
+        case WM_NOTIFY:
+            // The tool tip of the item chosen in a box, as GetCurSel sees it.
+            return m_pToolTips->Answer(lParam, [this](HWND combo) {
+                const Control* control = ComboOf(combo);
+                return control != nullptr ? GetCurSel(control->tmpl->id) : CB_ERR;
+            });
         default:
             return FALSE;
     }

@@ -10,7 +10,6 @@
 // program), and the wheel turns a combo box only when that box has the focus. A combo box's
 // item tool tips show over the box for the item chosen in it (a port's full name, say).
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,8 @@
 #include "platform/win32/Win32WindowSystem.h"
 
 namespace platform {
+
+class Win32ComboToolTips;
 
 class Win32DialogView final : public DialogView, private Win32MessageFilter {
 public:
@@ -72,9 +73,6 @@ private:
     void OnCommand(int id, UINT code);
     void OnComboNotice(Control& control, UINT code);
     void FillControls();
-    void AddToolTips();
-    // The tool tip of combo's chosen item (empty for none), for the tool tip window.
-    const wchar_t* ChosenItemTip(const Control& combo);
 
     HWND FilteredWindow() const override { return m_hwnd; }
     bool PreTranslate(MSG& message) override;
@@ -98,9 +96,7 @@ private:
     bool m_ownerDisabled = false;
     std::vector<Control> m_controls;  // template order
     std::vector<HICON> m_icons;       // made here, destroyed with the view
-    HWND m_toolTip = nullptr;         // the combo boxes' tool tip window
-    // Tool tip texts; an item holds the address of its own as item data, so it moves with it.
-    std::deque<std::wstring> m_itemTips;
+    std::unique_ptr<Win32ComboToolTips> m_pToolTips;
 };
 
 }  // namespace platform
