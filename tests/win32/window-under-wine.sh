@@ -84,7 +84,7 @@ type_retry() {
   xdotool type --delay 20 "$1"
 }
 
-# run_language LANG TEST-AT-LINE SHOT NO SAVE ABOUT: one whole session in the language of locale
+# run_language LANG TEST-AT-LINE SHOT NO SAVE ABOUT: one whole run of the program in the locale
 # LANG, whose questions' buttons are named NO and SAVE and whose About box is titled ABOUT.
 run_language() {
   local locale=$1 test_at=$2 shot=$3 no_button=$4 save_button=$5 about=$6
