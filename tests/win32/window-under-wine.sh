@@ -5,7 +5,7 @@
 # unit then holds it, Esc on an open list closes the list and leaves the program running, the
 # Factory question is answered No by Enter, the system menu's About entry opens the About box,
 # Esc with unsaved changes asks first (Esc on the question keeps the program, Discard quits
-# without writing).
+# without writing); with a unit not restarted the title counts the wait until Close.
 #
 # Usage: window-under-wine.sh QUENLO.EXE WINDOW-PROBE.EXE QUENLO-DTUSIM WORK-FOLDER [SHOTS-FOLDER]
 # SHOTS-FOLDER receives quenlo-windows-en.png and quenlo-windows-zh.png. Needs DISPLAY (an X
@@ -155,7 +155,28 @@ run_language() {
   expect_state '"retryTimes": 7,'
 }
 
+# A unit that is not restarted: the title counts the seconds waited; Close ends the wait.
+run_waiting_title() {
+  case_started "the title counts the wait for a unit not restarted; Close ends the wait"
+  # Powered at its start, its boot prompt over before the port opens: it waits for a repower.
+  start_unit --pace off --latency 0 --power-on start --boot-window 1
+  LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
+  quenlo_pid=$!
+  find_window
+  click 100 25
+  xdotool type --delay 20 COM9
+  click 186 25  # Open
+  probe text "${title}" 0 "Waiting for the DTU for 2 s" 20000 || fail_with_screen "no waiting title"
+  click 186 25  # Close
+  probe text "=QuenloV1.2.1" 0 QuenloV1.2.1 10000 || fail_with_screen "the title kept waiting"
+  xdotool key Escape
+  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
+  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
+  quenlo_pid=
+}
+
 run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png "&No" "&Save" "About Quenlo"
 run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保存(&S)" "关于 Quenlo"
+run_waiting_title
 stop_sim
 echo "--- window-under-wine: all cases passed (${SECONDS} s)"
