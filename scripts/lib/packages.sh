@@ -21,11 +21,14 @@ QUENLO_PACKAGING_PACKAGES=(
 # std::thread), wine to run the Windows programs, and the googletest sources to build the tests
 # for Windows. The simulator the programs are tested against is the Linux one. icoutils makes
 # the programs' icon and reads their resources back; nsis, zip and unzip make and check the
-# setup program and the portable zip.
+# setup program and the portable zip. The window's test runs on Xvfb with a window manager
+# (openbox), types and clicks with xdotool, waits for the window manager with xprop,
+# photographs with ImageMagick; wine's own fonts hold the Chinese texts the default fonts lack.
 QUENLO_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 googletest
   icoutils nsis zip unzip
+  xvfb openbox xdotool x11-utils imagemagick fonts-wine
 )
 
 # Installs the given packages that are missing when running as root; otherwise prints the

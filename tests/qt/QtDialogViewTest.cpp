@@ -14,67 +14,18 @@
 #include "platform/dialog/DialogConstants.h"
 #include "platform/qt/QtDialogViewFactory.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "support/MessageRecorder.h"
+#include "support/SmallDialogForm.h"
 
 namespace qttest {
 namespace {
 
 using platform::BN_CLICKED;
-using platform::ControlKind;
-using platform::ControlTemplate;
 using platform::Message;
 
-constexpr int kEdit = 10;
-constexpr int kCombo = 20;
-constexpr int kAutoCheck = 30;
-constexpr int kPlainCheck = 31;
-constexpr int kLabel = 40;
+using namespace apptest::small_form;
 
-ControlTemplate Control(int id, ControlKind kind, uint32_t style, const char* text, int x,
-                        std::vector<std::string> items = {}) {
-    ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.style = platform::kStyleVisible | style;
-    c.text = text;
-    c.x = x;
-    c.y = 10;
-    c.width = 40;
-    c.height = kind == ControlKind::ComboBox ? 60 : 12;
-    c.items = std::move(items);
-    return c;
-}
-
-platform::DialogTemplate SmallForm() {
-    platform::DialogTemplate d;
-    d.caption = "Small";
-    d.width = 400;
-    d.height = 60;
-    d.fontName = "Arial";
-    d.fontPointSize = 9;
-    d.style = platform::kDialogCaption | platform::kDialogSysMenu;
-    const uint32_t tab = platform::kStyleTabStop;
-    d.controls = {
-        Control(IDOK, ControlKind::PushButton, tab | platform::kStyleDefaultButton, "OK", 0),
-        Control(IDCANCEL, ControlKind::PushButton, tab, "Cancel", 45),
-        Control(3, ControlKind::PushButton, tab, "Other", 90),
-        Control(kEdit, ControlKind::Edit, tab | platform::kStyleBorder, "", 135),
-        Control(kCombo, ControlKind::ComboBox, tab | platform::kStyleDropDown, "", 180,
-                {"COM1", "/dev/ttyUSB0"}),
-        Control(kAutoCheck, ControlKind::CheckBox, tab | platform::kStyleAutoCheck, "Auto", 225),
-        Control(kPlainCheck, ControlKind::CheckBox, tab, "Plain", 270),
-        Control(kLabel, ControlKind::Static, 0, "&Name && more", 315),
-    };
-    return d;
-}
-
-class RecordingHandler : public platform::MessageHandler {
-public:
-    intptr_t HandleMessage(const Message& message) override {
-        messages.push_back(message);
-        return 0;
-    }
-    std::vector<Message> messages;
-};
+using RecordingHandler = apptest::MessageRecorder;
 
 class QtDialogViewTest : public testing::Test {
 protected:
@@ -91,13 +42,12 @@ protected:
     // The commands sent since the last call, as (id, code) of WM_COMMAND or the system command.
     std::vector<std::pair<int, uint32_t>> Sent() {
         std::vector<std::pair<int, uint32_t>> sent;
-        for (const Message& m : handler.messages) {
+        for (const Message& m : handler.Take()) {
             if (m.msg == platform::WM_COMMAND)
                 sent.emplace_back(CommandId(m.wParam), CommandCode(m.wParam));
             if (m.msg == platform::WM_SYSCOMMAND)
                 sent.emplace_back(static_cast<int>(m.wParam), 0xFFFF);
         }
-        handler.messages.clear();
         return sent;
     }
     using Sends = std::vector<std::pair<int, uint32_t>>;

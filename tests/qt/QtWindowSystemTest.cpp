@@ -8,6 +8,8 @@
 
 #include "platform/Kernel.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "support/MessageRecorder.h"
+#include "support/RunOnWorker.h"
 #include "support/WakeProbe.h"
 
 using platform::Message;
@@ -29,49 +31,13 @@ bool WaitUntil(const std::function<bool()>& condition) {
     return true;
 }
 
-// Records every message with the thread it arrived on; answers msg + 1.
-class RecordingHandler : public platform::MessageHandler {
-public:
-    intptr_t HandleMessage(const Message& message) override {
-        std::lock_guard lock(m_mutex);
-        m_messages.push_back(message);
-        m_threads.push_back(std::this_thread::get_id());
-        if (onMessage) onMessage(message);
-        return static_cast<intptr_t>(message.msg) + 1;
-    }
-    size_t Count() const {
-        std::lock_guard lock(m_mutex);
-        return m_messages.size();
-    }
-    std::vector<Message> Messages() const {
-        std::lock_guard lock(m_mutex);
-        return m_messages;
-    }
-    std::vector<std::thread::id> Threads() const {
-        std::lock_guard lock(m_mutex);
-        return m_threads;
-    }
-
-    std::function<void(const Message&)> onMessage;  // set before the window gets messages
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Message> m_messages;
-    std::vector<std::thread::id> m_threads;
-};
+using RecordingHandler = apptest::MessageRecorder;
 
 class QtWindowSystemTest : public ::testing::Test {
 protected:
     // Runs body on a worker while this (GUI) thread pumps until it has finished.
     void RunOnWorker(const std::function<void()>& body) {
-        std::atomic<bool> finished{false};
-        std::thread worker([&] {
-            body();
-            finished = true;
-            ui.WakeWaiters();
-        });
-        EXPECT_TRUE(ui.WaitPumping([&] { return finished.load(); }, kPatienceMs));
-        worker.join();
+        EXPECT_TRUE(apptest::RunOnWorker(ui, body, kPatienceMs));
     }
     void Pump(uint32_t ms) {
         ui.WaitPumping([] { return false; }, ms);

@@ -1,8 +1,5 @@
 #!/usr/bin/env bash
-# quenlo-cli.exe under wine against the Linux simulator. The simulator's pseudo-terminal is
-# reached as COM9: wine's Ports key (HKLM\Software\Wine\Ports) names a symbolic link that each
-# simulator points at its own pseudo-terminal. Wine rewrites its dosdevices links at every
-# start, so they are not used.
+# quenlo-cli.exe under wine against the Linux simulator, reached as COM9 (wine-com9.sh).
 #
 # Usage: cli-under-wine.sh QUENLO-CLI.EXE QUENLO-DTUSIM WORK-FOLDER
 # REFUSED_RUNS (default 1) repeats the refused write that many times.
@@ -14,46 +11,11 @@ sim=$2
 work=$(realpath -m "$3")  # wine needs the link by its absolute path
 rm -rf "${work}"
 mkdir -p "${work}"
-link="${work}/com9"
-state="${work}/state.json"
-
-wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /t REG_SZ /d "${link}" /f >/dev/null
-# The ports are mapped when wine starts: a new server, kept for all the cases (its processes
-# hold no pipe of the caller's open).
-wineserver -k 2>/dev/null || true
-wineserver -p </dev/null >/dev/null 2>&1
-wine wineboot </dev/null >/dev/null 2>&1
-
-sim_pid=
-fail() {
-  echo "cli-under-wine: FAILED: $*" >&2
-  for file in out err sim.err; do
-    [ -s "${work}/${file}" ] && { echo "--- ${file}:" >&2; cat "${work}/${file}" >&2; }
-  done
-  exit 1
-}
-stop_sim() {
-  [ -n "${sim_pid}" ] || return 0
-  kill "${sim_pid}" 2>/dev/null || true
-  wait "${sim_pid}" 2>/dev/null || true
-  exec 3<&-
-  sim_pid=
-}
+test_name=cli-under-wine
+source "$(dirname "$0")/wine-com9.sh"
+map_com9
 trap stop_sim EXIT
 
-# A simulated unit on COM9 with the options given; returns once its port is there.
-start_unit() {
-  stop_sim
-  rm -f "${state}" "${work}/sim.fifo"
-  mkfifo "${work}/sim.fifo"
-  "${sim}" --state "${state}" --link "${link}" "$@" \
-    >"${work}/sim.fifo" 2>"${work}/sim.err" &
-  sim_pid=$!
-  # Kept open: the simulator prints its port, then the link and the state file are in place.
-  exec 3<"${work}/sim.fifo"
-  local port
-  read -r -t 20 port <&3 || fail "the simulator did not start"
-}
 # A quick unit (extra options: its faults).
 start_sim() {
   start_unit --pace off --latency 0 "$@"
@@ -74,8 +36,6 @@ expect_in() {
 expect_state() {
   grep -qF -- "$1" "${state}" || fail "the unit's state has no '$1'"
 }
-
-case_started() { echo "--- cli-under-wine: $* (at ${SECONDS} s)"; }
 
 case_started "show"
 start_sim

@@ -12,19 +12,11 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/win32/WideText.h"
+
 namespace ports {
 
 namespace {
-
-std::string Narrow(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-    return text;
-}
 
 // A registry string value, without the terminating zeros the registry may hold.
 std::wstring StringValue(const wchar_t* data, DWORD bytes) {
@@ -52,7 +44,7 @@ std::vector<std::string> RegisteredPorts() {
                                           reinterpret_cast<BYTE*>(data), &dataBytes);
         if (result == ERROR_NO_MORE_ITEMS) break;
         if (result != ERROR_SUCCESS || type != REG_SZ) continue;
-        names.push_back(Narrow(StringValue(data, dataBytes)));
+        names.push_back(platform::Narrow(StringValue(data, dataBytes)));
     }
     RegCloseKey(key);
     return names;
@@ -92,8 +84,8 @@ std::map<std::string, DeviceName> DeviceNames() {
                                              reinterpret_cast<BYTE*>(portName), &bytes);
         RegCloseKey(key);
         if (result != ERROR_SUCCESS || type != REG_SZ) continue;
-        DeviceName& name = names[Narrow(StringValue(portName, bytes))];
-        name.friendlyName = Narrow(DeviceProperty(devices, device, SPDRP_FRIENDLYNAME));
+        DeviceName& name = names[platform::Narrow(StringValue(portName, bytes))];
+        name.friendlyName = platform::Narrow(DeviceProperty(devices, device, SPDRP_FRIENDLYNAME));
         const std::wstring enumerator = DeviceProperty(devices, device, SPDRP_ENUMERATOR_NAME);
         name.onUsb = enumerator == L"USB" || enumerator == L"FTDIBUS";
     }

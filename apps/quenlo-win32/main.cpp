@@ -1,0 +1,70 @@
+// quenlo.exe: the configuration dialog as a native Win32 dialog. The main thread is the
+// window thread; the dialog's jobs reach their controls through the Win32 window system.
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/CConfigApp.h"
+#include "desktop-win32/Win32Questions.h"
+#include "platform/Window.h"
+#include "platform/win32/Win32DialogViewFactory.h"
+#include "platform/win32/Win32WindowSystem.h"
+#include "ports/PortWatcher.h"
+
+namespace {
+
+constexpr const char* kLicenseLine = "Free software under the MIT License, without any warranty.";
+
+constexpr const char* kHelp =
+    "Usage: quenlo [--help | --version]\n"
+    "Configure an SMS data terminal unit (DTU) over a serial line, in a window.\n"
+    "\n"
+    "  --help      Print this help and exit\n"
+    "  --version   Print the version and the licence and exit\n"
+    "\n"
+    "The window speaks the user's display language (Chinese or English). quenlo-cli runs the\n"
+    "same dialog from the command line.\n";
+
+bool Asked(int argc, char** argv, std::initializer_list<const char*> names) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* name : names) {
+            if (std::strcmp(argv[i], name) == 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A window program has no console of its own; these answer where output is redirected.
+    if (Asked(argc, argv, {"--help", "-h"})) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (Asked(argc, argv, {"--version"})) {
+        std::printf("quenlo %s\n%s\n", QUENLO_VERSION, kLicenseLine);
+        return 0;
+    }
+
+    platform::Win32WindowSystem windowSystem;
+    platform::InstallWindowSystem(&windowSystem);
+    platform::Win32DialogViewFactory viewFactory(windowSystem);
+    platform::InstallDialogViewFactory(&viewFactory);
+    // The machine's COM ports, followed while the window runs.
+    ports::PortWatcher portWatcher;
+    desktop::Win32Questions questions(windowSystem);
+
+    CConfigApp theApp;
+    theApp.SetPortListSource(&portWatcher);
+    // The user's display language, not the locale of formats: that is the language a
+    // Windows user chose for the programs' texts.
+    theApp.SetLangIdOverride(GetUserDefaultUILanguage());
+    theApp.SetObserver(&questions);
+    theApp.InitInstance();
+
+    platform::InstallDialogViewFactory(nullptr);
+    platform::InstallWindowSystem(nullptr);
+    return 0;
+}

@@ -1,0 +1,368 @@
+#include "platform/win32/Win32WindowSystem.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/Kernel.h"
+#include "platform/win32/WideText.h"
+
+namespace platform {
+
+namespace {
+
+// Messages of the hidden window: one queued call to run, or a wake-up of the loop.
+constexpr UINT kRunPosted = WM_APP + 1;
+constexpr UINT kWake = WM_APP + 2;
+constexpr uint32_t kMinTimerPeriodMs = 1;
+constexpr const wchar_t* kCallWindowClass = L"QuenloCallWindow";
+
+}  // namespace
+
+Win32WindowSystem::Win32WindowSystem() : m_threadId(GetCurrentThreadId()) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &Win32WindowSystem::CallWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kCallWindowClass;
+    RegisterClassExW(&windowClass);  // fails harmlessly when a second system registers it again
+    m_hwnd = CreateWindowExW(0, kCallWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             windowClass.hInstance, nullptr);
+    SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+Win32WindowSystem::~Win32WindowSystem() {
+    {
+        Lock lock(m_mutex);
+        m_shutdown = true;
+        m_goingAway = true;
+        m_posted.clear();
+        m_timers.clear();
+        m_cond.notify_all();
+        // Threads inside a send or a wait leave before the members they use go.
+        m_offThreadWake.Wake();
+        m_cond.wait(lock, [&] { return m_waitingCallers == 0; });
+    }
+    for (const auto& timer : m_nativeTimers)
+        ::KillTimer(m_hwnd, timer.second);
+    SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+    ::DestroyWindow(m_hwnd);
+}
+
+LRESULT CALLBACK Win32WindowSystem::CallWindowProc(HWND hwnd, UINT msg, WPARAM wParam,
+                                                   LPARAM lParam) {
+    auto* self = reinterpret_cast<Win32WindowSystem*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr) {
+        switch (msg) {
+            case kRunPosted:
+                self->RunOnePosted();
+                return 0;
+            case kWake:
+                self->m_wakePosted = false;  // handling it is the point: waits test again
+                return 0;
+            case WM_TIMER:
+                self->OnTimer(static_cast<UINT_PTR>(wParam));
+                return 0;
+            default:
+                break;
+        }
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+bool Win32WindowSystem::IsWindowThread() const {
+    return OnWindowThread();
+}
+
+// ---- Windows ----
+
+WindowHandle Win32WindowSystem::CreateWindow(MessageHandler* handler) {
+    Lock lock(m_mutex);
+    if (m_shutdown) return kNoWindow;
+    return m_windows.Add(handler);
+}
+
+void Win32WindowSystem::DestroyWindow(WindowHandle window) {
+    Lock lock(m_mutex);
+    if (!m_windows.MarkDestroyed(window)) return;
+    std::erase_if(m_timers, [&](const auto& timer) { return timer.first.first == window; });
+    m_cond.notify_all();  // senders waiting on this window's calls give up
+    m_offThreadWake.Wake();
+    if (OnWindowThread()) {
+        // The native timers of the window stop with the next sync; none fires meanwhile,
+        // since OnTimer asks m_timers first.
+        for (const auto& timer : m_nativeTimers) {
+            if (timer.first.first == window) Post([this, key = timer.first] { SyncTimer(key); });
+        }
+        if (!m_windows.IsRunning(window)) m_windows.Erase(window);
+        return;
+    }
+    ++m_waitingCallers;
+    m_cond.wait(lock, [&] { return m_shutdown || !m_windows.IsRunning(window); });
+    m_windows.Erase(window);
+    --m_waitingCallers;
+    m_cond.notify_all();
+}
+
+bool Win32WindowSystem::IsWindow(WindowHandle window) const {
+    Lock lock(m_mutex);
+    return IsLive(window);
+}
+
+bool Win32WindowSystem::IsLive(WindowHandle window) const {
+    return !m_shutdown && m_windows.IsLive(window);
+}
+
+std::optional<intptr_t> Win32WindowSystem::CallHandler(Lock& lock, WindowHandle window,
+                                                       const Message& message) {
+    if (!IsLive(window)) return std::nullopt;
+    const WindowRegistry::CallOutcome outcome = m_windows.Call(lock, window, message);
+    if (outcome.lastCallEnded) {
+        if (m_windows.IsDestroyed(window) && OnWindowThread()) m_windows.Erase(window);
+        m_cond.notify_all();  // a destroyer may be waiting for this call
+    }
+    return outcome.result;
+}
+
+// ---- Calls from other threads ----
+
+bool Win32WindowSystem::Post(std::function<void()> work) {
+    if (m_shutdown) return false;
+    m_posted.push_back(std::move(work));
+    if (::PostMessageW(m_hwnd, kRunPosted, 0, 0)) return true;
+    m_posted.pop_back();  // the queue is full: the call is not made
+    return false;
+}
+
+void Win32WindowSystem::RunOnePosted() {
+    std::function<void()> work;
+    {
+        Lock lock(m_mutex);
+        if (m_posted.empty()) return;  // dropped when the system went away
+        work = std::move(m_posted.front());
+        m_posted.pop_front();
+    }
+    work();
+}
+
+std::optional<intptr_t> Win32WindowSystem::SendMessage(WindowHandle window, uint32_t msg,
+                                                       uintptr_t wParam, intptr_t lParam) {
+    Lock lock(m_mutex);
+    if (!IsLive(window)) return std::nullopt;
+    const Message message{msg, wParam, lParam};
+    if (OnWindowThread()) return CallHandler(lock, window, message);
+
+    auto call = std::make_shared<Call>();
+    call->window = window;
+    RunQueued(lock, call, [this, call, window, message] {
+        Lock windowLock(m_mutex);
+        if (call->state != Call::State::Queued) return;
+        call->state = Call::State::Running;
+        FinishCall(*call, CallHandler(windowLock, window, message));
+    });
+    if (call->state != Call::State::Done) return std::nullopt;
+    return call->result;
+}
+
+bool Win32WindowSystem::Invoke(const std::function<void()>& fn) {
+    Lock lock(m_mutex);
+    if (m_shutdown) return false;
+    if (OnWindowThread()) {
+        lock.unlock();
+        fn();
+        return true;
+    }
+    auto call = std::make_shared<Call>();
+    // fn is used only while this thread waits: the call runs only from the Queued state.
+    RunQueued(lock, call, [this, call, &fn] {
+        Lock windowLock(m_mutex);
+        if (call->state != Call::State::Queued) return;
+        call->state = Call::State::Running;
+        windowLock.unlock();
+        fn();
+        windowLock.lock();
+        FinishCall(*call, 0);
+    });
+    return call->state == Call::State::Done;
+}
+
+void Win32WindowSystem::RunQueued(Lock& lock, const std::shared_ptr<Call>& call,
+                                  std::function<void()> work) {
+    if (!Post(std::move(work))) {
+        call->state = Call::State::Undelivered;
+        return;
+    }
+    ++m_waitingCallers;
+    // Ends when the window thread has run the call, or when the window or the system went
+    // away before it started; a call that has started is always waited for.
+    m_cond.wait(lock, [&] {
+        if (call->state == Call::State::Done || call->state == Call::State::Undelivered) {
+            return true;
+        }
+        const bool gone = m_shutdown || (call->window != kNoWindow && !IsLive(call->window));
+        return call->state == Call::State::Queued && gone;
+    });
+    if (call->state == Call::State::Queued) call->state = Call::State::Undelivered;
+    --m_waitingCallers;
+    m_cond.notify_all();
+}
+
+void Win32WindowSystem::FinishCall(Call& call, std::optional<intptr_t> result) {
+    call.state = result ? Call::State::Done : Call::State::Undelivered;
+    call.result = result.value_or(0);
+    m_cond.notify_all();
+}
+
+bool Win32WindowSystem::PostMessage(WindowHandle window, uint32_t msg, uintptr_t wParam,
+                                    intptr_t lParam) {
+    Lock lock(m_mutex);
+    if (!IsLive(window)) return false;
+    const Message message{msg, wParam, lParam};
+    return Post([this, window, message] {
+        Lock windowLock(m_mutex);
+        CallHandler(windowLock, window, message);
+    });
+}
+
+// ---- Timers ----
+
+bool Win32WindowSystem::SetTimer(WindowHandle window, uintptr_t id, uint32_t periodMs) {
+    Lock lock(m_mutex);
+    if (!IsLive(window)) return false;
+    m_timers[{window, id}] = std::max(periodMs, kMinTimerPeriodMs);
+    // Always queued: Win32 timers belong to the window thread, and a restart in the timer's
+    // own tick must not be undone by the tick's caller.
+    return Post([this, key = TimerKey{window, id}] { SyncTimer(key); });
+}
+
+bool Win32WindowSystem::KillTimer(WindowHandle window, uintptr_t id) {
+    Lock lock(m_mutex);
+    if (m_timers.erase({window, id}) == 0) return false;
+    Post([this, key = TimerKey{window, id}] { SyncTimer(key); });
+    return true;
+}
+
+void Win32WindowSystem::SyncTimer(TimerKey key) {
+    Lock lock(m_mutex);
+    auto setting = m_timers.find(key);
+    auto native = m_nativeTimers.find(key);
+    if (setting == m_timers.end()) {
+        if (native == m_nativeTimers.end()) return;
+        ::KillTimer(m_hwnd, native->second);
+        m_timerKeys.erase(native->second);
+        m_nativeTimers.erase(native);
+        return;
+    }
+    UINT_PTR nativeId = 0;
+    if (native != m_nativeTimers.end()) {
+        nativeId = native->second;
+    } else {
+        nativeId = ++m_lastNativeTimer;
+        m_nativeTimers[key] = nativeId;
+        m_timerKeys[nativeId] = key;
+    }
+    // SetTimer on a running id restarts it with the new period.
+    ::SetTimer(m_hwnd, nativeId, setting->second, nullptr);
+}
+
+void Win32WindowSystem::OnTimer(UINT_PTR nativeId) {
+    Lock lock(m_mutex);
+    auto key = m_timerKeys.find(nativeId);
+    // A timer killed on another thread may tick once more before its sync runs.
+    if (key == m_timerKeys.end() || m_timers.count(key->second) == 0) return;
+    const TimerKey timer = key->second;
+    CallHandler(lock, timer.first, Message{WM_TIMER, timer.second, 0});
+}
+
+// ---- The message loop ----
+
+bool Win32WindowSystem::WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) {
+    const uint64_t start = NowMs();
+    const auto timeLeft = [&]() -> DWORD {
+        if (timeoutMs == kInfinite) return INFINITE;
+        const uint64_t passed = NowMs() - start;
+        return passed >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - passed);
+    };
+    if (!OnWindowThread()) {
+        std::optional<WakeGeneration::Clock::time_point> deadline;
+        if (timeoutMs != kInfinite) {
+            deadline = WakeGeneration::Clock::now() + std::chrono::milliseconds(timeoutMs);
+        }
+        {
+            Lock lock(m_mutex);
+            if (m_shutdown) return done();
+            ++m_waitingCallers;
+        }
+        m_offThreadWake.WaitUntil([&] { return done() || m_goingAway.load(); }, deadline);
+        Lock lock(m_mutex);
+        --m_waitingCallers;
+        m_cond.notify_all();
+        lock.unlock();
+        return done();
+    }
+    // done() is tested after each message handled; with none the thread sleeps in the
+    // system until a message, a sent call, a timer or a wake-up arrives.
+    for (;;) {
+        if (done()) return true;
+        MSG message{};
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));  // for the outer loop
+                return done();
+            }
+            Dispatch(message);
+            continue;
+        }
+        const DWORD wait = timeLeft();
+        if (wait == 0) return done();
+        MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+void Win32WindowSystem::Dispatch(MSG& message) {
+    // The newest dialog first: a modal one sits on top of its owner.
+    for (auto it = m_dialogs.rbegin(); it != m_dialogs.rend(); ++it) {
+        HWND dialog = it->second->FilteredWindow();
+        if (message.hwnd != dialog && !IsChild(dialog, message.hwnd)) continue;
+        if (it->second->PreTranslate(message)) return;
+        if (IsDialogMessageW(dialog, &message)) return;
+        break;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void Win32WindowSystem::WakeWaiters() {
+    m_offThreadWake.Wake();
+    // On the window thread the loop tests its waits after the message being handled anyway.
+    if (OnWindowThread() || m_wakePosted.exchange(true)) return;
+    if (!::PostMessageW(m_hwnd, kWake, 0, 0)) m_wakePosted = false;
+}
+
+// ---- Dialogs and message boxes ----
+
+void Win32WindowSystem::AttachDialog(WindowHandle window, Win32MessageFilter* filter) {
+    std::erase_if(m_dialogs, [&](const auto& dialog) { return dialog.first == window; });
+    if (filter != nullptr) m_dialogs.emplace_back(window, filter);
+}
+
+HWND Win32WindowSystem::NativeWindow(WindowHandle window) const {
+    for (const auto& dialog : m_dialogs) {
+        if (dialog.first == window) return dialog.second->FilteredWindow();
+    }
+    return nullptr;
+}
+
+HWND Win32WindowSystem::ActiveDialog() const {
+    return m_dialogs.empty() ? nullptr : m_dialogs.back().second->FilteredWindow();
+}
+
+void Win32WindowSystem::MessageBox(WindowHandle owner, const std::string& text,
+                                   const std::string& caption) {
+    Invoke([&] {
+        HWND parent = NativeWindow(owner);
+        MessageBoxW(parent != nullptr ? parent : ActiveDialog(), Widen(text).c_str(),
+                    Widen(caption).c_str(), MB_OK);
+    });
+}
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+// window-probe.exe: reads another program's window from outside, as a person reads the screen,
+// for the window's tests under wine. Waits (bounded) until a control shows a text, or until the
+// window is gone.
+//
+//   window-probe text TITLE-PREFIX CONTROL-ID TEXT TIMEOUT-MS
+//       exits 0 once the control (0: the window's title) of the first visible top-level window
+//       whose title starts with TITLE-PREFIX holds TEXT; otherwise 1, printing what it held.
+//   window-probe dropped TITLE-PREFIX CONTROL-ID 1|0 TIMEOUT-MS
+//       exits 0 once the combo box's list is open (1) or closed (0); otherwise 1.
+//   window-probe enabled TITLE-PREFIX CONTROL-ID TIMEOUT-MS
+//       exits 0 once the control takes input (a job that greys the buttons has ended).
+//   window-probe gone TITLE-PREFIX TIMEOUT-MS
+//       exits 0 once no such window exists; otherwise 1.
+//   window-probe post TITLE-PREFIX MESSAGE WPARAM
+//       posts the message to the window (a system menu's command, as the menu posts it).
+// A TITLE-PREFIX that starts with '=' names the whole title (a message box's caption).
+// Texts are UTF-8 on the command line and in the output.
+
+#include <windows.h>
+// After windows.h.
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The arguments as the system holds them: main's own are in the ANSI code page, which may not
+// hold the texts looked for.
+std::vector<std::wstring> WideArguments() {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> result(arguments, arguments + count);
+    LocalFree(arguments);
+    return result;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(), size, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// The text of a window of another process; the system carries WM_GETTEXT across.
+std::wstring TextOf(HWND window) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) {
+        return {};
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 2000, &copied);
+    text.resize(copied);
+    return text;
+}
+
+struct Search {
+    std::wstring prefix;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK Visit(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<Search*>(lParam);
+    const std::wstring title = TextOf(window);
+    const bool whole = !search->prefix.empty() && search->prefix[0] == L'=';
+    const bool matches = whole ? title == search->prefix.substr(1)
+                               : title.rfind(search->prefix, 0) == 0;
+    if (!IsWindowVisible(window) || !matches) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND FindTopLevel(const std::wstring& prefix) {
+    Search search{prefix};
+    EnumWindows(&Visit, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Tests condition every 50 ms until it holds or timeoutMs has passed.
+template <typename Condition>
+bool WaitFor(unsigned long timeoutMs, Condition condition) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount64() >= end) return false;
+        Sleep(50);
+    }
+}
+
+int Usage() {
+    std::fputs("usage: window-probe text PREFIX ID TEXT MS | dropped PREFIX ID 1|0 MS |\n"
+               "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::wstring> wide = WideArguments();
+    if (argc == 6 && std::string(argv[1]) == "text") {
+        const std::wstring prefix = wide.at(2);
+        const int id = std::atoi(argv[3]);
+        const std::wstring wanted = wide.at(4);
+        std::wstring seen;
+        const bool shown = WaitFor(std::strtoul(argv[5], nullptr, 10), [&] {
+            HWND window = FindTopLevel(prefix);
+            if (window == nullptr) return false;
+            HWND control = id == 0 ? window : GetDlgItem(window, id);
+            seen = control != nullptr ? TextOf(control) : std::wstring();
+            return seen.find(wanted) != std::wstring::npos;
+        });
+        if (!shown) std::printf("%s\n", Narrow(seen).c_str());
+        return shown ? 0 : 1;
+    }
+    if (argc == 6 && std::string(argv[1]) == "dropped") {
+        const std::wstring prefix = wide.at(2);
+        const int id = std::atoi(argv[3]);
+        const bool open = std::string(argv[4]) == "1";
+        return WaitFor(std::strtoul(argv[5], nullptr, 10),
+                       [&] {
+                           HWND window = FindTopLevel(prefix);
+                           HWND combo = window != nullptr ? GetDlgItem(window, id) : nullptr;
+                           DWORD_PTR dropped = 0;
+                           return combo != nullptr &&
+                                  SendMessageTimeoutW(combo, CB_GETDROPPEDSTATE, 0, 0,
+                                                      SMTO_ABORTIFHUNG, 2000, &dropped) &&
+                                  (dropped != 0) == open;
+                       })
+                   ? 0
+                   : 1;
+    }
+    if (argc == 5 && std::string(argv[1]) == "enabled") {
+        const std::wstring prefix = wide.at(2);
+        const int id = std::atoi(argv[3]);
+        return WaitFor(std::strtoul(argv[4], nullptr, 10),
+                       [&] {
+                           HWND window = FindTopLevel(prefix);
+                           HWND control = window != nullptr ? GetDlgItem(window, id) : nullptr;
+                           return control != nullptr && IsWindowEnabled(control);
+                       })
+                   ? 0
+                   : 1;
+    }
+    if (argc == 5 && std::string(argv[1]) == "post") {
+        HWND window = FindTopLevel(wide.at(2));
+        return window != nullptr &&
+                       PostMessageW(window, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)),
+                                    std::strtoull(argv[4], nullptr, 10), 0)
+                   ? 0
+                   : 1;
+    }
+    if (argc == 4 && std::string(argv[1]) == "gone") {
+        const std::wstring prefix = wide.at(2);
+        return WaitFor(std::strtoul(argv[3], nullptr, 10),
+                       [&] { return FindTopLevel(prefix) == nullptr; })
+                   ? 0
+                   : 1;
+    }
+    return Usage();
+}

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# quenlo.exe under wine, used as a person uses it, against the Linux simulator reached as COM9
+# (wine-com9.sh): in each language the window opens, the port is typed into the port box and
+# Open clicked, the loaded form is photographed, a changed value is saved with Enter and the
+# unit then holds it, Esc on an open list closes the list and leaves the program running, the
+# Factory question is answered No by Enter, the system menu's About entry opens the About box,
+# Esc with unsaved changes asks first (Esc on the question keeps the program, Discard quits
+# without writing); with a unit not restarted the title counts the wait until Close.
+#
+# Usage: window-under-wine.sh QUENLO.EXE WINDOW-PROBE.EXE QUENLO-DTUSIM WORK-FOLDER [SHOTS-FOLDER]
+# SHOTS-FOLDER receives quenlo-windows-en.png and quenlo-windows-zh.png. Needs DISPLAY (an X
+# server with a window manager) and xdotool and ImageMagick's import. Exits non-zero after the
+# first case that fails.
+set -euo pipefail
+quenlo=$1
+probe=$2
+sim=$3
+work=$(realpath -m "$4")  # wine needs the link by its absolute path
+shots=${5:-}
+rm -rf "${work}"
+mkdir -p "${work}"
+test_name=window-under-wine
+fail_files="quenlo.err probe.out sim.err"
+source "$(dirname "$0")/wine-com9.sh"
+# A caret that does not blink: the same window then gives the same picture.
+wine reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /t REG_SZ /d -1 /f >/dev/null
+map_com9
+# A failure leaves a picture of the screen beside the programs' output.
+fail_with_screen() {
+  import -window root "${work}/failure.png" 2>/dev/null || true
+  fail "$@"
+}
+
+# The window's controls (the dialog's IDs) and where they are, in the dialog's units.
+readonly title=QuenloV
+readonly box==Quenlo  # the caption of the window's questions
+readonly id_yes=6 id_no=7
+readonly wm_syscommand=274 idm_about=16
+readonly id_save=1 id_log=1011 id_retry=1012 id_baud=1002
+readonly dialog_width=363 dialog_height=294
+
+quenlo_pid=
+stop_quenlo() {
+  [ -n "${quenlo_pid}" ] || return 0
+  kill "${quenlo_pid}" 2>/dev/null || true
+  wait "${quenlo_pid}" 2>/dev/null || true
+  quenlo_pid=
+}
+trap 'stop_quenlo; stop_sim' EXIT
+
+# probe ARGS...: window-probe.exe; what it prints goes to probe.out.
+probe() {
+  wine "${probe}" "$@" >"${work}/probe.out" 2>/dev/null
+}
+
+# The window's X id, once it is shown; the window manager then gives it the keyboard.
+window=
+find_window() {
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^${title}" | head -n 1) ||
+    fail_with_screen "the window did not open"
+  xdotool windowactivate --sync "${window}" 2>/dev/null || true
+  # Keys sent before the window has the focus are lost.
+  xdotool windowfocus --sync "${window}"
+}
+
+# click X Y: a click at a point of the dialog given in dialog units, scaled to the window's
+# size in pixels, so that it holds whatever font the dialog's units come from.
+click() {
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(WIDTH|HEIGHT)=')"
+  xdotool mousemove --window "${window}" --sync $(($1 * WIDTH / dialog_width)) \
+    $(($2 * HEIGHT / dialog_height)) click 1
+}
+
+expect_state() {
+  timeout 30 bash -c "until grep -qF -- '$1' '${state}' 2>/dev/null; do sleep 0.1; done" ||
+    fail "the unit's state has no '$1'"
+}
+
+# type_retry TEXT: puts TEXT into the retry edit in place of what it holds.
+type_retry() {
+  click 111 139
+  xdotool key --delay 20 End shift+Home
+  xdotool type --delay 20 "$1"
+}
+
+# run_language LANG TEST-AT-LINE SHOT NO SAVE ABOUT: one whole run of the program in the locale
+# LANG, whose questions' buttons are named NO and SAVE and whose About box is titled ABOUT.
+run_language() {
+  local locale=$1 test_at=$2 shot=$3 no_button=$4 save_button=$5 about=$6
+  case_started "${locale}: the window opens"
+  start_unit --pace off --latency 0
+  LANG=${locale} LC_ALL=${locale} wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
+  quenlo_pid=$!
+  find_window
+
+  case_started "${locale}: COM9 typed into the port box and Open clicked loads the unit"
+  click 100 25  # the port box's field
+  xdotool type --delay 20 COM9
+  click 186 25  # Open
+  probe text "${title}" "${id_log}" "${test_at}" 60000 || fail_with_screen "no '${test_at}' in the log"
+  probe text "${title}" "${id_retry}" 3 30000 || fail_with_screen "the form was not filled"
+  # Save is grey while a job runs.
+  probe enabled "${title}" "${id_save}" 30000 || fail_with_screen "the load did not end"
+  if [ -n "${shots}" ]; then
+    mkdir -p "${shots}"
+    # Without time stamps: the same window gives the same file.
+    import -window "${window}" -define png:exclude-chunks=date,time "${shots}/${shot}"
+  fi
+
+  case_started "${locale}: a changed value is saved with Enter"
+  type_retry 7
+  xdotool key Return
+  expect_state '"retryTimes": 7,'
+  probe enabled "${title}" "${id_save}" 30000 || fail_with_screen "the save did not end"
+
+  case_started "${locale}: Esc closes an open list and leaves the program running"
+  click 142 67  # the baud rate box's arrow
+  probe dropped "${title}" "${id_baud}" 1 10000 || fail_with_screen "the baud rate list did not open"
+  xdotool key Escape
+  probe dropped "${title}" "${id_baud}" 0 10000 || fail_with_screen "Esc did not close the list"
+  kill -0 "${quenlo_pid}" 2>/dev/null || fail_with_screen "the program ended on Esc in an open list"
+
+  case_started "${locale}: the Factory question, answered by Enter, is No"
+  click 178 280  # Factory
+  probe text "${box}" "${id_no}" "${no_button}" 10000 || fail_with_screen "no Factory question"
+  xdotool key Return
+  probe gone "${box}" 10000 || fail_with_screen "Enter did not answer the question"
+  # A reset would have greyed Save before the window answered again.
+  probe enabled "${title}" "${id_save}" 100 || fail_with_screen "Enter reset the unit"
+
+  case_started "${locale}: the system menu's About entry opens the About box, Enter closes it"
+  probe post "${title}" "${wm_syscommand}" "${idm_about}" || fail_with_screen "no window to post to"
+  probe text "=${about}" 0 "${about}" 10000 || fail_with_screen "no About box"
+  xdotool key Return
+  probe gone "=${about}" 10000 || fail_with_screen "Enter did not close the About box"
+
+  case_started "${locale}: Esc with unsaved changes asks; Esc keeps the program, Discard quits"
+  type_retry 8
+  xdotool key Escape
+  probe text "${box}" "${id_yes}" "${save_button}" 10000 || fail_with_screen "no unsaved question"
+  xdotool key Escape
+  probe gone "${box}" 10000 || fail_with_screen "Esc did not answer the question"
+  kill -0 "${quenlo_pid}" 2>/dev/null || fail_with_screen "the program ended on Cancel"
+  xdotool key Escape
+  probe text "${box}" "${id_yes}" "${save_button}" 10000 || fail_with_screen "no second question"
+  xdotool key d  # Discard
+  probe gone "${title}" 20000 || fail_with_screen "Discard did not quit"
+  local status=0
+  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
+  wait "${quenlo_pid}" || status=$?
+  quenlo_pid=
+  [ "${status}" -eq 0 ] || fail_with_screen "the program ended with ${status}"
+  # Neither the declined reset nor the discarded change reached the unit.
+  expect_state '"retryTimes": 7,'
+}
+
+# A unit that is not restarted: the title counts the seconds waited; Close ends the wait.
+run_waiting_title() {
+  case_started "the title counts the wait for a unit not restarted; Close ends the wait"
+  # Powered at its start, its boot prompt over before the port opens: it waits for a repower.
+  start_unit --pace off --latency 0 --power-on start --boot-window 1
+  LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
+  quenlo_pid=$!
+  find_window
+  click 100 25
+  xdotool type --delay 20 COM9
+  click 186 25  # Open
+  probe text "${title}" 0 "Waiting for the DTU for 2 s" 20000 || fail_with_screen "no waiting title"
+  click 186 25  # Close
+  probe text "=QuenloV1.2.1" 0 QuenloV1.2.1 10000 || fail_with_screen "the title kept waiting"
+  xdotool key Escape
+  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
+  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
+  quenlo_pid=
+}
+
+run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png "&No" "&Save" "About Quenlo"
+run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保存(&S)" "关于 Quenlo"
+run_waiting_title
+stop_sim
+echo "--- window-under-wine: all cases passed (${SECONDS} s)"
