@@ -139,7 +139,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     EXPECT_EQ(linesOf.size(), 4u) << err;
     EXPECT_EQ(err.find('\x1b'), std::string::npos);
     EXPECT_EQ(err.find("power-cycle"), std::string::npos);
-    EXPECT_NE(err.find(silent + ": quenlo-cli: the unit entered configuration mode"),
+    EXPECT_NE(err.find(silent + ": quenlo-cli: the unit announced configuration mode"),
               std::string::npos)
         << err;
 
