@@ -275,10 +275,14 @@ TEST_F(CliFleetTest, AUnitSwappedOnTheSamePathIsTakenAfterTheOneThatHungUp) {
     std::unique_ptr<ProgramRun> run =
         Cli({"--all", "--wait-ports", "2", "--lang", "en", "--json", "set", "retry=5"});
     ASSERT_TRUE(run->WaitForErr(dying + ": >>> COM Closed")) << run->Err();
-    // The dead line's simulator still runs, but no longer stands for its path.
-    std::string out, err;
-    ASSERT_EQ(RunCli({"--json", "ports"}, &out, &err), kOk);
-    EXPECT_EQ(out.find("\"" + dying + "\""), std::string::npos) << out;
+    // The dead line's simulator still runs, but has withdrawn its registration: the system may
+    // give the path to any program now.
+    std::string registered;  // the path line of each registration
+    for (const fs::directory_entry& entry : fs::directory_iterator(Dir() / "quenlo")) {
+        const std::string text = ReadTextFile(entry.path());
+        registered += text.substr(0, text.find('\n')) + " ";
+    }
+    EXPECT_EQ(registered, slow + " ");
     // The system gives the freed pseudo-terminal to the next one made: the path comes back.
     const std::string swapped = StartSimulator("swapped");
     ASSERT_FALSE(swapped.empty());
