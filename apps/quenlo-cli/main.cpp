@@ -287,14 +287,6 @@ ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& po
     return cli::WorstExitCode(outcomes);
 }
 
-// What a wait for units that ended before they all came was waiting for.
-std::string WaitingText(const cli::PortArrivals& arrivals) {
-    const size_t more = arrivals.Wanted() - std::min(arrivals.Present(), arrivals.Wanted());
-    return "waiting for " + std::to_string(more) + " more port" + (more == 1 ? "" : "s") + " (" +
-           std::to_string(arrivals.Present()) + " of " + std::to_string(arrivals.Wanted()) +
-           " came)";
-}
-
 // The units that came and were never started, for the summary.
 std::vector<cli::UnitOutcome> SpareOutcomes(const cli::PortArrivals& arrivals) {
     std::vector<cli::UnitOutcome> spares;
@@ -380,7 +372,7 @@ ExitCode RunOnArrivingDevices(const Options& options,
         watcher.Stop();
         if (!arrivals.Started()) {
             PrintError(std::string(waitEnded ? "gave up " : "interrupted while ") +
-                       WaitingText(arrivals));
+                       arrivals.WaitText());
         }
         outcomes = fleet.Wait();
         done = fleet.Count().done;

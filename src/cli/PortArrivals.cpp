@@ -66,6 +66,12 @@ std::vector<std::string> PortArrivals::Update(
     return start;
 }
 
+std::string PortArrivals::WaitText() const {
+    const size_t more = m_nWanted - std::min(Present(), m_nWanted);
+    return "waiting for " + std::to_string(more) + " more port" + (more == 1 ? "" : "s") + " (" +
+           std::to_string(Present()) + " of " + std::to_string(m_nWanted) + " came)";
+}
+
 std::vector<std::string> PortArrivals::Waiting() const {
     std::vector<std::string> paths;
     for (const Unit& unit : m_bStarted ? m_spares : m_previous)

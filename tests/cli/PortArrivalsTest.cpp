@@ -63,6 +63,9 @@ void RunSteps(cli::PortArrivals& arrivals, const std::vector<Step>& steps) {
 
 TEST(PortArrivalsTest, SparesWaitAndTakeTheirPlaceInTheOrderTheyCame) {
     cli::PortArrivals arrivals(2);
+    EXPECT_EQ(arrivals.WaitText(), "waiting for 2 more ports (0 of 2 came)");
+    arrivals.Update(Present({"a"}), 0, [](const std::string&) { return false; });
+    EXPECT_EQ(arrivals.WaitText(), "waiting for 1 more port (1 of 2 came)");
     RunSteps(arrivals,
              {
                  {Present({"a"}), 0, {}, {}, {"a"}},
