@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,11 +30,13 @@
 #include "cli/StatusBoard.h"
 #include "cli/UnitJob.h"
 #include "cli/UnitRunner.h"
+#include "platform/Kernel.h"
 #include "platform/Window.h"
 #include "platform/dialog/DialogView.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "platform/posix/InterruptSignal.h"
+#include "platform/posix/ProcessLimits.h"
 #include "platform/posix/TerminalInfo.h"
 #include "ports/PortScanner.h"
 #include "ports/PortWatcher.h"
@@ -54,6 +57,7 @@ struct Options {
     std::string logDir;
     std::string traceFile;
     int waitPorts = 0;  // 0: take the ports present at start
+    double waitTimeoutSeconds = 0;  // with waitPorts: 0 waits without end
     std::optional<uint16_t> langId;
     bool json = false;
     double timeoutSeconds = 120;
@@ -85,11 +89,17 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     CLI::Option* all = app.add_flag("--all", options.all,
                                     "Every USB serial device and simulator present, at once");
-    app.add_option("--wait-ports", options.waitPorts,
-                   "With --all: start once N units are present; a unit plugged in while they "
-                   "run takes the place of one that failed")
-        ->check(CLI::Range(1, 1000))
-        ->needs(all);
+    CLI::Option* waitPorts =
+        app.add_option("--wait-ports", options.waitPorts,
+                       "With --all: start once N units are present; a unit plugged in while "
+                       "they run takes the place of one that failed")
+            ->check(CLI::Range(1, 1000))
+            ->needs(all);
+    app.add_option("--wait-timeout", options.waitTimeoutSeconds,
+                   "With --wait-ports: give up when N units are not present after SECONDS "
+                   "(default: wait without end)")
+        ->check(CLI::Range(0.1, 31536000.0))
+        ->needs(waitPorts);
     app.add_option("--log-dir", options.logDir,
                    "Write each unit's log and wire trace to its own files in this folder");
     app.add_option("--trace", options.traceFile,
@@ -277,26 +287,41 @@ ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& po
     return cli::WorstExitCode(outcomes);
 }
 
-// --all --wait-ports N: starts once N units are present; while they run, a unit plugged in
-// takes the place of one that failed. Ends when no unit runs any more (or on Ctrl-C): 0 once N
-// units are done, the worst of the units' codes otherwise.
+// The units that came and were never started, for the summary.
+std::vector<cli::UnitOutcome> SpareOutcomes(const cli::PortArrivals& arrivals) {
+    std::vector<cli::UnitOutcome> spares;
+    for (const std::string& port : arrivals.Waiting()) {
+        cli::UnitOutcome spare;
+        spare.port = port;
+        spare.code = ExitCode::Ok;
+        spare.spare = true;
+        spares.push_back(spare);
+    }
+    return spares;
+}
+
+// --all --wait-ports N: starts once N units are present; every other unit present or plugged
+// in is a spare, started in the place of a unit that failed. Ends when no unit runs any more
+// (or on Ctrl-C, or when --wait-timeout passes before N units came): 0 once N units are done,
+// the worst of the units' codes otherwise.
 ExitCode RunOnArrivingDevices(const Options& options,
                               const std::vector<profile::SlotAssignment>& assignments,
                               const InterruptSignal& interrupt, cli::Console& console) {
     cli::PortArrivals arrivals(static_cast<size_t>(options.waitPorts));
     std::vector<cli::UnitOutcome> outcomes;
     size_t done = 0;
+    bool waitEnded = false;  // --wait-timeout passed before N units were present
     {
         cli::StatusBoard board(console, /*namePorts=*/true);
         cli::FleetRun fleet(MakeRunSettings(options, assignments, interrupt, true), options.logDir,
                             console, board, [] { platform::WakeWaiters(); });
         std::mutex listMutex;
-        std::optional<std::vector<std::string>> newList;  // guarded by listMutex
+        std::optional<std::vector<ports::PortInfo>> newList;  // guarded by listMutex
         ports::PortWatcher watcher;
         const bool watching = watcher.Start([&](const std::vector<ports::PortInfo>& found) {
             {
                 std::lock_guard lock(listMutex);
-                newList = cli::CandidatePorts(found);
+                newList = found;
             }
             platform::WakeWaiters();
         });
@@ -304,41 +329,61 @@ ExitCode RunOnArrivingDevices(const Options& options,
             PrintError("the ports cannot be watched");
             return ExitCode::Failure;
         }
-        const auto takeNewList = [&]() -> std::optional<std::vector<std::string>> {
+        const auto takeNewList = [&]() -> std::optional<std::vector<ports::PortInfo>> {
             std::lock_guard lock(listMutex);
             return std::exchange(newList, std::nullopt);
         };
-        const auto finished = [&] {
-            return arrivals.Started() && fleet.Ended() == fleet.Started();
-        };
         const auto busy = [&](const std::string& port) { return fleet.IsRunning(port); };
-        while (!interrupt.Raised() && !finished()) {
-            if (const std::optional<std::vector<std::string>> present = takeNewList()) {
-                for (const std::string& port :
-                     arrivals.Update(*present, fleet.Ended() - fleet.Done(), busy))
-                    fleet.Add(port);
-                if (!arrivals.Started()) {
-                    board.SetHeading("waiting for units: " + std::to_string(present->size()) +
-                                     " of " + std::to_string(arrivals.Wanted()) + " present");
-                } else {
-                    board.SetHeading("");
+        const uint64_t waitStartMs = platform::NowMs();
+        const auto waitLimitMs = static_cast<uint64_t>(options.waitTimeoutSeconds * 1000.0);
+        std::vector<ports::PortInfo> present;
+        for (;;) {
+            if (std::optional<std::vector<ports::PortInfo>> list = takeNewList())
+                present = std::move(*list);
+            // Counted before the update: a unit that ends after it wakes the wait below.
+            const cli::FleetRun::Progress seen = fleet.Count();
+            for (const std::string& port :
+                 arrivals.Update(present, seen.ended - seen.done, busy))
+                fleet.Add(port);
+            board.SetHeading(arrivals.Started() ? std::string()
+                                                : "waiting for units: " +
+                                                      std::to_string(arrivals.Present()) + " of " +
+                                                      std::to_string(arrivals.Wanted()) +
+                                                      " present");
+            if (interrupt.Raised() || (arrivals.Started() && seen.ended == fleet.Started())) break;
+            uint32_t waitMs = platform::kInfinite;
+            if (!arrivals.Started() && waitLimitMs > 0) {
+                const uint64_t waited = platform::NowMs() - waitStartMs;
+                if (waited >= waitLimitMs) {
+                    waitEnded = true;
+                    break;
                 }
+                waitMs = static_cast<uint32_t>(std::min<uint64_t>(waitLimitMs - waited,
+                                                                  platform::kInfinite - 1));
             }
             platform::Ui().WaitPumping(
                 [&] {
                     std::lock_guard lock(listMutex);
-                    return interrupt.Raised() || newList.has_value() || finished();
+                    return interrupt.Raised() || newList.has_value() ||
+                           fleet.Count().ended != seen.ended;
                 },
-                platform::kInfinite);
+                waitMs);
         }
         watcher.Stop();
+        if (!arrivals.Started()) {
+            PrintError(std::string(waitEnded ? "gave up " : "interrupted while ") +
+                       arrivals.WaitText());
+        }
         outcomes = fleet.Wait();
-        done = fleet.Done();
+        done = fleet.Count().done;
     }
+    ExitCode code = cli::WorstExitCode(outcomes);
+    if (done >= arrivals.Wanted()) code = ExitCode::Ok;
+    if (!arrivals.Started()) code = waitEnded ? ExitCode::PortNotOpened : ExitCode::Interrupted;
+    const std::vector<cli::UnitOutcome> spares = SpareOutcomes(arrivals);
+    outcomes.insert(outcomes.end(), spares.begin(), spares.end());
     PrintSummary(options, outcomes);
-    if (done >= arrivals.Wanted()) return ExitCode::Ok;
-    if (outcomes.empty() && interrupt.Raised()) return ExitCode::Interrupted;
-    return cli::WorstExitCode(outcomes);
+    return code;
 }
 
 // The ports of the run; empty (the error printed) on a usage error.
@@ -375,6 +420,8 @@ bool PrepareLogDir(const Options& options) {
 
 int main(int argc, char** argv) {
     InterruptSignal interrupt;  // before any thread starts
+    // Each unit holds a few descriptors (its port, its wake-ups, its files).
+    platform::RaiseOpenFilesLimit();
     int exitCode = 0;
     const std::optional<Options> options = ParseOptions(argc, argv, &exitCode);
     if (!options) return exitCode;

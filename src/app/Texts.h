@@ -53,6 +53,8 @@ inline constexpr TextPair kOpenBusy{
     "The port is held by another program (for instance ModemManager)\r\n"};
 inline constexpr TextPair kOpenNotPresent{"串口不存在\r\n", "The port does not exist\r\n"};
 inline constexpr TextPair kOpenNotSerial{"该设备不是串口\r\n", "The device is not a serial port\r\n"};
+inline constexpr TextPair kOpenTooManyFiles{"打开的文件过多（ulimit -n）\r\n",
+                                           "too many open files (ulimit -n)\r\n"};
 inline constexpr TextPair kOpenOtherFailure{"无法打开该设备\r\n", "The device could not be opened\r\n"};
 inline constexpr TextPair kDeviceGone{"设备已断开连接，请关闭串口\r\n",
                                       "Device disconnected, please close the port\r\n"};

@@ -76,7 +76,14 @@ ExitCode DialogDriver::OpenAndLoad() {
     // A successful opening starts the configuration-mode job within the click.
     if (!m_dialog->IsJobRunning()) return ExitCode::PortNotOpened;
     if (const std::optional<ExitCode> stopped = WaitForConfigMode()) return *stopped;
-    return LoadResult(shownBefore);
+    const ExitCode loaded = LoadResult(shownBefore);
+    // The job gave up on "at" before the time-out: a unit that announced configuration mode and
+    // then answered nothing is as silent as one that never announced it.
+    if (loaded == ExitCode::LoadFailed && m_stage.load() == EntryStage::ConfigMode) {
+        m_error = "no answer in configuration mode";
+        return ExitCode::NoConfigMode;
+    }
+    return loaded;
 }
 
 ExitCode DialogDriver::LoadResult(int shownBefore) const {
@@ -147,15 +154,15 @@ std::optional<profile::SlotAssignment> DialogDriver::DetourForEncodeHex(
 
 ExitCode DialogDriver::SaveOnce(const std::vector<profile::SlotAssignment>& assignments) {
     for (const profile::SlotAssignment& assignment : assignments) {
-        if (!PutIntoControl(assignment)) return ExitCode::Usage;
+        if (!PutIntoControl(assignment)) return ExitCode::ProfileRefused;
         m_dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
         m_dialog->MarkEntryWanted(assignment.slot->slot);
     }
-    // What the Save job would refuse, refused here, so that it is a usage error (the log names
+    // What the Save job would refuse, refused here, so that nothing is sent (the log names
     // the field and what it takes).
     if (!m_dialog->EntriesFitTheirSlots()) {
         m_error = "a value was refused before sending; nothing was sent";
-        return ExitCode::Usage;
+        return ExitCode::ProfileRefused;
     }
     if (const std::optional<ExitCode> stopped = RunButton(IDOK, "Save")) return *stopped;
     const std::vector<WriteOutcome> writes = Writes();

@@ -65,8 +65,9 @@ public:
     // Creates the dialog, opens the port and waits until the configuration-mode job has shown
     // the device's parameters in the form.
     ExitCode OpenAndLoad();
-    // Puts each value into its control, clicks Save and waits for the save job to end. Usage
-    // when a control does not take its value (Error() says why); nothing is saved then.
+    // Puts each value into its control, clicks Save and waits for the save job to end.
+    // ProfileRefused when a control, filled from this unit's report, does not take its value
+    // (Error() says why); nothing is saved then.
     ExitCode Save(const std::vector<profile::SlotAssignment>& assignments);
     // Clicks Load, waits for the report and compares the unit's values with assignments: Ok
     // when the unit holds every one, WriteNotConfirmed when not (VerifyDifferences names them),

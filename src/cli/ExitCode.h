@@ -6,11 +6,14 @@ namespace cli {
 enum class ExitCode : int {
     Ok = 0,                 // everything asked was done and confirmed
     Failure = 1,            // the program itself could not run (no window, no file written)
-    Usage = 2,              // bad command line or input file; nothing was sent to a device
-    PortNotOpened = 3,      // the port could not be opened, or its device went away
-    NoConfigMode = 4,       // no configuration mode (and parameters) within --timeout
-    LoadFailed = 5,         // the device did not answer "at" or its report did not come
+    Usage = 2,              // bad command line, input file or port names; nothing was opened
+    PortNotOpened = 3,      // the port could not be opened, its device went away, or the
+                            // units waited for did not come within --wait-timeout
+    NoConfigMode = 4,       // the unit never answered (no announcement, no "at") within --timeout
+    LoadFailed = 5,         // the unit answered "at" but no complete report came (also
+                            // after a confirmed factory reset)
     WriteNotConfirmed = 6,  // a parameter write or the factory reset was not confirmed
+    ProfileRefused = 7,     // once read, the unit cannot take a value asked; nothing was sent
     Interrupted = 130,      // Ctrl-C or SIGTERM: the port was closed as the button would
 };
 

@@ -71,6 +71,11 @@ size_t FleetRun::Done() const {
     return m_nDone;
 }
 
+FleetRun::Progress FleetRun::Count() const {
+    std::lock_guard lock(m_mutex);
+    return {m_nEnded, m_nDone};
+}
+
 bool FleetRun::IsRunning(const std::string& port) const {
     std::lock_guard lock(m_mutex);
     return m_running.count(port) > 0;

@@ -38,6 +38,12 @@ public:
     size_t Ended() const;
     // The units that ended done (ExitCode::Ok).
     size_t Done() const;
+    struct Progress {
+        size_t ended = 0;
+        size_t done = 0;  // of those ended, the units done (ExitCode::Ok)
+    };
+    // Ended() and Done() read at one moment.
+    Progress Count() const;
     // True while a unit on port runs.
     bool IsRunning(const std::string& port) const;
     // Waits until every unit started has ended; their outcomes in the order they started.

@@ -18,6 +18,7 @@ constexpr ExitCode kSeverity[] = {ExitCode::Interrupted,
                                   ExitCode::PortNotOpened,
                                   ExitCode::NoConfigMode,
                                   ExitCode::LoadFailed,
+                                  ExitCode::ProfileRefused,
                                   ExitCode::WriteNotConfirmed,
                                   ExitCode::Ok};
 
@@ -47,6 +48,7 @@ std::string SecondsText(double seconds) {
 }  // namespace
 
 std::string ResultWord(const UnitOutcome& unit) {
+    if (unit.spare) return "spare";
     switch (unit.code) {
         case ExitCode::Ok:
             return "done";
@@ -60,6 +62,8 @@ std::string ResultWord(const UnitOutcome& unit) {
             return "not loaded";
         case ExitCode::Interrupted:
             return "interrupted";
+        case ExitCode::ProfileRefused:
+            return "profile refused";
         case ExitCode::Usage:
         case ExitCode::Failure:
             break;

@@ -18,6 +18,7 @@ struct UnitOutcome {
     std::string port;
     ExitCode code = ExitCode::Failure;
     bool deviceGone = false;  // the port was open and the device went away
+    bool spare = false;       // present, but never started: not needed, or the wait ended
     bool factoryAsked = false;
     bool factoryConfirmed = false;
     std::vector<WriteOutcome> writes;             // the writes Save made, in its order
@@ -27,7 +28,7 @@ struct UnitOutcome {
 };
 
 // "done", "not confirmed", "no configuration mode", "gone", "cannot open", "not loaded",
-// "interrupted" or "failed".
+// "profile refused", "interrupted", "spare" or "failed".
 std::string ResultWord(const UnitOutcome& unit);
 
 // The run's exit status: the code of the unit that got least far. Ctrl-C (130) is worst, then

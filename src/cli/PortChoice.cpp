@@ -40,20 +40,29 @@ std::vector<std::string> CandidatePorts(const std::vector<ports::PortInfo>& foun
 }
 
 PortsChoice ChoosePorts(const std::vector<std::string>& given, bool all,
-                        const std::vector<ports::PortInfo>& found) {
-    std::vector<std::string> ports = given;
-    if (all) {
-        for (const std::string& path : CandidatePorts(found)) {
-            if (std::find(ports.begin(), ports.end(), path) == ports.end()) ports.push_back(path);
+                        const std::vector<ports::PortInfo>& found, const DeviceKeyOf& deviceKey) {
+    std::vector<std::string> ports;
+    std::vector<std::string> keys;  // of ports, in the same order
+    for (const std::string& port : given) {
+        if (port.empty()) return {{}, "--port is empty"};
+        const std::string key = deviceKey(port);
+        const auto same = std::find(keys.begin(), keys.end(), key);
+        if (same != keys.end()) {
+            const std::string& first = ports[static_cast<size_t>(same - keys.begin())];
+            if (first == port) return {{}, "--port " + port + " is given twice"};
+            return {{}, "--port " + first + " and --port " + port + " are one device"};
         }
-        if (ports.empty()) return {{}, "no simulator or USB serial device found"};
+        ports.push_back(port);
+        keys.push_back(key);
     }
-    for (size_t i = 0; i < ports.size(); ++i) {
-        if (ports[i].empty()) return {{}, "--port is empty"};
-        if (std::find(ports.begin(), ports.begin() + static_cast<long>(i), ports[i]) !=
-            ports.begin() + static_cast<long>(i))
-            return {{}, "--port " + ports[i] + " is given twice"};
+    if (!all) return {ports, {}};
+    for (const std::string& path : CandidatePorts(found)) {
+        const std::string key = deviceKey(path);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        ports.push_back(path);
+        keys.push_back(key);
     }
+    if (ports.empty()) return {{}, "no simulator or USB serial device found"};
     return {ports, {}};
 }
 

@@ -2,10 +2,12 @@
 // Which port the command line opens: the one given (COMn or a device path, as typed into the
 // port box), or else the only simulator or USB serial device present.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/posix/DeviceIdentity.h"
 #include "ports/PortInfo.h"
 
 namespace cli {
@@ -20,15 +22,18 @@ struct PortChoice {
 PortChoice ChoosePort(const std::optional<std::string>& given,
                       const std::vector<ports::PortInfo>& found);
 
-// The ports a run on many units opens: every port given, or with all every candidate found (a
-// stable by-id name stands for its device, so no unit is opened twice). Empty, with error set,
-// when a port is given twice or empty, or when all finds none.
+// The ports a run on many units opens: every port given, or with all every candidate found
+// that is not a device given already. Ports are compared as devices (deviceKey: the same text
+// for every name of one device), so that no unit gets two dialogs. Empty, with error set, when
+// a port is empty or two given names are one device (naming both), or when all finds none.
 struct PortsChoice {
     std::vector<std::string> ports;
     std::string error;
 };
+using DeviceKeyOf = std::function<std::string(const std::string& port)>;
 PortsChoice ChoosePorts(const std::vector<std::string>& given, bool all,
-                        const std::vector<ports::PortInfo>& found);
+                        const std::vector<ports::PortInfo>& found,
+                        const DeviceKeyOf& deviceKey = platform::DeviceKey);
 
 // The candidates among found: what all takes.
 std::vector<std::string> CandidatePorts(const std::vector<ports::PortInfo>& found);

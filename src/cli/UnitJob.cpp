@@ -13,8 +13,8 @@ void Tell(const UnitJobHooks& hooks, UnitPhase phase) {
 std::string TimeOutText(EntryStage stage) {
     switch (stage) {
         case EntryStage::ConfigMode:
-            return "the unit entered configuration mode but did not answer \"at\" within the "
-                   "time-out";
+            return "the unit announced configuration mode but never answered in it, not even "
+                   "\"at\"";
         case EntryStage::AtAnswered:
             return "the unit answered \"at\" but its parameters did not come within the "
                    "time-out";
@@ -38,7 +38,7 @@ ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
             case UnitCommand::WriteAndVerify:
                 Tell(hooks, UnitPhase::Writing);
                 code = driver.Save(assignments);
-                saved = code != ExitCode::Usage;
+                saved = code != ExitCode::ProfileRefused;
                 if (code == ExitCode::Ok && command == UnitCommand::WriteAndVerify)
                     code = driver.Verify(assignments);
                 break;
@@ -86,6 +86,7 @@ std::string FailureText(ExitCode code, const DialogDriver& driver) {
             if (!driver.VerifyDifferences().empty())
                 return "read again after writing, the unit differs: " + driver.VerifyDifferences();
             return "the unit did not confirm every write";
+        case ExitCode::ProfileRefused:
         case ExitCode::Usage:
         case ExitCode::Failure:
             return driver.Error();

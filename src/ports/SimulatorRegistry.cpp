@@ -94,16 +94,27 @@ bool SimulatorRegistry::Unregister(const std::string& name) const {
 }
 
 std::vector<PortInfo> SimulatorRegistry::List() const {
-    std::vector<PortInfo> ports;
-    if (!platform::PortDirIsPrivate(m_folder)) return ports;
+    std::vector<std::pair<PortInfo, fs::file_time_type>> entries;
+    if (!platform::PortDirIsPrivate(m_folder)) return {};
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_folder, error)) {
         const fs::path& file = entry.path();
         if (file.extension() != kExtension || !entry.is_regular_file(error)) continue;
-        if (std::optional<PortInfo> port = ReadEntry(file.string())) ports.push_back(*port);
+        std::optional<PortInfo> port = ReadEntry(file.string());
+        if (!port) continue;
+        std::error_code timeError;
+        const fs::file_time_type written = fs::last_write_time(file, timeError);
+        entries.emplace_back(std::move(*port), timeError ? fs::file_time_type::min() : written);
     }
-    std::sort(ports.begin(), ports.end(),
-              [](const PortInfo& a, const PortInfo& b) { return a.path < b.path; });
+    // A path named twice was given up by a simulator whose line hung up and then taken by a
+    // newer one (a pseudo-terminal's number is used again): the newest registration holds it.
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.first.path != b.first.path ? a.first.path < b.first.path : a.second > b.second;
+    });
+    std::vector<PortInfo> ports;
+    for (auto& [port, written] : entries) {
+        if (ports.empty() || ports.back().path != port.path) ports.push_back(std::move(port));
+    }
     return ports;
 }
 

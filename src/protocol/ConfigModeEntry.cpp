@@ -128,6 +128,9 @@ void CConfigDlg::LogOpenFailureHelp(const std::string& portText) {
         case OpenFailure::NotSerial:
             reason = txt::kOpenNotSerial.Pick();
             break;
+        case OpenFailure::TooManyOpenFiles:
+            reason = txt::kOpenTooManyFiles.Pick();
+            break;
         default:
             reason = txt::kOpenOtherFailure.Pick();
             break;

@@ -74,5 +74,6 @@ enum class OpenFailure {
     PermissionDenied,
     Busy,
     NotSerial,
+    TooManyOpenFiles,  // the process (or the system) has no descriptor left
     Other
 };

@@ -270,6 +270,7 @@ void DtuSimulator::HangUp() {
     m_hostPresent = false;
     m_pendingOut.clear();
     m_device->Kill();
+    if (m_observer) m_observer->OnHungUp();
 }
 
 void DtuSimulator::NotifyIfChanged() {

@@ -48,6 +48,8 @@ public:
     // A host opened (present) or closed the port, as the unit saw it at atUs.
     virtual void OnHostPresence(uint64_t /*atUs*/, bool /*present*/) {}
     virtual void OnChanged(const SimSnapshot& /*snapshot*/) {}
+    // The line went dead (a hang-up fault or a failed write): nobody reaches the unit any more.
+    virtual void OnHungUp() {}
 };
 
 class DtuSimulator {

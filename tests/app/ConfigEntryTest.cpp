@@ -8,6 +8,7 @@
 #include "app/Texts.h"
 #include "serial/CSerial.h"
 #include "support/DialogFixture.h"
+#include "support/FakeSerialDriver.h"
 
 namespace apptest {
 namespace {
@@ -153,6 +154,15 @@ TEST_F(ConfigEntryTest, OpenFailureLogsWhyAndKeepsTheCaption) {
               ">>>Open COM failed,pls check COM...\r\n" + sim().PortPath() +
                   ": The port is held by another program (for instance ModemManager)\r\n");
     EXPECT_FALSE(dialog().IsJobRunning());
+}
+
+TEST_F(ConfigEntryTest, APortRefusedForLackOfDescriptorsNamesTheLimit) {
+    auto driver = std::make_shared<FakeSerialDriver>();
+    driver->FailOpens(OpenFailure::TooManyOpenFiles);
+    ASSERT_TRUE(StartDialogOn(driver));
+    ASSERT_TRUE(ClickOpen("COM3"));
+    EXPECT_EQ(Log(), ">>>Open COM failed,pls check COM...\r\nCOM3 → /dev/ttyS2: too many open "
+                     "files (ulimit -n)\r\n");
 }
 
 TEST_F(ConfigEntryTest, WaitingForTheDeviceGreysExactlyTheFiveButtonsAndSendsS) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <iostream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -137,7 +139,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     EXPECT_EQ(linesOf.size(), 4u) << err;
     EXPECT_EQ(err.find('\x1b'), std::string::npos);
     EXPECT_EQ(err.find("power-cycle"), std::string::npos);
-    EXPECT_NE(err.find(silent + ": quenlo-cli: the unit entered configuration mode"),
+    EXPECT_NE(err.find(silent + ": quenlo-cli: the unit announced configuration mode"),
               std::string::npos)
         << err;
 
@@ -230,6 +232,106 @@ TEST_F(CliFleetTest, WaitPortsStartsOnceEnoughUnitsArePresent) {
     EXPECT_EQ(SummaryRow(out, first).at(1), "done") << out;
     EXPECT_EQ(SummaryRow(out, second).at(1), "done") << out;
     EXPECT_EQ(Lines(out).size(), 3u) << out;
+}
+
+// The result of each unit in a --json summary, by port.
+std::map<std::string, std::string> ResultsByPort(const std::string& out) {
+    std::map<std::string, std::string> results;
+    const nlohmann::json summary = nlohmann::json::parse(out, nullptr, false);
+    if (!summary.is_array()) return {{"(not JSON)", out}};
+    for (const nlohmann::json& unit : summary)
+        results[unit.value("port", "")] = unit.value("result", "");
+    return results;
+}
+
+TEST_F(CliFleetTest, ASpareTakesThePlaceOfAFailedUnitAndOneNotNeededIsListed) {
+    // The refusing unit answers its write late, so that the spares come while it runs.
+    const std::string good = StartSimulator("good");
+    const std::string refusing =
+        StartSimulator("refusing", {"--error-on", "AT+RETRY", "--latency-on", "AT+RETRY=3000"});
+    ASSERT_FALSE(good.empty() || refusing.empty());
+    std::unique_ptr<ProgramRun> run =
+        Cli({"--all", "--wait-ports", "2", "--lang", "en", "--json", "set", "retry=5"});
+    ASSERT_TRUE(run->WaitForErr(refusing + ": at+retry=5")) << run->Err();
+    const std::string spare1 = StartSimulator("spare1");
+    const std::string spare2 = StartSimulator("spare2");
+    ASSERT_FALSE(spare1.empty() || spare2.empty());
+    EXPECT_EQ(run->Wait(), kOk) << run->Err();
+    std::map<std::string, std::string> results = ResultsByPort(run->Out());
+    EXPECT_EQ(results[good], "done") << run->Out();
+    EXPECT_EQ(results[refusing], "not confirmed") << run->Out();
+    // One spare was taken, the other was never needed; both are named.
+    EXPECT_EQ(std::multiset<std::string>({results[spare1], results[spare2]}),
+              std::multiset<std::string>({"done", "spare"}))
+        << run->Out();
+    EXPECT_EQ(results.size(), 4u) << run->Out();
+}
+
+TEST_F(CliFleetTest, AUnitSwappedOnTheSamePathIsTakenAfterTheOneThatHungUp) {
+    // The slow unit keeps the run going while the dying one is swapped.
+    const std::string slow = StartSimulator("slow", {"--latency-on", "AT+RETRY=4000"});
+    const std::string dying = StartSimulator("dying", {"--hangup-after", "120"});
+    ASSERT_FALSE(slow.empty() || dying.empty());
+    std::unique_ptr<ProgramRun> run =
+        Cli({"--all", "--wait-ports", "2", "--lang", "en", "--json", "set", "retry=5"});
+    ASSERT_TRUE(run->WaitForErr(dying + ": >>> COM Closed")) << run->Err();
+    // The dead line's simulator still runs, but has withdrawn its registration: the system may
+    // give the path to any program now.
+    std::string registered;  // the path line of each registration
+    for (const fs::directory_entry& entry : fs::directory_iterator(Dir() / "quenlo")) {
+        const std::string text = ReadTextFile(entry.path());
+        registered += text.substr(0, text.find('\n')) + " ";
+    }
+    EXPECT_EQ(registered, slow + " ");
+    // The system gives the freed pseudo-terminal to the next one made: the path comes back.
+    const std::string swapped = StartSimulator("swapped");
+    ASSERT_FALSE(swapped.empty());
+    EXPECT_EQ(run->Wait(), kOk) << run->Err();
+    const nlohmann::json summary = nlohmann::json::parse(run->Out(), nullptr, false);
+    ASSERT_TRUE(summary.is_array() && summary.size() == 3u) << run->Out();
+    EXPECT_EQ(summary[2]["port"], swapped) << run->Out();
+    EXPECT_EQ(summary[2]["result"], "done") << run->Out();
+    EXPECT_EQ(SimState("swapped")["parameters"]["retryTimes"], 5);
+    if (swapped != dying) std::cout << "note: the swap came on another path, " << swapped << "\n";
+}
+
+TEST_F(CliFleetTest, AWaitThatEndsBeforeTheUnitsCameSaysWhatItWaitedFor) {
+    const std::string first = StartSimulator("first");
+    ASSERT_FALSE(first.empty());
+    const std::vector<std::string> waitFor3{"--all", "--wait-ports", "3", "--lang", "en", "show"};
+    std::vector<std::string> timed = waitFor3;
+    timed.insert(timed.begin() + 3, {"--wait-timeout", "0.5"});
+    std::unique_ptr<ProgramRun> run = Cli(timed);
+    EXPECT_EQ(run->Wait(), kPortNotOpened);
+    EXPECT_NE(run->Err().find("gave up waiting for 2 more ports (1 of 3 came)"), std::string::npos)
+        << run->Err();
+    EXPECT_EQ(SummaryRow(run->Out(), first).at(1), "spare") << run->Out();
+
+    // Ctrl-C once the program is up and waiting (its handler is in place from its start).
+    run = Cli(waitFor3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    run->Signal(SIGINT);
+    EXPECT_EQ(run->Wait(), kInterrupted);
+    EXPECT_NE(run->Err().find("interrupted while waiting for 2 more ports (1 of 3 came)"),
+              std::string::npos)
+        << run->Err();
+    EXPECT_EQ(SummaryRow(run->Out(), first).at(1), "spare") << run->Out();
+    EXPECT_EQ(run->Err().find("Opened"), std::string::npos) << run->Err();
+}
+
+TEST_F(CliFleetTest, TwoNamesOfOneDeviceAreAUsageErrorNamingBoth) {
+    const std::string port = StartSimulator("unit");
+    ASSERT_FALSE(port.empty());
+    const fs::path link = Dir() / "unit-link";
+    fs::create_symlink(port, link);
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", port, "--port", link.string(), "--lang", "en", "show"}, &out, &err),
+              2);
+    EXPECT_NE(err.find("--port " + port + " and --port " + link.string() + " are one device"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("Opened"), std::string::npos) << err;  // nothing was opened
+    EXPECT_EQ(out, "");
 }
 
 // Pseudo-terminals that nobody answers: units that never boot.

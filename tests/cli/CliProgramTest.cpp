@@ -378,18 +378,26 @@ TEST_F(CliProgramTest, ALineThatGoesDeadEndsTheRunAtOnceWithThePortCode) {
     EXPECT_EQ(err.find("power the unit up"), std::string::npos) << err;
 }
 
-TEST_F(CliProgramTest, TheTimeOutMessageNamesTheStageReached) {
-    // Configuration mode is entered, but "at" is never answered.
+TEST_F(CliProgramTest, AUnitThatNeverAnswersHasNoConfigurationModeWhateverTheStage) {
+    // Configuration mode is announced, but nothing is ever answered in it.
     const std::string port = StartSimulator({"--silent"});
     ASSERT_FALSE(port.empty());
-    std::string err;
-    EXPECT_EQ(RunCli({"--port", port, "--timeout", "4", "--lang", "en", "show"}, nullptr, &err),
-              kNoConfigMode);
-    ASSERT_NE(err.find("Enter configure status sucessfully"), std::string::npos) << err;
-    EXPECT_NE(err.find("entered configuration mode but did not answer \"at\""),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(err.find("power the unit up"), std::string::npos) << err;
+    // Before the announcement came, and while "at" goes unanswered.
+    for (const char* timeout : {"0.1", "4"}) {
+        std::string out, err;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunCli({"--all", "--timeout", timeout, "--lang", "en", "--json", "show"}, &out,
+                         &err),
+                  kNoConfigMode)
+            << timeout << err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        const nlohmann::json summary = nlohmann::json::parse(out, nullptr, false);
+        ASSERT_TRUE(summary.is_array() && summary.size() == 1u) << out;
+        EXPECT_EQ(summary[0]["result"], "no configuration mode") << out;
+        // What the error says agrees with the result: nothing claims the unit could be used.
+        const std::string error = summary[0]["error"];
+        EXPECT_EQ(error.find("entered"), std::string::npos) << error;
+    }
 }
 
 }  // namespace

@@ -68,6 +68,23 @@ TEST_F(CliUnitTextTest, ShowJsonGivesTheCharactersAndApplyGivesAnotherUnitTheSam
     EXPECT_EQ(target->Parameters().keyValue, kGbkKey);
 }
 
+TEST_F(CliUnitTextTest, AValueThisUnitsCharacterSetCannotHoldIsAProfileRefusalAndNothingIsSent) {
+    // The unit holds its key value in a one-byte set: Chinese characters do not fit.
+    std::unique_ptr<DtuSimulator> unit = StartUnit("caf\xE9", "");
+    ASSERT_NE(unit, nullptr);
+    std::vector<profile::SlotAssignment> assignments;
+    std::string error;
+    ASSERT_TRUE(profile::ParseAssignments({"retry=7", "key-value=水位"}, assignments, error))
+        << error;
+    profile::SortBySaveOrder(assignments);
+    cli::DialogDriver driver(Settings(*unit));
+    ASSERT_EQ(driver.OpenAndLoad(), cli::ExitCode::Ok);
+    EXPECT_EQ(driver.Save(assignments), cli::ExitCode::ProfileRefused);
+    EXPECT_TRUE(driver.Writes().empty());
+    EXPECT_EQ(unit->Parameters().keyValue, "caf\xE9");
+    EXPECT_EQ(unit->Parameters().retryTimes, SimParameters::Factory().retryTimes);
+}
+
 TEST_F(CliUnitTextTest, AnUnknownEncodingInAFileIsRefused) {
     std::vector<profile::SlotAssignment> assignments;
     std::string error;

@@ -10,6 +10,7 @@
 #include "platform/Window.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
 #include "platform/headless/HeadlessWindowSystem.h"
+#include "sim/DtuSimulator.h"
 #include "sim/SimLine.h"
 #include "support/DialogFixture.h"
 
@@ -72,6 +73,36 @@ TEST_F(DialogDriverWaitTest, ACtrlCWakesTheWait) {
     EXPECT_EQ(driver.OpenAndLoad(), cli::ExitCode::Interrupted);
     EXPECT_TRUE(user.Join(apptest::kLongMs));
     EXPECT_LE(m_looks.load(), 5);
+}
+
+// A unit that announces configuration mode and then answers nothing, on a dialog whose own
+// tries of "at" end long before the time-out: the same code as a unit that never announced.
+TEST(DialogDriverSilentTest, AUnitThatNeverAnswersHasNoConfigurationModeWhenTheJobGivesUpFirst) {
+    platform::HeadlessWindowSystem ui;
+    platform::InstallWindowSystem(&ui);
+    platform::HeadlessDialogViewFactory views;
+    platform::InstallDialogViewFactory(&views);
+    SimOptions options = apptest::QuickSimOptions();
+    options.faults.silent = true;
+    DtuSimulator unit(options);
+    ASSERT_TRUE(unit.Start()) << unit.LastError();
+    {
+        cli::DriverSettings settings;
+        settings.portText = unit.PortPath();
+        settings.langId = apptest::kEnglish;
+        settings.timings = apptest::ShortTimings();
+        settings.timings.firstTestTries = 1;
+        settings.timings.noEchoTries = 1;
+        settings.timings.secondTestTries = 1;
+        settings.configTimeoutMs = apptest::kLongMs * 10;
+        cli::DialogDriver driver(settings);
+        EXPECT_EQ(driver.OpenAndLoad(), cli::ExitCode::NoConfigMode);
+        EXPECT_EQ(driver.StageReached(), cli::EntryStage::ConfigMode);
+    }
+    unit.Stop();
+    platform::InstallDialogViewFactory(nullptr);
+    ui.Stop();
+    platform::InstallWindowSystem(nullptr);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "cli/Console.h"
 #include "cli/FleetRun.h"
 #include "cli/FleetSummary.h"
-#include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
 #include "cli/StatusBoard.h"
 #include "cli/UnitLog.h"
@@ -268,43 +267,6 @@ TEST(FleetPortsTest, FileNamesOfPorts) {
     };
     for (const auto& [port, stem] : cases)
         EXPECT_EQ(cli::UnitFileStem(port), stem) << port;
-}
-
-}  // namespace
-
-namespace {
-
-TEST(PortArrivalsTest, StartsWhenEnoughArePresentThenTakesNewcomersForFailedUnits) {
-    std::vector<std::string> busy;
-    const auto isBusy = [&](const std::string& port) {
-        return std::find(busy.begin(), busy.end(), port) != busy.end();
-    };
-    struct Step {
-        std::vector<std::string> present;
-        size_t failed;
-        std::vector<std::string> running;
-        std::vector<std::string> started;
-    };
-    const Step steps[] = {
-        {{"a"}, 0, {}, {}},
-        {{"a", "b"}, 0, {}, {}},
-        {{"b", "c", "a", "d"}, 0, {}, {"b", "c", "a"}},     // the first three once three are there
-        {{"a", "c", "d"}, 0, {"a", "b", "c"}, {}},          // b went; d was there before
-        {{"a", "c", "d", "e"}, 0, {"a", "c"}, {}},          // no unit failed: no place for e
-        {{"a", "c", "d"}, 1, {"a", "c"}, {}},               // b failed
-        {{"a", "b", "c", "d", "f"}, 1, {"a", "c"}, {"b"}},  // the swapped unit takes its place
-        {{"a", "b", "c", "d", "f", "g"}, 1, {"a", "b", "c"}, {}},
-        {{"a", "c", "d", "f", "g"}, 2, {"a", "c"}, {}},  // b failed again; a came back busy:
-        {{"c", "d", "f", "g"}, 2, {"a", "c"}, {}},
-        {{"a", "c", "d", "f", "g", "h"}, 2, {"a", "c"}, {"h"}},  // a still runs; h is taken
-    };
-    cli::PortArrivals arrivals(3);
-    for (const Step& step : steps) {
-        busy = step.running;
-        EXPECT_EQ(arrivals.Update(step.present, step.failed, isBusy), step.started)
-            << testing::PrintToString(step.present);
-    }
-    EXPECT_EQ(arrivals.Taken(), 5u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -134,6 +135,23 @@ TEST_F(FakeMachine, OnlyLiveSimulatorsAreListed) {
     EXPECT_EQ(list[0].processId, 4242);
     EXPECT_EQ(list[0].link, "/home/u/dtu");
     EXPECT_EQ(list[0].stateFile, "/home/u/dtu.json");
+}
+
+TEST_F(FakeMachine, APathRegisteredTwiceBelongsToTheNewestRegistration) {
+    // A simulator whose line hung up still runs; the system gave its path to a newer one.
+    DeviceNode("pts/3");
+    fs::create_directories(fs::path(roots.proc) / "4242");
+    fs::create_directories(fs::path(roots.proc) / "4250");
+    Simulator("new.port", Dev("pts/3") + "\nnew\n4250\n");
+    Simulator("old.port", Dev("pts/3") + "\nold\n4242\n");
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(fs::path(roots.runtime) / "old.port", now - std::chrono::seconds(60));
+    fs::last_write_time(fs::path(roots.runtime) / "new.port", now);
+
+    const auto list = ports::ListPorts(roots);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].processId, 4250);
+    EXPECT_EQ(list[0].description, "new");
 }
 
 TEST_F(FakeMachine, SimulatorsInAFolderOthersCanWriteAreIgnored) {

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 #include "dtusim/SimFileRecorder.h"
@@ -81,6 +82,31 @@ void RemoveLink(const std::string& link, const std::string& target) {
     }
 }
 
+// The recorder that also withdraws the simulator's registration once its line hung up: the
+// path is no longer this unit's, and the system may give it to another program.
+class RegisteredRecorder final : public SimFileRecorder {
+public:
+    using SimFileRecorder::SimFileRecorder;
+    // From now on a hang-up removes the entry name of registry.
+    void Registered(const ports::SimulatorRegistry* registry, const std::string& name) {
+        std::lock_guard lock(m_mutex);
+        m_registry = registry;
+        m_name = name;
+        if (m_bHungUp) m_registry->Unregister(m_name);
+    }
+    void OnHungUp() override {
+        std::lock_guard lock(m_mutex);
+        m_bHungUp = true;
+        if (m_registry != nullptr) m_registry->Unregister(m_name);
+    }
+
+private:
+    std::mutex m_mutex;  // guards the members below
+    const ports::SimulatorRegistry* m_registry = nullptr;
+    std::string m_name;
+    bool m_bHungUp = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +120,7 @@ int main(int argc, char** argv) {
     AddOptions(app, settings);
     CLI11_PARSE(app, argc, argv);
 
-    SimFileRecorder recorder(settings.transcript, settings.state);
+    RegisteredRecorder recorder(settings.transcript, settings.state);
     std::string error;
     if (!recorder.Open(error)) {
         std::cerr << "quenlo-dtusim: " << error << "\n";
@@ -113,6 +139,8 @@ int main(int argc, char** argv) {
     if (!registry.Register(name, port, "Simulated DTU (quenlo-dtusim)",
                            linked ? settings.link : std::string(), settings.state)) {
         std::cerr << "quenlo-dtusim: not registered in " << registry.Folder() << "\n";
+    } else {
+        recorder.Registered(&registry, name);
     }
     // The first line is also the sign that the link and the registration are in place.
     std::cout << port << std::endl;

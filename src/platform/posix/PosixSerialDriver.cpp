@@ -41,6 +41,9 @@ OpenFailure FailureFromErrno(int error) {
         case ENOTTY:
         case EINVAL:
             return OpenFailure::NotSerial;
+        case EMFILE:
+        case ENFILE:
+            return OpenFailure::TooManyOpenFiles;
         default:
             return OpenFailure::Other;
     }

@@ -61,6 +61,8 @@ OpenFailure FailureOfOpen(DWORD error) {
         case ERROR_SHARING_VIOLATION:
         case ERROR_BUSY:
             return OpenFailure::Busy;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return OpenFailure::TooManyOpenFiles;
         default:
             return OpenFailure::Other;
     }

@@ -1,0 +1,10 @@
+#include "platform/posix/ProcessLimits.h"
+
+namespace platform {
+
+// Windows sets no per-process limit on open handles that a user could raise.
+bool RaiseOpenFilesLimit() {
+    return true;
+}
+
+}  // namespace platform
