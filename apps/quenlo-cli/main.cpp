@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Texts.h"
 #include "cli/Console.h"
 #include "cli/DialogDriver.h"
 #include "cli/ExitCode.h"
@@ -26,9 +28,11 @@
 #include "cli/ParamColumns.h"
 #include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
+#include "cli/RunFolder.h"
 #include "cli/StatusBoard.h"
 #include "cli/UnitJob.h"
 #include "cli/UnitRunner.h"
+#include "platform/Kernel.h"
 #include "platform/Window.h"
 #include "platform/dialog/DialogView.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
@@ -60,6 +64,8 @@ struct Options {
     std::vector<std::string> assignments;
     std::string applyFile;
     bool verify = false;  // set, apply: read the unit again after writing and compare
+    bool quiet = false;   // standard error gets errors only: no unit's log, no status line
+    bool chinese = false;  // the language of the texts, as --lang or the system chose it
 };
 
 constexpr uint16_t kEnglishLangId = 1033;
@@ -97,6 +103,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     app.add_option("--lang", lang, "Language of the texts (default: the system's)")
         ->check(CLI::IsMember({"en", "zh"}));
     app.add_flag("--json", options.json, "Print results as JSON");
+    app.add_flag("-q,--quiet", options.quiet,
+                 "Print only the results and errors: no unit's log and no status line");
     app.add_option("--timeout", options.timeoutSeconds,
                    "Seconds to wait for the boot prompt and configuration mode")
         ->check(CLI::Range(0.1, 86400.0))
@@ -132,6 +140,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
         return std::nullopt;
     }
     if (!lang.empty()) options.langId = lang == "zh" ? kChineseLangId : kEnglishLangId;
+    options.chinese = IsChineseLangId(options.langId.value_or(platform::SystemDefaultLangId()));
     const std::pair<CLI::App*, Command> commands[] = {{ports, Command::Ports},
                                                       {show, Command::Show},
                                                       {set, Command::Set},
@@ -224,6 +233,7 @@ cli::RunSettings MakeRunSettings(const Options& options,
     settings.driver.configTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000.0);
     settings.driver.interrupted = [&interrupt] { return interrupt.Raised(); };
     settings.prefixPorts = prefixPorts;
+    settings.quiet = options.quiet;
     return settings;
 }
 
@@ -238,7 +248,7 @@ ExitCode RunOnDevice(const Options& options, const std::string& port,
         files = {stem.string() + ".log", stem.string() + ".trace"};
     }
     if (!options.traceFile.empty()) files.tracePath = options.traceFile;
-    cli::StatusBoard board(console, /*namePorts=*/false);
+    cli::StatusBoard board(console, /*namePorts=*/false, options.chinese);
     const cli::RunSettings settings = MakeRunSettings(options, assignments, interrupt, false);
     const cli::UnitOutcome outcome =
         cli::RunUnit(settings, port, files, console, board,
@@ -256,7 +266,7 @@ void PrintSummary(const Options& options, const std::vector<cli::UnitOutcome>& o
     if (options.json) {
         std::cout << DumpJson(cli::SummaryToJson(outcomes)) << std::endl;
     } else {
-        std::cout << cli::FormatSummaryTable(outcomes) << std::flush;
+        std::cout << cli::FormatSummaryTable(outcomes, options.chinese) << std::flush;
     }
 }
 
@@ -266,7 +276,7 @@ ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& po
                       const InterruptSignal& interrupt, cli::Console& console) {
     std::vector<cli::UnitOutcome> outcomes;
     {
-        cli::StatusBoard board(console, /*namePorts=*/true);
+        cli::StatusBoard board(console, /*namePorts=*/true, options.chinese);
         cli::FleetRun fleet(MakeRunSettings(options, assignments, interrupt, true), options.logDir,
                             console, board);
         for (const std::string& port : ports)
@@ -287,7 +297,7 @@ ExitCode RunOnArrivingDevices(const Options& options,
     std::vector<cli::UnitOutcome> outcomes;
     size_t done = 0;
     {
-        cli::StatusBoard board(console, /*namePorts=*/true);
+        cli::StatusBoard board(console, /*namePorts=*/true, options.chinese);
         cli::FleetRun fleet(MakeRunSettings(options, assignments, interrupt, true), options.logDir,
                             console, board, [] { platform::WakeWaiters(); });
         std::mutex listMutex;
@@ -361,13 +371,14 @@ std::vector<std::string> ChoosePorts(const Options& options) {
     return {choice.port};
 }
 
-// The log folder exists before any unit starts.
-bool PrepareLogDir(const Options& options) {
+// Each run logs into a new folder of its own below --log-dir, made before any unit starts;
+// options.logDir becomes that folder.
+bool PrepareLogDir(Options& options) {
     if (options.logDir.empty()) return true;
-    std::error_code error;
-    std::filesystem::create_directories(options.logDir, error);
-    if (!error) return true;
-    PrintError("cannot create " + options.logDir + ": " + error.message());
+    std::string error;
+    options.logDir = cli::MakeRunFolder(options.logDir, std::chrono::system_clock::now(), error);
+    if (!options.logDir.empty()) return true;
+    PrintError(error);
     return false;
 }
 
@@ -376,7 +387,7 @@ bool PrepareLogDir(const Options& options) {
 int main(int argc, char** argv) {
     InterruptSignal interrupt;  // before any thread starts
     int exitCode = 0;
-    const std::optional<Options> options = ParseOptions(argc, argv, &exitCode);
+    std::optional<Options> options = ParseOptions(argc, argv, &exitCode);
     if (!options) return exitCode;
     if (options->command == Command::Ports) return ListPorts(*options);
 
@@ -405,7 +416,9 @@ int main(int argc, char** argv) {
     platform::HeadlessDialogViewFactory viewFactory;
     platform::InstallDialogViewFactory(&viewFactory);
     const bool terminal = platform::IsTerminal(STDERR_FILENO);
-    cli::Console console(stderr, terminal, terminal ? platform::TerminalColumns(STDERR_FILENO) : 0);
+    // Quiet: no status line, as if standard error were no terminal.
+    cli::Console console(stderr, terminal && !options->quiet,
+                         [] { return platform::TerminalColumns(STDERR_FILENO); });
     ExitCode code = ExitCode::Ok;
     if (options->waitPorts > 0) {
         code = RunOnArrivingDevices(*options, assignments, interrupt, console);

@@ -1,0 +1,35 @@
+#include "platform/posix/PrivateFiles.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+// A folder made under the user's profile inherits an access list for that user (and the
+// administrators) only; no mode is set here.
+
+bool MakeFolders(const std::string& path, std::string& error) {
+    std::error_code failure;
+    std::filesystem::create_directories(std::filesystem::u8path(path), failure);
+    if (!failure && std::filesystem::is_directory(std::filesystem::u8path(path), failure))
+        return true;
+    error = "cannot create " + path + ": " + failure.message();
+    return false;
+}
+
+NewFolder MakeNewPrivateFolder(const std::string& path, std::string& error) {
+    std::error_code failure;
+    if (std::filesystem::create_directory(std::filesystem::u8path(path), failure))
+        return NewFolder::Made;
+    if (!failure) return NewFolder::Exists;
+    error = "cannot create " + path + ": " + failure.message();
+    return NewFolder::Failed;
+}
+
+std::FILE* OpenPrivateFile(const std::string& path, bool exclusive, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+    if (file == nullptr) error = "cannot write " + path;
+    return file;
+}
+
+}  // namespace platform
