@@ -30,11 +30,11 @@ inline constexpr TextPair kNotLoaded{"未装载", "not loaded"};
 inline constexpr TextPair kInterrupted{"已中断", "interrupted"};
 inline constexpr TextPair kFailed{"失败", "failed"};
 
-// The written column: how many writes the unit confirmed of those made, then the others by
-// their outcome ("11/13, 1 refused").
-inline constexpr TextPair kFactorySettings{"出厂设置", "factory settings"};
+// The written column after a confirmed factory reset.
+inline constexpr TextPair kFactory{"出厂设置", "factory"};
+// The writes not confirmed, counted by outcome and named ("1 refused: retry").
 inline constexpr TextPair kRefused{"拒绝", "refused"};
-inline constexpr TextPair kUnconfirmed{"未确认", "unconfirmed"};
+inline constexpr TextPair kUnconfirmed{"未应答", "unconfirmed"};
 inline constexpr TextPair kNotSent{"未发送", "not sent"};
 
 // Short reasons.

@@ -69,14 +69,16 @@ std::vector<std::string> SlotsWith(const UnitOutcome& unit, SlotOutcome outcome)
     return names;
 }
 
-// "refused: retry, baud; not sent: key-value, ... (+2)".
+// "1 refused: retry; 5 not sent: baud, key-value, peer-phone (+2)".
 std::string UnconfirmedSlotsText(const UnitOutcome& unit, bool chinese) {
     std::string text;
     for (const OtherOutcome& other : kOtherOutcomes) {
         const std::vector<std::string> names = SlotsWith(unit, other.outcome);
         if (names.empty()) continue;
+        const std::string name = InLanguage(other.name, chinese);
+        const std::string count = std::to_string(names.size());
         text += text.empty() ? "" : (chinese ? "；" : "; ");
-        text += std::string(InLanguage(other.name, chinese)) + (chinese ? "：" : ": ");
+        text += chinese ? name + " " + count + "：" : count + " " + name + ": ";
         for (size_t i = 0; i < names.size() && i < kNamesListed; ++i)
             text += (i == 0 ? "" : ", ") + names[i];
         if (names.size() > kNamesListed)
@@ -108,19 +110,10 @@ std::string ResultText(const UnitOutcome& unit, bool chinese) {
 }
 
 std::string WrittenText(const UnitOutcome& unit, bool chinese) {
-    if (unit.factoryAsked)
-        return unit.factoryConfirmed ? InLanguage(ctxt::kFactorySettings, chinese) : "-";
+    if (unit.factoryAsked) return unit.factoryConfirmed ? InLanguage(ctxt::kFactory, chinese) : "-";
     if (!unit.saved) return "-";
-    const std::vector<std::string> confirmed = SlotsWith(unit, SlotOutcome::Confirmed);
-    std::string text = std::to_string(confirmed.size()) + "/" + std::to_string(unit.writes.size());
-    for (const OtherOutcome& other : kOtherOutcomes) {
-        const size_t count = SlotsWith(unit, other.outcome).size();
-        if (count == 0) continue;
-        const std::string number = std::to_string(count);
-        const std::string name = InLanguage(other.name, chinese);
-        text += chinese ? "，" + name + " " + number : ", " + number + " " + name;
-    }
-    return text;
+    const size_t confirmed = SlotsWith(unit, SlotOutcome::Confirmed).size();
+    return std::to_string(confirmed) + "/" + std::to_string(unit.writes.size());
 }
 
 std::string ReasonText(const UnitOutcome& unit, bool chinese) {

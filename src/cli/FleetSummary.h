@@ -43,11 +43,12 @@ struct UnitOutcome {
 std::string ResultWord(const UnitOutcome& unit);
 // The result as the table shows it, in the run's language.
 std::string ResultText(const UnitOutcome& unit, bool chinese);
-// "13/13", "11/13, 1 refused, 1 not sent" (writes the unit confirmed of those made, then the
-// others by outcome), "factory settings" after a confirmed reset, "-" when nothing was written.
+// "11/13": the writes the unit confirmed of those Save made; "factory" after a confirmed
+// reset; "-" when nothing was written.
 std::string WrittenText(const UnitOutcome& unit, bool chinese);
-// Why the unit is not done, in a few words ("no boot prompt", "refused: retry"); empty when
-// it is done or was interrupted.
+// Why the unit is not done, in a few words ("no boot prompt"); for writes not confirmed, how
+// many had each other outcome and which ("1 refused: retry; 2 not sent: baud, key-value").
+// Empty when it is done or was interrupted.
 std::string ReasonText(const UnitOutcome& unit, bool chinese);
 
 // The run's exit status: the code of the unit that got least far. Ctrl-C (130) is worst, then

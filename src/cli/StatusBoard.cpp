@@ -42,6 +42,20 @@ const TextPair& StateText(UnitPhase phase, EntryStage stage) {
     return ctxt::kStateResetting;
 }
 
+// The state in one word, as the counts name it.
+const TextPair& StateWord(UnitPhase phase, EntryStage stage) {
+    switch (phase) {
+        case UnitPhase::Loading:
+            return stage == EntryStage::WaitingForUnit ? ctxt::kCountWaiting : ctxt::kCountReading;
+        case UnitPhase::Writing:
+            return ctxt::kCountWriting;
+        case UnitPhase::Resetting:
+        case UnitPhase::Finished:
+            break;
+    }
+    return ctxt::kCountResetting;
+}
+
 // A port as short as it reads on the status line: "pts/3", "ttyUSB0".
 std::string ShortPort(const std::string& port) {
     return port.rfind(kDevFolder, 0) == 0 ? port.substr(kDevFolder.size()) : port;
@@ -116,19 +130,29 @@ std::string StatusBoard::CountsLocked() const {
     for (const auto& [count, name] : kCountNames) {
         const size_t n = counts[static_cast<size_t>(count)];
         if (n == 0) continue;
-        text += (text.empty() ? "" : ", ") + std::string(InLanguage(name, m_bChinese)) + " " +
-                std::to_string(n);
+        text += (text.empty() ? "" : (m_bChinese ? "，" : ", ")) +
+                std::string(InLanguage(name, m_bChinese)) + " " + std::to_string(n);
     }
     return text;
 }
 
 std::string StatusBoard::Render(Clock::time_point now, size_t width) const {
     std::lock_guard lock(m_mutex);
+    bool cut = false;
+    const std::string line = RenderLocked(now, width, /*brief=*/false, cut);
+    // The states' full texts are a help while every unit fits; otherwise more units fit.
+    if (!cut || !m_bNamePorts) return line;
+    return RenderLocked(now, width, /*brief=*/true, cut);
+}
+
+std::string StatusBoard::RenderLocked(Clock::time_point now, size_t width, bool brief,
+                                      bool& cut) const {
     // Units in the same state share its text: "STATE: port 12 s, port 3 s | STATE: ...".
     std::vector<std::pair<const TextPair*, std::vector<std::string>>> groups;
     for (const Unit& unit : m_units) {
         if (unit.phase == UnitPhase::Finished) continue;
-        const TextPair* state = &StateText(unit.phase, unit.stage);
+        const TextPair* state =
+            brief ? &StateWord(unit.phase, unit.stage) : &StateText(unit.phase, unit.stage);
         const std::string seconds =
             std::to_string(
                 std::chrono::duration_cast<std::chrono::seconds>(now - unit.since).count()) +
@@ -142,6 +166,7 @@ std::string StatusBoard::Render(Clock::time_point now, size_t width) const {
     std::string line = m_heading;
     if (m_bNamePorts && !m_units.empty())
         line += (line.empty() ? "" : " | ") + CountsLocked();
+    cut = false;
     for (const auto& [state, units] : groups) {
         std::string part = std::string(line.empty() ? "" : " | ") + InLanguage(*state, m_bChinese) +
                            (m_bNamePorts ? ": " : ", ");
@@ -149,6 +174,7 @@ std::string StatusBoard::Render(Clock::time_point now, size_t width) const {
             const std::string next = part + (i == 0 ? "" : ", ") + units[i];
             // What does not fit is left out, and the line says so.
             if (width > 0 && DisplayWidth(line + next) + DisplayWidth(kMore) > width) {
+                cut = true;
                 return line + (i == 0 ? "" : part) + std::string(kMore);
             }
             part = next;

@@ -2,7 +2,7 @@
 // The status line of a run on a terminal: with several units, first how many are in each state
 // ("done 9, failed 1, waiting 6"), then each unit still at work with its state and how long it
 // has been in it ("waiting for the boot prompt: power-cycle the unit: pts/3 12 s"), as many as
-// the terminal's width holds. It is drawn on the console when something changes and once a
+// the terminal's width holds; when not all fit, each state is named in a word to make room. It is drawn on the console when something changes and once a
 // second for the seconds, by a thread of its own that runs only while the console is a
 // terminal; the width is read again for each drawing. Callable from any thread.
 
@@ -56,6 +56,8 @@ private:
     // Applies change to the unit; a change that made a difference restarts its seconds.
     void Update(size_t unit, const std::function<bool(Unit&)>& change);
     std::string CountsLocked() const;
+    // brief: each state in one word. cut: set when some units did not fit width.
+    std::string RenderLocked(Clock::time_point now, size_t width, bool brief, bool& cut) const;
     void TickerMain();
 
     Console& m_console;

@@ -47,15 +47,31 @@ Character FirstCharacter(std::string_view text) {
     return {length, IsWide(code) ? 2u : 1u};
 }
 
-// text broken into lines of at most width columns, after a space where there is one.
+// Where the line that starts text may end within width columns: at its last space or after
+// its last wide character (Chinese text has no spaces), else after the characters that fit
+// (at least one).
+size_t LineEnd(std::string_view text, size_t width) {
+    size_t columns = 0;
+    size_t bytes = 0;
+    size_t lastBreak = 0;
+    while (bytes < text.size()) {
+        const Character c = FirstCharacter(text.substr(bytes));
+        if (text[bytes] == ' ') lastBreak = bytes;
+        if (columns + c.columns > width) break;
+        columns += c.columns;
+        bytes += c.bytes;
+        if (c.columns == 2) lastBreak = bytes;
+    }
+    if (bytes == text.size()) return bytes;
+    if (lastBreak > 0) return lastBreak;
+    return bytes > 0 ? bytes : FirstCharacter(text).bytes;
+}
+
+// text broken into lines of at most width columns.
 std::vector<std::string> Wrap(std::string_view text, size_t width) {
     std::vector<std::string> lines;
     while (DisplayWidth(text) > width) {
-        const std::string head = CutToWidth(text, width);
-        size_t end = head.size();
-        const size_t space = head.rfind(' ');
-        if (space != std::string::npos && space > 0 && text[head.size()] != ' ') end = space;
-        if (end == 0) end = FirstCharacter(text).bytes;  // one character wider than the width
+        const size_t end = LineEnd(text, width);
         lines.emplace_back(text.substr(0, end));
         text.remove_prefix(end);
         while (!text.empty() && text.front() == ' ')
