@@ -330,6 +330,28 @@ TEST_F(CliFleetTest, QuietPrintsTheSummaryAndEachUnitsErrorOnly) {
     EXPECT_EQ(err, "");
 }
 
+TEST_F(CliFleetTest, JsonParametersAreWhatEachUnitReportedBeforeAndAfterWriting) {
+    const std::string good = StartSimulator("good");
+    const std::string bad = StartSimulator("bad", {"--error-on", "AT+RETRY"});
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(bad.empty());
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", good, "--port", bad, "--json", "-q", "set", "--verify", "retry=5"},
+                     &out, &err),
+              6)
+        << err;
+    const nlohmann::json summary = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(summary.is_array()) << out;
+    ASSERT_EQ(summary.size(), 2u) << out;
+    // The unit that took the value: read before, read again after.
+    EXPECT_EQ(summary[0]["parameters"]["retry"]["value"], "3") << out;
+    EXPECT_EQ(summary[0]["parameters_after"]["retry"]["value"], "5") << out;
+    // The unit that refused it was read all the same; it was not read again.
+    EXPECT_EQ(summary[1]["parameters"]["retry"]["value"], "3") << out;
+    EXPECT_EQ(summary[1]["parameters"].size(), 31u) << out;
+    EXPECT_FALSE(summary[1].contains("parameters_after")) << out;
+}
+
 TEST_F(CliFleetTest, ChineseCoversTheSummaryTable) {
     const std::string unit = StartSimulator("unit");
     const std::vector<std::unique_ptr<PtyLine>> silent = SilentLines(1);
