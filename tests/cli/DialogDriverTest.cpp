@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/Kernel.h"
@@ -12,6 +13,7 @@
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "sim/SimLine.h"
 #include "support/DialogFixture.h"
+#include "support/FakeSerialDriver.h"
 
 namespace {
 
@@ -72,6 +74,27 @@ TEST_F(DialogDriverWaitTest, ACtrlCWakesTheWait) {
     EXPECT_EQ(driver.OpenAndLoad(), cli::ExitCode::Interrupted);
     EXPECT_TRUE(user.Join(apptest::kLongMs));
     EXPECT_LE(m_looks.load(), 5);
+}
+
+TEST_F(DialogDriverWaitTest, AMessageBoxOfTheDialogIsALineOfItsOwnLog) {
+    auto serial = std::make_shared<FakeSerialDriver>();
+    serial->FailWatchPortFromCall(2);  // the port opens; its thread cannot watch it
+    cli::DriverSettings settings = Settings(300);
+    std::mutex logMutex;
+    std::string log;
+    settings.onLog = [&](const std::string& text) {
+        std::lock_guard lock(logMutex);
+        log += text;
+    };
+    settings.serialDriver = serial;
+    testing::internal::CaptureStderr();
+    {
+        cli::DialogDriver driver(settings);
+        driver.OpenAndLoad();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::lock_guard lock(logMutex);
+    EXPECT_NE(log.find("\nSetCommMask failed\r\n"), std::string::npos) << log;
 }
 
 }  // namespace
