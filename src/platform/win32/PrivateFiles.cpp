@@ -1,5 +1,11 @@
 #include "platform/posix/PrivateFiles.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -27,8 +33,13 @@ NewFolder MakeNewPrivateFolder(const std::string& path, std::string& error) {
 }
 
 std::FILE* OpenPrivateFile(const std::string& path, bool exclusive, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
-    if (file == nullptr) error = "cannot write " + path;
+    const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | (exclusive ? _O_EXCL : _O_TRUNC);
+    const int fd = _open(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+    std::FILE* file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        if (fd >= 0) _close(fd);
+    }
     return file;
 }
 
