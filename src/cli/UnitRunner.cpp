@@ -107,8 +107,13 @@ UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const 
     hooks.onEnd = [&](ExitCode code, bool saved) {
         if (onEnd) onEnd(code, saved, driver);
         outcome.error = FailureText(code, driver);
-        if (!outcome.error.empty()) log.Note(outcome.error);
         NoteEnd(settings.command, code, saved, driver, log, outcome);
+        // A quiet run shows no log: the dialog's reason goes into the one line it shows.
+        if (settings.quiet && !outcome.openFailure.empty()) {
+            log.Note(outcome.error + ": " + outcome.openFailure);
+        } else if (!outcome.error.empty()) {
+            log.Note(outcome.error);
+        }
         if (code == ExitCode::Ok) board.SetDone(place);
     };
     outcome.code = RunUnitJob(driver, settings.command, settings.assignments, hooks);

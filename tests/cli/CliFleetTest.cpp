@@ -324,6 +324,9 @@ TEST_F(CliFleetTest, QuietPrintsTheSummaryAndEachUnitsErrorOnly) {
     EXPECT_EQ(err, bad + ": quenlo-cli: the unit did not confirm every write\n");
     EXPECT_EQ(SummaryRow(out, good).at(1), "done") << out;
     EXPECT_EQ(SummaryRow(out, bad).at(1), "not confirmed") << out;
+    // A port that cannot be opened: the dialog's reason is in the one line shown.
+    EXPECT_EQ(RunCli({"--port", "/dev/quenlo-no-such-port", "--lang", "en", "-q", "show"}, &out, &err), 3);
+    EXPECT_EQ(err, "quenlo-cli: the port could not be opened: The port does not exist\n");
     // One port: the results as ever, nothing on standard error when all went well.
     EXPECT_EQ(RunCli({"--port", good, "--lang", "en", "--quiet", "set", "retry=6"}, &out, &err), kOk);
     EXPECT_EQ(out, "retry  confirmed\n");
