@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "cli/FleetSummary.h"
 #include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
+#include "cli/RunFolder.h"
 #include "cli/StatusBoard.h"
 #include "cli/TextColumns.h"
 #include "cli/UnitLog.h"
@@ -226,6 +229,30 @@ TEST(TextColumnsTest, WidthsCountTerminalColumnsAndCutsKeepCharactersWhole) {
     EXPECT_EQ(cli::FormatColumns({{"a", "未收到开机提示未收到开机提示"}}, 19),
               "a  未收到开机提示未\n   收到开机提示\n");
     EXPECT_EQ(cli::FormatColumns({{"a", "b", ""}}), "a  b\n");
+}
+
+TEST(RunFolderTest, EachRunGetsANewPrivateFolderNamedAfterItsStart) {
+    TestFolder folder("run-folder-test");
+    const std::string logs = (folder.Path() / "a" / "logs").string();
+    const auto start = std::chrono::system_clock::now();
+    const std::string name = cli::RunFolderName(start);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d)"))) << name;
+    std::string error;
+    const std::string first = cli::MakeRunFolder(logs, start, error);
+    const std::string second = cli::MakeRunFolder(logs, start, error);
+    std::ofstream(logs + "/" + name + "-3") << "a file in the way";
+    const std::string fourth = cli::MakeRunFolder(logs, start, error);
+    EXPECT_EQ(first, logs + "/" + name) << error;
+    EXPECT_EQ(second, logs + "/" + name + "-2");
+    EXPECT_EQ(fourth, logs + "/" + name + "-4");
+    for (const std::filesystem::path& path : {folder.Path() / "a", std::filesystem::path(logs),
+                                    std::filesystem::path(first), std::filesystem::path(fourth)})
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all)
+            << path;
+    // Under a file, no folder can be made.
+    EXPECT_EQ(cli::MakeRunFolder(logs + "/" + name + "-3", start, error), "");
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
 TEST(WireTraceTest, BytesReadAsTextWithHexForTheRest) {
