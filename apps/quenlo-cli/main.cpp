@@ -328,8 +328,7 @@ ExitCode RunOnArrivingDevices(const Options& options,
                      arrivals.Update(*present, fleet.Ended() - fleet.Done(), busy))
                     fleet.Add(port);
                 if (!arrivals.Started()) {
-                    board.SetHeading("waiting for units: " + std::to_string(present->size()) +
-                                     " of " + std::to_string(arrivals.Wanted()) + " present");
+                    board.SetWaitingForUnits(present->size(), arrivals.Wanted());
                 } else {
                     board.SetHeading("");
                 }

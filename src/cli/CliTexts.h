@@ -63,6 +63,10 @@ inline constexpr TextPair kStateConfigMode{"已进入配置状态，等待 at �
 inline constexpr TextPair kStateReading{"正在读取参数", "reading the parameters"};
 inline constexpr TextPair kStateWriting{"正在写入", "writing"};
 inline constexpr TextPair kStateResetting{"正在恢复出厂配置", "restoring the factory settings"};
+// Before a run that waits for units starts: format with the units present in place of the
+// first %zu and those wanted in place of the second.
+inline constexpr TextPair kWaitingForUnits{"等待设备：已连接 %zu 台，共需 %zu 台",
+                                           "waiting for units: %zu of %zu present"};
 
 }  // namespace ctxt
 

@@ -1,6 +1,7 @@
 #include "cli/StatusBoard.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "cli/CliTexts.h"
@@ -111,6 +112,13 @@ void StatusBoard::SetHeading(const std::string& heading) {
     m_heading = heading;
     m_bChanged = true;
     m_wake.notify_all();
+}
+
+void StatusBoard::SetWaitingForUnits(size_t present, size_t wanted) {
+    char text[128];
+    std::snprintf(text, sizeof text, InLanguage(ctxt::kWaitingForUnits, m_bChinese), present,
+                  wanted);
+    SetHeading(text);
 }
 
 std::string StatusBoard::CountsLocked() const {

@@ -40,6 +40,8 @@ public:
     void SetDone(size_t unit);
     // A text shown before the units' states ("waiting for units: 2 of 4"); empty for none.
     void SetHeading(const std::string& heading);
+    // The heading of a run that waits until wanted units are present, in the board's language.
+    void SetWaitingForUnits(size_t present, size_t wanted);
 
     // The status line at now, within width columns (0: however long it is).
     std::string Render(Clock::time_point now, size_t width = 0) const;

@@ -353,10 +353,10 @@ TEST(StatusBoardTest, UnitsAreCountedByStateThenListedAsFarAsTheWidthGoes) {
     board.SetDone(a);
     board.SetPhase(a, cli::UnitPhase::Finished);
     board.SetPhase(c, cli::UnitPhase::Finished);  // finished without being done: failed
-    board.SetHeading("waiting for units: 3 of 4");
+    board.SetWaitingForUnits(3, 4);
     EXPECT_EQ(board.Render(now + std::chrono::seconds(2)),
-              "waiting for units: 3 of 4 | done 1, failed 1, waiting 1 | waiting for the boot "
-              "prompt: power-cycle the unit: pts/2 2 s");
+              "waiting for units: 3 of 4 present | done 1, failed 1, waiting 1 | waiting for the "
+              "boot prompt: power-cycle the unit: pts/2 2 s");
     board.SetPhase(b, cli::UnitPhase::Finished);
     board.SetHeading("");
     EXPECT_EQ(board.Render(now), "done 1, failed 2");
@@ -393,6 +393,12 @@ TEST(StatusBoardTest, SixteenUnitsFitEachWidthWithTheirCountsFirst) {
         const std::string full = board.Render(now, 300);
         EXPECT_EQ(full.rfind(counts + " | " + waitingText, 0), 0u) << full;
         EXPECT_NE(full.find("pts/25 0 s"), std::string::npos) << full;
+        board.SetWaitingForUnits(16, 20);
+        EXPECT_EQ(board.Render(now).rfind(chinese ? "等待设备：已连接 16 台，共需 20 台 | 完成 9"
+                                                  : "waiting for units: 16 of 20 present | done 9",
+                                          0),
+                  0u)
+            << board.Render(now);
     }
 }
 
