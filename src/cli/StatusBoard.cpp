@@ -176,8 +176,10 @@ std::string StatusBoard::RenderLocked(Clock::time_point now, size_t width, bool 
         line += (line.empty() ? "" : " | ") + CountsLocked();
     cut = false;
     for (const auto& [state, units] : groups) {
+        const char* colon = m_bChinese ? "：" : ": ";
+        const char* comma = m_bChinese ? "，" : ", ";
         std::string part = std::string(line.empty() ? "" : " | ") + InLanguage(*state, m_bChinese) +
-                           (m_bNamePorts ? ": " : ", ");
+                           (m_bNamePorts ? colon : comma);
         for (size_t i = 0; i < units.size(); ++i) {
             const std::string next = part + (i == 0 ? "" : ", ") + units[i];
             // What does not fit is left out, and the line says so.

@@ -376,7 +376,7 @@ TEST(StatusBoardTest, SixteenUnitsFitEachWidthWithTheirCountsFirst) {
         const auto now = cli::StatusBoard::Clock::now();
         const std::string counts = chinese ? "完成 9，失败 1，等待 6" : "done 9, failed 1, waiting 6";
         const std::string waitingText = chinese ? "等待开机提示" : "waiting for the boot prompt";
-        const std::string words = chinese ? "等待: " : "waiting: ";
+        const std::string words = chinese ? "等待：" : "waiting: ";
         // On a classic terminal not every unit fits, even with each state named in a word.
         const std::string narrow = board.Render(now, 80);
         EXPECT_LE(cli::DisplayWidth(narrow), 80u) << narrow;
