@@ -94,7 +94,10 @@ TEST_F(DialogDriverWaitTest, AMessageBoxOfTheDialogIsALineOfItsOwnLog) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     std::lock_guard lock(logMutex);
-    EXPECT_NE(log.find("\nSetCommMask failed\r\n"), std::string::npos) << log;
+    // A line of its own, before or after the dialog's lines on the opening.
+    const size_t line = log.find("SetCommMask failed\r\n");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_TRUE(line == 0 || log[line - 1] == '\n') << log;
 }
 
 }  // namespace
