@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Texts.h"
 #include "cli/Console.h"
 #include "cli/DialogDriver.h"
 #include "cli/ExitCode.h"
@@ -27,6 +29,7 @@
 #include "cli/ParamColumns.h"
 #include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
+#include "cli/RunFolder.h"
 #include "cli/StatusBoard.h"
 #include "cli/UnitJob.h"
 #include "cli/UnitRunner.h"
@@ -64,6 +67,8 @@ struct Options {
     std::vector<std::string> assignments;
     std::string applyFile;
     bool verify = false;  // set, apply: read the unit again after writing and compare
+    bool quiet = false;   // standard error gets errors only: no unit's log, no status line
+    bool chinese = false;  // the language of the texts, as --lang or the system chose it
 };
 
 constexpr uint16_t kEnglishLangId = 1033;
@@ -107,6 +112,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     app.add_option("--lang", lang, "Language of the texts (default: the system's)")
         ->check(CLI::IsMember({"en", "zh"}));
     app.add_flag("--json", options.json, "Print results as JSON");
+    app.add_flag("-q,--quiet", options.quiet,
+                 "Print only the results and errors: no unit's log and no status line");
     app.add_option("--timeout", options.timeoutSeconds,
                    "Seconds to wait for the boot prompt and configuration mode")
         ->check(CLI::Range(0.1, 86400.0))
@@ -142,6 +149,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
         return std::nullopt;
     }
     if (!lang.empty()) options.langId = lang == "zh" ? kChineseLangId : kEnglishLangId;
+    options.chinese = IsChineseLangId(options.langId.value_or(platform::SystemDefaultLangId()));
     const std::pair<CLI::App*, Command> commands[] = {{ports, Command::Ports},
                                                       {show, Command::Show},
                                                       {set, Command::Set},
@@ -234,6 +242,7 @@ cli::RunSettings MakeRunSettings(const Options& options,
     settings.driver.configTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000.0);
     settings.driver.interrupted = [&interrupt] { return interrupt.Raised(); };
     settings.prefixPorts = prefixPorts;
+    settings.quiet = options.quiet;
     return settings;
 }
 
@@ -248,7 +257,7 @@ ExitCode RunOnDevice(const Options& options, const std::string& port,
         files = {stem.string() + ".log", stem.string() + ".trace"};
     }
     if (!options.traceFile.empty()) files.tracePath = options.traceFile;
-    cli::StatusBoard board(console, /*namePorts=*/false);
+    cli::StatusBoard board(console, /*namePorts=*/false, options.chinese);
     const cli::RunSettings settings = MakeRunSettings(options, assignments, interrupt, false);
     const cli::UnitOutcome outcome =
         cli::RunUnit(settings, port, files, console, board,
@@ -266,7 +275,7 @@ void PrintSummary(const Options& options, const std::vector<cli::UnitOutcome>& o
     if (options.json) {
         std::cout << DumpJson(cli::SummaryToJson(outcomes)) << std::endl;
     } else {
-        std::cout << cli::FormatSummaryTable(outcomes) << std::flush;
+        std::cout << cli::FormatSummaryTable(outcomes, options.chinese) << std::flush;
     }
 }
 
@@ -276,7 +285,7 @@ ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& po
                       const InterruptSignal& interrupt, cli::Console& console) {
     std::vector<cli::UnitOutcome> outcomes;
     {
-        cli::StatusBoard board(console, /*namePorts=*/true);
+        cli::StatusBoard board(console, /*namePorts=*/true, options.chinese);
         cli::FleetRun fleet(MakeRunSettings(options, assignments, interrupt, true), options.logDir,
                             console, board);
         for (const std::string& port : ports)
@@ -312,7 +321,7 @@ ExitCode RunOnArrivingDevices(const Options& options,
     size_t done = 0;
     bool waitEnded = false;  // --wait-timeout passed before N units were present
     {
-        cli::StatusBoard board(console, /*namePorts=*/true);
+        cli::StatusBoard board(console, /*namePorts=*/true, options.chinese);
         cli::FleetRun fleet(MakeRunSettings(options, assignments, interrupt, true), options.logDir,
                             console, board, [] { platform::WakeWaiters(); });
         std::mutex listMutex;
@@ -345,11 +354,11 @@ ExitCode RunOnArrivingDevices(const Options& options,
             for (const std::string& port :
                  arrivals.Update(present, seen.ended - seen.done, busy))
                 fleet.Add(port);
-            board.SetHeading(arrivals.Started() ? std::string()
-                                                : "waiting for units: " +
-                                                      std::to_string(arrivals.Present()) + " of " +
-                                                      std::to_string(arrivals.Wanted()) +
-                                                      " present");
+            if (!arrivals.Started()) {
+                board.SetWaitingForUnits(arrivals.Present(), arrivals.Wanted());
+            } else {
+                board.SetHeading("");
+            }
             if (interrupt.Raised() || (arrivals.Started() && seen.ended == fleet.Started())) break;
             uint32_t waitMs = platform::kInfinite;
             if (!arrivals.Started() && waitLimitMs > 0) {
@@ -406,13 +415,14 @@ std::vector<std::string> ChoosePorts(const Options& options) {
     return {choice.port};
 }
 
-// The log folder exists before any unit starts.
-bool PrepareLogDir(const Options& options) {
+// Each run logs into a new folder of its own below --log-dir, made before any unit starts;
+// options.logDir becomes that folder.
+bool PrepareLogDir(Options& options) {
     if (options.logDir.empty()) return true;
-    std::error_code error;
-    std::filesystem::create_directories(options.logDir, error);
-    if (!error) return true;
-    PrintError("cannot create " + options.logDir + ": " + error.message());
+    std::string error;
+    options.logDir = cli::MakeRunFolder(options.logDir, std::chrono::system_clock::now(), error);
+    if (!options.logDir.empty()) return true;
+    PrintError(error);
     return false;
 }
 
@@ -423,7 +433,7 @@ int main(int argc, char** argv) {
     // Each unit holds a few descriptors (its port, its wake-ups, its files).
     platform::RaiseOpenFilesLimit();
     int exitCode = 0;
-    const std::optional<Options> options = ParseOptions(argc, argv, &exitCode);
+    std::optional<Options> options = ParseOptions(argc, argv, &exitCode);
     if (!options) return exitCode;
     if (options->command == Command::Ports) return ListPorts(*options);
 
@@ -452,7 +462,9 @@ int main(int argc, char** argv) {
     platform::HeadlessDialogViewFactory viewFactory;
     platform::InstallDialogViewFactory(&viewFactory);
     const bool terminal = platform::IsTerminal(STDERR_FILENO);
-    cli::Console console(stderr, terminal, terminal ? platform::TerminalColumns(STDERR_FILENO) : 0);
+    // Quiet: no status line, as if standard error were no terminal.
+    cli::Console console(stderr, terminal && !options->quiet,
+                         [] { return platform::TerminalColumns(STDERR_FILENO); });
     ExitCode code = ExitCode::Ok;
     if (options->waitPorts > 0) {
         code = RunOnArrivingDevices(*options, assignments, interrupt, console);

@@ -1,5 +1,7 @@
 #include "cli/Console.h"
 
+#include "cli/TextColumns.h"
+
 namespace cli {
 
 namespace {
@@ -10,7 +12,15 @@ constexpr int kAssumedWidth = 80;
 }  // namespace
 
 Console::Console(std::FILE* out, bool terminal, int width)
-    : m_out(out), m_bTerminal(terminal), m_nWidth(width > 0 ? width : kAssumedWidth) {}
+    : Console(out, terminal, [width] { return width; }) {}
+
+Console::Console(std::FILE* out, bool terminal, std::function<int()> columns)
+    : m_out(out), m_bTerminal(terminal), m_columns(std::move(columns)) {}
+
+int Console::Width() const {
+    const int width = m_columns ? m_columns() : 0;
+    return width > 0 ? width : kAssumedWidth;
+}
 
 void Console::Write(std::string_view text) {
     if (text.empty()) return;
@@ -24,11 +34,9 @@ void Console::Write(std::string_view text) {
 
 void Console::SetStatus(const std::string& text) {
     if (!m_bTerminal) return;
+    // A line as wide as the terminal would wrap, and the clearing would leave its start.
+    const std::string shown = CutToWidth(text, static_cast<size_t>(Width() - 1));
     std::lock_guard lock(m_mutex);
-    std::string shown = text;
-    // A line longer than the terminal would wrap, and the clearing would leave its start.
-    if (m_nWidth > 1 && shown.size() >= static_cast<size_t>(m_nWidth))
-        shown.resize(static_cast<size_t>(m_nWidth - 1));
     if (shown == m_status && m_bShown) return;
     ClearStatusLocked();
     m_status = shown;

@@ -10,6 +10,7 @@
 #include "platform/SerialDriver.h"
 #include "platform/Window.h"
 #include "platform/dialog/DialogConstants.h"
+#include "platform/headless/HeadlessWindowSystem.h"
 #include "profile/FormFilling.h"
 
 namespace cli {
@@ -48,9 +49,20 @@ constexpr uint32_t kStopBoundMs = 30000;
 
 DialogDriver::DialogDriver(DriverSettings settings) : m_settings(std::move(settings)) {}
 
+namespace {
+
+// The headless window system the drivers run on; null under any other (tests of their own).
+platform::HeadlessWindowSystem* Headless() {
+    return dynamic_cast<platform::HeadlessWindowSystem*>(&platform::Ui());
+}
+
+}  // namespace
+
 DialogDriver::~DialogDriver() {
     if (m_dialog) {
         ClosePort();
+        if (platform::HeadlessWindowSystem* headless = Headless())
+            headless->SetMessageBoxSink(m_dialog->GetSafeHwnd(), nullptr);
         m_user.reset();
         m_dialog.reset();
     }
@@ -67,6 +79,13 @@ ExitCode DialogDriver::OpenAndLoad() {
     if (!m_dialog->Create()) {
         m_error = "the dialog could not be created";
         return ExitCode::Failure;
+    }
+    // A message box of this dialog's (from its port's threads) is a line of its log, so that
+    // on a run of several units it carries its port like every other line.
+    if (platform::HeadlessWindowSystem* headless = Headless()) {
+        headless->SetMessageBoxSink(m_dialog->GetSafeHwnd(), [this](const std::string& line) {
+            if (m_settings.onLog) m_settings.onLog(line + "\r\n");
+        });
     }
     const int shownBefore = m_nParamsShown.load();
     if (!m_user->Retype(IDC_COMBO_PORT, m_settings.portText) || !m_user->Click(IDC_BUTTON_OPEN)) {

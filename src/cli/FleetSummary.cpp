@@ -1,9 +1,9 @@
 #include "cli/FleetSummary.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/CliTexts.h"
 #include "cli/TextColumns.h"
 #include "profile/SlotNames.h"
 
@@ -27,48 +27,126 @@ size_t SeverityRank(ExitCode code) {
     return static_cast<size_t>(found - std::begin(kSeverity));
 }
 
-std::string WrittenText(const UnitOutcome& unit) {
-    if (unit.factoryAsked) return unit.factoryConfirmed ? "factory settings" : "-";
-    std::string text;
-    for (const WriteOutcome& write : unit.writes) {
-        if (!text.empty()) text += ", ";
-        text += profile::SlotNameOf(write.slot).name;
-        if (write.outcome != SlotOutcome::Confirmed)
-            text += std::string(" (") + SlotOutcomeName(write.outcome) + ")";
+// The widest table a classic terminal shows without wrapping.
+constexpr size_t kTableWidth = 80;
+// Slot names a reason lists of one outcome before it only counts the rest.
+constexpr size_t kNamesListed = 3;
+
+const TextPair& ResultPair(const UnitOutcome& unit) {
+    if (unit.spare) return ctxt::kSpare;
+    switch (unit.code) {
+        case ExitCode::Ok:
+            return ctxt::kDone;
+        case ExitCode::WriteNotConfirmed:
+            return ctxt::kNotConfirmed;
+        case ExitCode::NoConfigMode:
+            return ctxt::kNoConfigMode;
+        case ExitCode::PortNotOpened:
+            return unit.deviceGone ? ctxt::kGone : ctxt::kCannotOpen;
+        case ExitCode::LoadFailed:
+            return ctxt::kNotLoaded;
+        case ExitCode::ProfileRefused:
+            return ctxt::kProfileRefused;
+        case ExitCode::Interrupted:
+            return ctxt::kInterrupted;
+        case ExitCode::Usage:
+        case ExitCode::Failure:
+            break;
     }
-    return text.empty() ? "-" : text;
+    return ctxt::kFailed;
 }
 
-std::string SecondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
+// The outcomes other than confirmed, in the order the table names them.
+struct OtherOutcome {
+    SlotOutcome outcome;
+    const TextPair& name;
+};
+constexpr OtherOutcome kOtherOutcomes[] = {{SlotOutcome::Refused, ctxt::kRefused},
+                                           {SlotOutcome::Unconfirmed, ctxt::kUnconfirmed},
+                                           {SlotOutcome::NotSent, ctxt::kNotSent}};
+
+std::vector<std::string> SlotsWith(const UnitOutcome& unit, SlotOutcome outcome) {
+    std::vector<std::string> names;
+    for (const WriteOutcome& write : unit.writes) {
+        if (write.outcome == outcome) names.emplace_back(profile::SlotNameOf(write.slot).name);
+    }
+    return names;
+}
+
+// "1 refused: retry; 5 not sent: baud, key-value, peer-phone (+2)".
+std::string UnconfirmedSlotsText(const UnitOutcome& unit, bool chinese) {
+    std::string text;
+    for (const OtherOutcome& other : kOtherOutcomes) {
+        const std::vector<std::string> names = SlotsWith(unit, other.outcome);
+        if (names.empty()) continue;
+        const std::string name = InLanguage(other.name, chinese);
+        const std::string count = std::to_string(names.size());
+        text += text.empty() ? "" : (chinese ? "；" : "; ");
+        text += chinese ? name + " " + count + "：" : count + " " + name + ": ";
+        for (size_t i = 0; i < names.size() && i < kNamesListed; ++i)
+            text += (i == 0 ? "" : ", ") + names[i];
+        if (names.size() > kNamesListed)
+            text += " (+" + std::to_string(names.size() - kNamesListed) + ")";
+    }
     return text;
+}
+
+const TextPair& StageReason(EntryStage stage) {
+    switch (stage) {
+        case EntryStage::WaitingForUnit:
+            return ctxt::kNoBootPrompt;
+        case EntryStage::ConfigMode:
+            return ctxt::kNoAtAnswer;
+        case EntryStage::AtAnswered:
+            break;
+    }
+    return ctxt::kNoReport;
 }
 
 }  // namespace
 
 std::string ResultWord(const UnitOutcome& unit) {
-    if (unit.spare) return "spare";
+    return ResultPair(unit).english;
+}
+
+std::string ResultText(const UnitOutcome& unit, bool chinese) {
+    return InLanguage(ResultPair(unit), chinese);
+}
+
+std::string WrittenText(const UnitOutcome& unit, bool chinese) {
+    if (unit.factoryAsked) return unit.factoryConfirmed ? InLanguage(ctxt::kFactory, chinese) : "-";
+    if (!unit.saved) return "-";
+    const size_t confirmed = SlotsWith(unit, SlotOutcome::Confirmed).size();
+    return std::to_string(confirmed) + "/" + std::to_string(unit.writes.size());
+}
+
+std::string ReasonText(const UnitOutcome& unit, bool chinese) {
     switch (unit.code) {
         case ExitCode::Ok:
-            return "done";
-        case ExitCode::WriteNotConfirmed:
-            return "not confirmed";
-        case ExitCode::NoConfigMode:
-            return "no configuration mode";
-        case ExitCode::PortNotOpened:
-            return unit.deviceGone ? "gone" : "cannot open";
-        case ExitCode::LoadFailed:
-            return "not loaded";
         case ExitCode::Interrupted:
-            return "interrupted";
+            return {};
         case ExitCode::ProfileRefused:
-            return "profile refused";
+            return unit.error;
+        case ExitCode::PortNotOpened:
+            return unit.deviceGone ? InLanguage(ctxt::kUnplugged, chinese) : unit.openFailure;
+        case ExitCode::NoConfigMode:
+            return InLanguage(StageReason(unit.stage), chinese);
+        case ExitCode::LoadFailed:
+            if (unit.paramsStale) return InLanguage(ctxt::kNotReadAfterReset, chinese);
+            if (unit.reportIncomplete) return InLanguage(ctxt::kReportCut, chinese);
+            return InLanguage(StageReason(unit.stage == EntryStage::WaitingForUnit
+                                              ? EntryStage::ConfigMode
+                                              : unit.stage),
+                              chinese);
+        case ExitCode::WriteNotConfirmed:
+            if (unit.factoryAsked) return InLanguage(ctxt::kResetNotConfirmed, chinese);
+            if (unit.verifyDiffers) return InLanguage(ctxt::kDiffersWhenReadAgain, chinese);
+            return UnconfirmedSlotsText(unit, chinese);
         case ExitCode::Usage:
         case ExitCode::Failure:
             break;
     }
-    return "failed";
+    return unit.error;
 }
 
 ExitCode WorstExitCode(const std::vector<UnitOutcome>& units) {
@@ -80,11 +158,15 @@ ExitCode WorstExitCode(const std::vector<UnitOutcome>& units) {
     return worst;
 }
 
-std::string FormatSummaryTable(const std::vector<UnitOutcome>& units) {
-    std::vector<std::vector<std::string>> rows = {{"PORT", "RESULT", "WRITTEN", "TIME"}};
-    for (const UnitOutcome& unit : units)
-        rows.push_back({unit.port, ResultWord(unit), WrittenText(unit), SecondsText(unit.seconds)});
-    return FormatColumns(rows);
+std::string FormatSummaryTable(const std::vector<UnitOutcome>& units, bool chinese) {
+    std::vector<std::vector<std::string>> rows = {
+        {InLanguage(ctxt::kPort, chinese), InLanguage(ctxt::kResult, chinese),
+         InLanguage(ctxt::kWritten, chinese), InLanguage(ctxt::kReason, chinese)}};
+    for (const UnitOutcome& unit : units) {
+        rows.push_back({unit.port, ResultText(unit, chinese), WrittenText(unit, chinese),
+                        ReasonText(unit, chinese)});
+    }
+    return FormatColumns(rows, kTableWidth);
 }
 
 nlohmann::ordered_json SummaryToJson(const std::vector<UnitOutcome>& units) {
@@ -103,6 +185,7 @@ nlohmann::ordered_json SummaryToJson(const std::vector<UnitOutcome>& units) {
         if (unit.factoryAsked) entry["factory"] = unit.factoryConfirmed;
         entry["parameters"] =
             unit.params ? profile::ParamRowsToJson(*unit.params) : nlohmann::ordered_json(nullptr);
+        if (unit.paramsAfter) entry["parameters_after"] = profile::ParamRowsToJson(*unit.paramsAfter);
         if (!unit.error.empty()) entry["error"] = unit.error;
         list.push_back(std::move(entry));
     }

@@ -1,40 +1,71 @@
 #include "cli/StatusBoard.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
+
+#include "cli/CliTexts.h"
+#include "cli/TextColumns.h"
 
 namespace cli {
 
 namespace {
 
 constexpr auto kTick = std::chrono::seconds(1);
+constexpr std::string_view kDevFolder = "/dev/";
+constexpr std::string_view kMore = " …";
 
-const char* StateText(UnitPhase phase, EntryStage stage) {
+// What a unit is doing, for the count that opens the line.
+enum class Count { Done, Failed, Waiting, Reading, Writing, Resetting };
+constexpr std::pair<Count, const TextPair&> kCountNames[] = {
+    {Count::Done, ctxt::kCountDone},       {Count::Failed, ctxt::kCountFailed},
+    {Count::Waiting, ctxt::kCountWaiting}, {Count::Reading, ctxt::kCountReading},
+    {Count::Writing, ctxt::kCountWriting}, {Count::Resetting, ctxt::kCountResetting}};
+
+const TextPair& StateText(UnitPhase phase, EntryStage stage) {
     switch (phase) {
         case UnitPhase::Loading:
             switch (stage) {
                 case EntryStage::WaitingForUnit:
-                    return "waiting for the boot prompt: power-cycle the unit";
+                    return ctxt::kStateWaiting;
                 case EntryStage::ConfigMode:
-                    return "in configuration mode, waiting for the answer to \"at\"";
+                    return ctxt::kStateConfigMode;
                 case EntryStage::AtAnswered:
-                    return "reading the parameters";
+                    return ctxt::kStateReading;
             }
             break;
         case UnitPhase::Writing:
-            return "writing";
+            return ctxt::kStateWriting;
         case UnitPhase::Resetting:
-            return "restoring the factory settings";
         case UnitPhase::Finished:
             break;
     }
-    return "";
+    return ctxt::kStateResetting;
+}
+
+// The state in one word, as the counts name it.
+const TextPair& StateWord(UnitPhase phase, EntryStage stage) {
+    switch (phase) {
+        case UnitPhase::Loading:
+            return stage == EntryStage::WaitingForUnit ? ctxt::kCountWaiting : ctxt::kCountReading;
+        case UnitPhase::Writing:
+            return ctxt::kCountWriting;
+        case UnitPhase::Resetting:
+        case UnitPhase::Finished:
+            break;
+    }
+    return ctxt::kCountResetting;
+}
+
+// A port as short as it reads on the status line: "pts/3", "ttyUSB0".
+std::string ShortPort(const std::string& port) {
+    return port.rfind(kDevFolder, 0) == 0 ? port.substr(kDevFolder.size()) : port;
 }
 
 }  // namespace
 
-StatusBoard::StatusBoard(Console& console, bool namePorts)
-    : m_console(console), m_bNamePorts(namePorts) {
+StatusBoard::StatusBoard(Console& console, bool namePorts, bool chinese)
+    : m_console(console), m_bNamePorts(namePorts), m_bChinese(chinese) {
     if (m_console.IsTerminal()) m_ticker = std::thread([this] { TickerMain(); });
 }
 
@@ -64,6 +95,10 @@ void StatusBoard::SetStage(size_t unit, EntryStage stage) {
     Update(unit, [stage](Unit& u) { return std::exchange(u.stage, stage) != stage; });
 }
 
+void StatusBoard::SetDone(size_t unit) {
+    Update(unit, [](Unit& u) { return !std::exchange(u.done, true); });
+}
+
 void StatusBoard::Update(size_t unit, const std::function<bool(Unit&)>& change) {
     std::lock_guard lock(m_mutex);
     if (unit >= m_units.size() || !change(m_units[unit])) return;
@@ -79,13 +114,53 @@ void StatusBoard::SetHeading(const std::string& heading) {
     m_wake.notify_all();
 }
 
-std::string StatusBoard::Render(Clock::time_point now) const {
+void StatusBoard::SetWaitingForUnits(size_t present, size_t wanted) {
+    char text[128];
+    std::snprintf(text, sizeof text, InLanguage(ctxt::kWaitingForUnits, m_bChinese), present,
+                  wanted);
+    SetHeading(text);
+}
+
+std::string StatusBoard::CountsLocked() const {
+    size_t counts[std::size(kCountNames)] = {};
+    for (const Unit& unit : m_units) {
+        Count count = Count::Resetting;
+        if (unit.phase == UnitPhase::Finished) {
+            count = unit.done ? Count::Done : Count::Failed;
+        } else if (unit.phase == UnitPhase::Loading) {
+            count = unit.stage == EntryStage::WaitingForUnit ? Count::Waiting : Count::Reading;
+        } else if (unit.phase == UnitPhase::Writing) {
+            count = Count::Writing;
+        }
+        ++counts[static_cast<size_t>(count)];
+    }
+    std::string text;
+    for (const auto& [count, name] : kCountNames) {
+        const size_t n = counts[static_cast<size_t>(count)];
+        if (n == 0) continue;
+        text += (text.empty() ? "" : (m_bChinese ? "，" : ", ")) +
+                std::string(InLanguage(name, m_bChinese)) + " " + std::to_string(n);
+    }
+    return text;
+}
+
+std::string StatusBoard::Render(Clock::time_point now, size_t width) const {
     std::lock_guard lock(m_mutex);
+    bool cut = false;
+    const std::string line = RenderLocked(now, width, /*brief=*/false, cut);
+    // The states' full texts are a help while every unit fits; otherwise more units fit.
+    if (!cut || !m_bNamePorts) return line;
+    return RenderLocked(now, width, /*brief=*/true, cut);
+}
+
+std::string StatusBoard::RenderLocked(Clock::time_point now, size_t width, bool brief,
+                                      bool& cut) const {
     // Units in the same state share its text: "STATE: port 12 s, port 3 s | STATE: ...".
-    std::vector<std::pair<std::string, std::string>> groups;
+    std::vector<std::pair<const TextPair*, std::vector<std::string>>> groups;
     for (const Unit& unit : m_units) {
         if (unit.phase == UnitPhase::Finished) continue;
-        const std::string state = StateText(unit.phase, unit.stage);
+        const TextPair* state =
+            brief ? &StateWord(unit.phase, unit.stage) : &StateText(unit.phase, unit.stage);
         const std::string seconds =
             std::to_string(
                 std::chrono::duration_cast<std::chrono::seconds>(now - unit.since).count()) +
@@ -93,13 +168,28 @@ std::string StatusBoard::Render(Clock::time_point now) const {
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const auto& g) { return g.first == state; });
         if (group == groups.end()) group = groups.insert(groups.end(), {state, {}});
-        if (!group->second.empty()) group->second += ", ";
-        group->second += m_bNamePorts ? unit.port + " " + seconds : seconds;
+        group->second.push_back(m_bNamePorts ? ShortPort(unit.port) + " " + seconds : seconds);
     }
+    // Several units: how many are in each state comes first, so that it is always seen.
     std::string line = m_heading;
+    if (m_bNamePorts && !m_units.empty())
+        line += (line.empty() ? "" : " | ") + CountsLocked();
+    cut = false;
     for (const auto& [state, units] : groups) {
-        if (!line.empty()) line += " | ";
-        line += state + (m_bNamePorts ? ": " : ", ") + units;
+        const char* colon = m_bChinese ? "：" : ": ";
+        const char* comma = m_bChinese ? "，" : ", ";
+        std::string part = std::string(line.empty() ? "" : " | ") + InLanguage(*state, m_bChinese) +
+                           (m_bNamePorts ? colon : comma);
+        for (size_t i = 0; i < units.size(); ++i) {
+            const std::string next = part + (i == 0 ? "" : ", ") + units[i];
+            // What does not fit is left out, and the line says so.
+            if (width > 0 && DisplayWidth(line + next) + DisplayWidth(kMore) > width) {
+                cut = true;
+                return line + (i == 0 ? "" : part) + std::string(kMore);
+            }
+            part = next;
+        }
+        line += part;
     }
     return line;
 }
@@ -109,7 +199,9 @@ void StatusBoard::TickerMain() {
     while (!m_bStopping) {
         m_bChanged = false;
         lock.unlock();
-        m_console.SetStatus(Render(Clock::now()));
+        // The width is read again each time: the terminal may have been resized.
+        const size_t width = static_cast<size_t>(m_console.Width() - 1);
+        m_console.SetStatus(Render(Clock::now(), width));
         lock.lock();
         // The seconds shown move on once a second; a change is shown at once.
         m_wake.wait_for(lock, kTick, [&] { return m_bStopping || m_bChanged; });

@@ -1,15 +1,20 @@
 #include "cli/UnitLog.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "cli/Timestamp.h"
+#include "platform/posix/PrivateFiles.h"
 
 namespace cli {
 
-UnitLog::UnitLog(Console* console, std::string prefix)
-    : m_pConsole(console), m_prefix(std::move(prefix)) {}
+namespace {
+
+constexpr std::string_view kNoteStart = "quenlo-cli: ";
+
+}  // namespace
+
+UnitLog::UnitLog(Console* console, std::string prefix, bool quiet)
+    : m_pConsole(console), m_prefix(std::move(prefix)), m_bQuiet(quiet) {}
 
 UnitLog::~UnitLog() {
     Finish();
@@ -17,11 +22,8 @@ UnitLog::~UnitLog() {
 }
 
 bool UnitLog::OpenFile(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    std::FILE* file = platform::OpenPrivateFile(path, /*exclusive=*/true, error);
+    if (file == nullptr) return false;
     std::lock_guard lock(m_mutex);
     m_file = file;
     return true;
@@ -30,22 +32,35 @@ bool UnitLog::OpenFile(const std::string& path, std::string& error) {
 void UnitLog::Add(std::string_view text) {
     std::lock_guard lock(m_mutex);
     // On one port the console gets the texts exactly as logged, as it always did.
-    if (m_prefix.empty() && m_pConsole != nullptr) m_pConsole->Write(text);
+    if (m_prefix.empty() && ShowsLog()) m_pConsole->Write(text);
     SplitLocked(text);
 }
 
 void UnitLog::Note(const std::string& line) {
-    const std::string text = "quenlo-cli: " + line + "\n";
+    const std::string text = std::string(kNoteStart) + line + "\n";
     std::lock_guard lock(m_mutex);
-    if (m_prefix.empty() && m_pConsole != nullptr) m_pConsole->Write(text);
+    // A note is an error: it reaches the console even when the log does not.
+    if (m_pConsole != nullptr && (m_prefix.empty() || m_bQuiet))
+        m_pConsole->Write(m_prefix + text);
     // The command line's own line starts on a line of its own.
     if (!m_pending.empty()) SplitLocked("\n");
+    m_bInNote = true;
     SplitLocked(text);
+    m_bInNote = false;
 }
 
 void UnitLog::Finish() {
     std::lock_guard lock(m_mutex);
     if (!m_pending.empty()) SplitLocked("\n");
+}
+
+std::string UnitLog::LastLine() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastLine;
+}
+
+bool UnitLog::ShowsLog() const {
+    return m_pConsole != nullptr && !m_bQuiet;
 }
 
 void UnitLog::SplitLocked(std::string_view text) {
@@ -64,8 +79,8 @@ void UnitLog::SplitLocked(std::string_view text) {
 }
 
 void UnitLog::WriteLineLocked(std::string_view line) {
-    if (!m_prefix.empty() && m_pConsole != nullptr)
-        m_pConsole->Write(m_prefix + std::string(line) + "\n");
+    if (!m_prefix.empty() && ShowsLog()) m_pConsole->Write(m_prefix + std::string(line) + "\n");
+    if (!m_bInNote && !line.empty()) m_lastLine = line;
     if (m_file != nullptr) {
         const std::string stamped =
             FormatTimestamp(std::chrono::system_clock::now(), 3) + " " + std::string(line) + "\n";

@@ -26,6 +26,37 @@ UnitOutcome NotStarted(const std::string& port, const std::string& error, UnitLo
     return outcome;
 }
 
+// The dialog's own words on why the port could not be opened: its last line, "<port>: why".
+std::string OpenFailureOf(const std::string& lastLine) {
+    const size_t colon = lastLine.find(": ");
+    return colon == std::string::npos ? lastLine : lastLine.substr(colon + 2);
+}
+
+// Fills in the outcome from the driver once the job ended (the port is still open).
+void NoteEnd(UnitCommand command, ExitCode code, bool saved, const DialogDriver& driver,
+             const UnitLog& log, UnitOutcome& outcome) {
+    outcome.saved = saved;
+    if (saved) outcome.writes = driver.Writes();
+    outcome.deviceGone = driver.DeviceGone();
+    outcome.factoryAsked = command == UnitCommand::Factory;
+    outcome.factoryConfirmed = driver.FactoryConfirmed();
+    outcome.stage = driver.StageReached();
+    outcome.reportIncomplete = driver.ReportIncomplete();
+    outcome.paramsStale = driver.ParamsStale();
+    outcome.verifyDiffers = !driver.VerifyDifferences().empty();
+    if (code == ExitCode::PortNotOpened && !outcome.deviceGone)
+        outcome.openFailure = OpenFailureOf(log.LastLine());
+    // Read again after writing or after the reset: a report that came in full.
+    const bool readAgain = (command == UnitCommand::WriteAndVerify && saved &&
+                            (code == ExitCode::Ok || outcome.verifyDiffers)) ||
+                           (command == UnitCommand::Factory && code == ExitCode::Ok);
+    if (readAgain) {
+        outcome.paramsAfter = driver.Params();
+    } else if (!outcome.params && ParamsWorthShowing(code, driver)) {
+        outcome.params = driver.Params();
+    }
+}
+
 }  // namespace
 
 UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const UnitFiles& files,
@@ -33,7 +64,7 @@ UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const 
                     const std::function<void(ExitCode, bool, const DialogDriver&)>& onEnd) {
     const auto start = std::chrono::steady_clock::now();
     const size_t place = board.AddUnit(port);
-    UnitLog log(&console, settings.prefixPorts ? port + ": " : std::string());
+    UnitLog log(&console, settings.prefixPorts ? port + ": " : std::string(), settings.quiet);
     std::string error;
     if (!files.logPath.empty() && !log.OpenFile(files.logPath, error)) {
         board.SetPhase(place, UnitPhase::Finished);
@@ -67,16 +98,23 @@ UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const 
     UnitOutcome outcome;
     outcome.port = port;
     UnitJobHooks hooks;
-    hooks.onPhase = [&](UnitPhase phase) { board.SetPhase(place, phase); };
+    hooks.onPhase = [&](UnitPhase phase) {
+        // Writing starts once the unit was read: what it reported then is kept as it was.
+        if (phase == UnitPhase::Writing || phase == UnitPhase::Resetting)
+            outcome.params = driver.Params();
+        board.SetPhase(place, phase);
+    };
     hooks.onEnd = [&](ExitCode code, bool saved) {
         if (onEnd) onEnd(code, saved, driver);
         outcome.error = FailureText(code, driver);
-        if (!outcome.error.empty()) log.Note(outcome.error);
-        if (saved) outcome.writes = driver.Writes();
-        if (ParamsWorthShowing(code, driver)) outcome.params = driver.Params();
-        outcome.deviceGone = driver.DeviceGone();
-        outcome.factoryAsked = settings.command == UnitCommand::Factory;
-        outcome.factoryConfirmed = driver.FactoryConfirmed();
+        NoteEnd(settings.command, code, saved, driver, log, outcome);
+        // A quiet run shows no log: the dialog's reason goes into the one line it shows.
+        if (settings.quiet && !outcome.openFailure.empty()) {
+            log.Note(outcome.error + ": " + outcome.openFailure);
+        } else if (!outcome.error.empty()) {
+            log.Note(outcome.error);
+        }
+        if (code == ExitCode::Ok) board.SetDone(place);
     };
     outcome.code = RunUnitJob(driver, settings.command, settings.assignments, hooks);
     outcome.seconds = SecondsSince(start);

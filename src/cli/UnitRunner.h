@@ -23,6 +23,7 @@ struct RunSettings {
     // each unit's own.
     DriverSettings driver;
     bool prefixPorts = false;  // several units share the console: each line names its port
+    bool quiet = false;        // the console gets a unit's errors only, not its log
 };
 
 struct UnitFiles {

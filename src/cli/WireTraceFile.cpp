@@ -1,10 +1,9 @@
 #include "cli/WireTraceFile.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "cli/Timestamp.h"
+#include "platform/posix/PrivateFiles.h"
 
 namespace cli {
 
@@ -61,11 +60,8 @@ std::vector<std::string> WireTraceLines(const std::string& timestamp, WireEvent 
 }
 
 std::unique_ptr<WireTraceFile> WireTraceFile::Create(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
+    std::FILE* file = platform::OpenPrivateFile(path, /*exclusive=*/false, error);
+    if (file == nullptr) return nullptr;
     return std::unique_ptr<WireTraceFile>(new WireTraceFile(file));
 }
 

@@ -29,7 +29,8 @@ std::vector<std::string> WireTraceLines(const std::string& timestamp, WireEvent 
 
 class WireTraceFile {
 public:
-    // Creates (or empties) the file; nothing, with error set, when it cannot be written.
+    // Creates (or empties) the file, readable by this user only; nothing, with error set, when
+    // it cannot be written.
     static std::unique_ptr<WireTraceFile> Create(const std::string& path, std::string& error);
     ~WireTraceFile();
     WireTraceFile(const WireTraceFile&) = delete;

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <set>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -92,6 +96,14 @@ protected:
 
     const fs::path& Dir() const { return m_folder.Path(); }
     fs::path Logs() const { return Dir() / "logs"; }
+    // The folders the runs made below Logs(), oldest first.
+    std::vector<fs::path> RunFolders() const {
+        std::vector<fs::path> folders;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Logs()))
+            folders.push_back(entry.path());
+        std::sort(folders.begin(), folders.end());
+        return folders;
+    }
 
 private:
     TestFolder m_folder{"quenlo-cli-fleet-test"};
@@ -117,14 +129,12 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     EXPECT_EQ(status, kPortNotOpened) << out << err;
 
     EXPECT_EQ(Lines(out).front().substr(0, 4), "PORT") << out;
-    EXPECT_EQ(SummaryRow(out, healthy),
-              (std::vector<std::string>{healthy, "done", "retry, key-value",
-                                        SummaryRow(out, healthy)[3]}))
+    EXPECT_EQ(SummaryRow(out, healthy), (std::vector<std::string>{healthy, "done", "2/2"})) << out;
+    EXPECT_EQ(SummaryRow(out, refusing),
+              (std::vector<std::string>{refusing, "not confirmed", "1/2", "1 refused: retry"}))
         << out;
-    EXPECT_EQ(SummaryRow(out, refusing)[1], "not confirmed") << out;
-    EXPECT_EQ(SummaryRow(out, refusing)[2], "retry (refused), key-value") << out;
-    EXPECT_EQ(SummaryRow(out, silent)[1], "no configuration mode") << out;
-    EXPECT_EQ(SummaryRow(out, dying)[1], "gone") << out;
+    EXPECT_EQ(SummaryRow(out, silent).at(1), "no configuration mode") << out;
+    EXPECT_EQ(SummaryRow(out, dying).at(1), "gone") << out;
     EXPECT_EQ(SimState("healthy")["parameters"]["retryTimes"], 5);
     EXPECT_EQ(SimState("refusing")["parameters"]["retryTimes"], 3);
     EXPECT_EQ(SimState("refusing")["parameters"]["keyValue"], "77");
@@ -148,10 +158,12 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     const std::regex traceLine(
         R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} (open /dev/.*|close|TX .+|RX .+))");
     std::map<std::string, std::string> logs;
+    ASSERT_EQ(RunFolders().size(), 1u);
+    const fs::path run = RunFolders().front();
     for (const std::string& port : {healthy, refusing, silent, dying}) {
         const std::string stem = port.substr(5, 3) + "-" + port.substr(9);  // pts-N
-        logs[port] = ReadTextFile(Logs() / (stem + ".log"));
-        const std::string trace = ReadTextFile(Logs() / (stem + ".trace"));
+        logs[port] = ReadTextFile(run / (stem + ".log"));
+        const std::string trace = ReadTextFile(run / (stem + ".trace"));
         ASSERT_FALSE(logs[port].empty()) << stem;
         for (const std::string& line : Lines(logs[port]))
             EXPECT_TRUE(std::regex_match(line, logLine)) << stem << ": " << line;
@@ -161,7 +173,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
         EXPECT_NE(logs[port].find(">>> COM Closed"), std::string::npos) << logs[port];
     }
     const std::string healthyTrace =
-        ReadTextFile(Logs() / (healthy.substr(5, 3) + "-" + healthy.substr(9) + ".trace"));
+        ReadTextFile(run / (healthy.substr(5, 3) + "-" + healthy.substr(9) + ".trace"));
     EXPECT_NE(healthyTrace.find(" TX AT+RETRY=5\\x0D\n"), std::string::npos) << healthyTrace;
     EXPECT_NE(healthyTrace.find(" RX OK\\x0D\\x0A\n"), std::string::npos) << healthyTrace;
     EXPECT_NE(logs[healthy].find(" set retry times sucessfully"), std::string::npos);
@@ -341,6 +353,125 @@ std::vector<std::unique_ptr<PtyLine>> SilentLines(int count) {
     for (int i = 0; i < count; ++i)
         lines.push_back(PtyLine::Open(error));
     return lines;
+}
+
+fs::perms ModeOf(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::all;
+}
+
+TEST_F(CliFleetTest, LogsArePrivateWhateverTheUmaskAndNoRunWritesOverAnother) {
+    const std::string good = StartSimulator("good");
+    const std::string bad = StartSimulator("bad", {"--error-on", "AT+RETRY"});
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(bad.empty());
+    const fs::path trace = Dir() / "wire.txt";
+    {
+        std::ofstream(trace) << "an earlier trace";
+        fs::permissions(trace, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read);
+    }
+    const mode_t umaskBefore = umask(0);  // the programs started now would make 0666 files
+    std::string out, err;
+    const std::vector<std::string> fleet{"--port", good,  "--port",  bad,      "--lang", "en",
+                                         "--quiet", "--log-dir", Logs().string(), "set", "retry=5"};
+    const int first = RunCli(fleet, &out, &err);
+    const int second = RunCli(fleet, &out, &err);
+    const int single = RunCli({"--port", good, "--quiet", "--trace", trace.string(), "show"}, &out, &err);
+    umask(umaskBefore);
+    EXPECT_EQ(first, 6) << err;
+    EXPECT_EQ(second, 6) << err;
+    EXPECT_EQ(single, kOk) << err;
+
+    const auto privateFolder = fs::perms::owner_all;
+    const auto privateFile = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(ModeOf(Logs()), privateFolder);  // made by the first run
+    const std::vector<fs::path> runs = RunFolders();
+    ASSERT_EQ(runs.size(), 2u);
+    // Named after the local start time; a second run within the same second gets a suffix.
+    const std::regex runName(R"(\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d(-2)?)");
+    std::set<std::string> logsSeen;
+    for (const fs::path& run : runs) {
+        EXPECT_TRUE(std::regex_match(run.filename().string(), runName)) << run;
+        EXPECT_EQ(ModeOf(run), privateFolder) << run;
+        size_t files = 0;
+        for (const fs::directory_entry& file : fs::directory_iterator(run)) {
+            EXPECT_EQ(ModeOf(file.path()), privateFile) << file.path();
+            ++files;
+        }
+        EXPECT_EQ(files, 4u) << run;  // a log and a trace for each unit
+        const std::string stem = bad.substr(5, 3) + "-" + bad.substr(9);
+        const std::string log = ReadTextFile(run / (stem + ".log"));
+        EXPECT_NE(log.find("set retry times failed"), std::string::npos) << log;
+        logsSeen.insert(log);
+    }
+    EXPECT_EQ(logsSeen.size(), 2u);  // the first run's log is still its own
+    EXPECT_EQ(ModeOf(trace), privateFile);
+    EXPECT_EQ(ReadTextFile(trace).find("an earlier trace"), std::string::npos);
+
+    // A log folder that cannot be made stops the run before any port is opened.
+    std::ofstream(Dir() / "plain") << "not a folder";
+    EXPECT_EQ(RunCli({"--port", good, "--log-dir", (Dir() / "plain").string(), "show"}, &out, &err), 1);
+    EXPECT_NE(err.find("cannot create"), std::string::npos) << err;
+}
+
+TEST_F(CliFleetTest, QuietPrintsTheSummaryAndEachUnitsErrorOnly) {
+    const std::string good = StartSimulator("good");
+    const std::string bad = StartSimulator("bad", {"--error-on", "AT+RETRY"});
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(bad.empty());
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", good, "--port", bad, "--lang", "en", "-q", "set", "retry=5"}, &out,
+                     &err),
+              6);
+    EXPECT_EQ(err, bad + ": quenlo-cli: the unit did not confirm every write\n");
+    EXPECT_EQ(SummaryRow(out, good).at(1), "done") << out;
+    EXPECT_EQ(SummaryRow(out, bad).at(1), "not confirmed") << out;
+    // A port that cannot be opened: the dialog's reason is in the one line shown.
+    EXPECT_EQ(RunCli({"--port", "/dev/quenlo-no-such-port", "--lang", "en", "-q", "show"}, &out, &err), 3);
+    EXPECT_EQ(err, "quenlo-cli: the port could not be opened: The port does not exist\n");
+    // One port: the results as ever, nothing on standard error when all went well.
+    EXPECT_EQ(RunCli({"--port", good, "--lang", "en", "--quiet", "set", "retry=6"}, &out, &err), kOk);
+    EXPECT_EQ(out, "retry  confirmed\n");
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(CliFleetTest, JsonParametersAreWhatEachUnitReportedBeforeAndAfterWriting) {
+    const std::string good = StartSimulator("good");
+    const std::string bad = StartSimulator("bad", {"--error-on", "AT+RETRY"});
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(bad.empty());
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", good, "--port", bad, "--json", "-q", "set", "--verify", "retry=5"},
+                     &out, &err),
+              6)
+        << err;
+    const nlohmann::json summary = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(summary.is_array()) << out;
+    ASSERT_EQ(summary.size(), 2u) << out;
+    // The unit that took the value: read before, read again after.
+    EXPECT_EQ(summary[0]["parameters"]["retry"]["value"], "3") << out;
+    EXPECT_EQ(summary[0]["parameters_after"]["retry"]["value"], "5") << out;
+    // The unit that refused it was read all the same; it was not read again.
+    EXPECT_EQ(summary[1]["parameters"]["retry"]["value"], "3") << out;
+    EXPECT_EQ(summary[1]["parameters"].size(), 31u) << out;
+    EXPECT_FALSE(summary[1].contains("parameters_after")) << out;
+}
+
+TEST_F(CliFleetTest, ChineseCoversTheSummaryTable) {
+    const std::string unit = StartSimulator("unit");
+    const std::vector<std::unique_ptr<PtyLine>> silent = SilentLines(1);
+    ASSERT_FALSE(unit.empty());
+    ASSERT_TRUE(silent.front());
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", unit, "--port", silent.front()->Path(), "--lang", "zh", "--timeout",
+                      "2", "-q", "show"},
+                     &out, &err),
+              4);
+    EXPECT_EQ(Lines(out).front().rfind("端口", 0), 0u) << out;
+    EXPECT_EQ(SummaryRow(out, unit).at(1), "完成") << out;
+    EXPECT_EQ(SummaryRow(out, silent.front()->Path()),
+              (std::vector<std::string>{silent.front()->Path(), "未进入配置状态", "-", "未收到开机提示"}))
+        << out;
 }
 
 TEST_F(CliFleetTest, CtrlCClosesEveryPort) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/Kernel.h"
@@ -13,6 +14,7 @@
 #include "sim/DtuSimulator.h"
 #include "sim/SimLine.h"
 #include "support/DialogFixture.h"
+#include "support/FakeSerialDriver.h"
 
 namespace {
 
@@ -73,6 +75,30 @@ TEST_F(DialogDriverWaitTest, ACtrlCWakesTheWait) {
     EXPECT_EQ(driver.OpenAndLoad(), cli::ExitCode::Interrupted);
     EXPECT_TRUE(user.Join(apptest::kLongMs));
     EXPECT_LE(m_looks.load(), 5);
+}
+
+TEST_F(DialogDriverWaitTest, AMessageBoxOfTheDialogIsALineOfItsOwnLog) {
+    auto serial = std::make_shared<FakeSerialDriver>();
+    serial->FailWatchPortFromCall(2);  // the port opens; its thread cannot watch it
+    cli::DriverSettings settings = Settings(300);
+    std::mutex logMutex;
+    std::string log;
+    settings.onLog = [&](const std::string& text) {
+        std::lock_guard lock(logMutex);
+        log += text;
+    };
+    settings.serialDriver = serial;
+    testing::internal::CaptureStderr();
+    {
+        cli::DialogDriver driver(settings);
+        driver.OpenAndLoad();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::lock_guard lock(logMutex);
+    // A line of its own, before or after the dialog's lines on the opening.
+    const size_t line = log.find("SetCommMask failed\r\n");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_TRUE(line == 0 || log[line - 1] == '\n') << log;
 }
 
 // A unit that announces configuration mode and then answers nothing, on a dialog whose own

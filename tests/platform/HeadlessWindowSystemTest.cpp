@@ -342,12 +342,22 @@ TEST_F(HeadlessWindowSystemTest, InstalledSystemServesTheFreeFunctions) {
     EXPECT_FALSE(PostMessage(kNoWindow, kPing));
 }
 
-TEST(HeadlessMessageBoxTest, WritesCaptionAndTextToStandardError) {
+TEST(HeadlessMessageBoxTest, WritesCaptionAndTextToStandardErrorOrTheOwnersSink) {
     HeadlessWindowSystem ui;
+    RecordingHandler handler;
+    const WindowHandle window = ui.CreateWindow(&handler);
+    std::vector<std::string> sunk;
+    ui.SetMessageBoxSink(window, [&](const std::string& line) { sunk.push_back(line); });
     testing::internal::CaptureStderr();
     ui.MessageBox(kNoWindow, " SetCommMask failed", "");
     ui.MessageBox(kNoWindow, "text", "Caption");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), ":  SetCommMask failed\nCaption: text\n");
+    ui.MessageBox(window, " SetCommMask failed", "");
+    ui.SetMessageBoxSink(window, nullptr);
+    ui.MessageBox(window, "after", "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "SetCommMask failed\nCaption: text\nafter\n");
+    EXPECT_EQ(sunk, std::vector<std::string>{"SetCommMask failed"});
+    ui.DestroyWindow(window);
+    ui.Stop();
 }
 
 }  // namespace

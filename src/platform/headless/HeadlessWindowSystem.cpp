@@ -262,10 +262,31 @@ void HeadlessWindowSystem::WakeAll() {
 
 // ---- Rest ----
 
-void HeadlessWindowSystem::MessageBox(WindowHandle /*owner*/, const std::string& text,
+void HeadlessWindowSystem::MessageBox(WindowHandle owner, const std::string& text,
                                       const std::string& caption) {
-    const std::string line = caption + ": " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    const size_t start = text.find_first_not_of(' ');
+    const std::string trimmed = start == std::string::npos ? std::string() : text.substr(start);
+    const std::string line = caption.empty() ? trimmed : caption + ": " + trimmed;
+    {
+        std::lock_guard lock(m_sinkMutex);
+        const auto sink = m_messageBoxSinks.find(owner);
+        if (owner != kNoWindow && sink != m_messageBoxSinks.end()) {
+            sink->second(line);
+            return;
+        }
+    }
+    const std::string whole = line + "\n";
+    std::fwrite(whole.data(), 1, whole.size(), stderr);
+}
+
+void HeadlessWindowSystem::SetMessageBoxSink(WindowHandle owner,
+                                             std::function<void(const std::string&)> sink) {
+    std::lock_guard lock(m_sinkMutex);
+    if (sink) {
+        m_messageBoxSinks[owner] = std::move(sink);
+    } else {
+        m_messageBoxSinks.erase(owner);
+    }
 }
 
 bool HeadlessWindowSystem::IsWindowThread() const {

@@ -9,9 +9,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -43,8 +45,14 @@ public:
     bool Invoke(const std::function<void()>& fn) override;
     bool SetTimer(WindowHandle window, uintptr_t id, uint32_t periodMs) override;
     bool KillTimer(WindowHandle window, uintptr_t id) override;
+    // Writes "caption: text" (or the text alone) to standard error as a line, or hands the
+    // line to the owner's sink when it has one.
     void MessageBox(WindowHandle owner, const std::string& text,
                     const std::string& caption) override;
+    // Where the message boxes of owner go instead of standard error: a program that runs
+    // several dialogs at once tells each one's in that dialog's own log. An empty sink removes
+    // it; once that returns, the old sink is no longer being called.
+    void SetMessageBoxSink(WindowHandle owner, std::function<void(const std::string& line)> sink);
     bool IsWindowThread() const override;
     bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) override;
     void WakeWaiters() override;
@@ -97,6 +105,8 @@ private:
     void WakeAll();
     bool PumpUntil(const std::function<bool()>& done, std::optional<Clock::time_point> deadline);
 
+    std::mutex m_sinkMutex;  // guards m_messageBoxSinks, held while a sink runs
+    std::map<WindowHandle, std::function<void(const std::string&)>> m_messageBoxSinks;
     mutable std::mutex m_mutex;
     std::condition_variable m_workCond;    // the window thread waits for work here
     std::condition_variable m_windowCond;  // DestroyWindow waits for running handlers here
