@@ -77,7 +77,7 @@ done
 case_started "a silent unit ends with the time-out's code"
 start_sim --silent
 run_cli 4 --timeout 8 show
-expect_in err "did not answer \"at\""
+expect_in err "never answered in it, not even \"at\""
 
 # run_cli_until EXPECTED-STATUS LINE ACTION ARGS...: as run_cli, and runs ACTION once the log
 # shows LINE; ACTION finds the command line's process id in ${cli_pid}.
