@@ -2,11 +2,13 @@
 # The Windows packages under wine: the programs carry their icon and version details, the zip
 # holds the programs and the licence, and the setup program installs silently into Program
 # Files, registers its uninstaller in Apps, gives a quenlo-cli.exe that runs from where it was
-# installed, and uninstalls silently (as Apps' QuietUninstallString does) without a trace.
+# installed and (with an X server) a quenlo.exe whose window shows from there, and uninstalls
+# silently (as Apps' QuietUninstallString does) without a trace.
 #
 # Usage: setup-under-wine.sh VERSION SETUP.EXE PORTABLE.ZIP WORK-FOLDER
-# WINEPREFIX names a prefix made beforehand. A running wineserver is ended here: the
-# uninstaller hands over to a copy of itself, which only the server's end waits for.
+# WINEPREFIX names a prefix made beforehand; DISPLAY, when set, an X server with a window
+# manager (and xdotool at hand). A running wineserver is ended here: the uninstaller hands
+# over to a copy of itself, which only the server's end waits for.
 set -euo pipefail
 version=$1
 setup=$(realpath "$2")
@@ -70,6 +72,28 @@ echo "setup-under-wine: the installed command line"
 (cd "${work}" && wine 'C:\Program Files\Quenlo\quenlo-cli.exe' --version) \
   >"${work}/out" 2>"${work}/err" || fail "the installed quenlo-cli.exe --version failed"
 grep -q "^quenlo-cli ${version}" "${work}/out" || fail "the installed program names no version ${version}"
+
+# The installed window, started from Program Files as the Start-menu entry starts it: it shows
+# and closes. Only with an X server (DISPLAY set), where the window has somewhere to show.
+if ${window} && [ -n "${DISPLAY:-}" ]; then
+  echo "setup-under-wine: the installed window"
+  (cd "${work}" && exec wine 'C:\Program Files\Quenlo\quenlo.exe') >"${work}/out" 2>"${work}/err" &
+  quenlo_pid=$!
+  shown=$(timeout 60 xdotool search --sync --onlyvisible --name '^QuenloV' | head -n 1) || true
+  if [ -z "${shown}" ]; then
+    kill "${quenlo_pid}" 2>/dev/null || true
+    fail "the installed quenlo.exe showed no window"
+  fi
+  # Esc is Quit, as nothing was loaded: the program ends of itself.
+  xdotool windowactivate --sync "${shown}" 2>/dev/null || true
+  xdotool windowfocus --sync "${shown}"
+  xdotool key Escape
+  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || {
+    kill "${quenlo_pid}" 2>/dev/null || true
+    fail "the installed quenlo.exe did not end on Esc"
+  }
+  wait "${quenlo_pid}" || fail "the installed quenlo.exe ended with $?"
+fi
 
 echo "setup-under-wine: the entry in Apps"
 wine reg query "${uninstall_key}" 2>"${work}/err" | tr -d '\r' >"${work}/entry" ||
