@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "app/CConfigApp.h"
-#include "desktop-win32/Win32Questions.h"
+#include "desktop-win32/Win32DesktopWindow.h"
 #include "platform/Window.h"
 #include "platform/win32/Win32DialogViewFactory.h"
 #include "platform/win32/Win32WindowSystem.h"
@@ -54,14 +54,20 @@ int main(int argc, char** argv) {
     platform::InstallDialogViewFactory(&viewFactory);
     // The machine's COM ports, followed while the window runs.
     ports::PortWatcher portWatcher;
-    desktop::Win32Questions questions(windowSystem);
+    // The session log, the log pane's menu and the questions to the user.
+    desktop::Win32DesktopWindow desktopWindow(windowSystem,
+                                              platform::SessionLogFile::DefaultFolder());
+    viewFactory.SetCreatedHook(
+        [&desktopWindow](platform::Win32DialogView& view, const platform::DialogTemplate& tmpl) {
+            desktopWindow.Attach(view, tmpl);
+        });
 
     CConfigApp theApp;
     theApp.SetPortListSource(&portWatcher);
     // The user's display language, not the locale of formats: that is the language a
     // Windows user chose for the programs' texts.
     theApp.SetLangIdOverride(GetUserDefaultUILanguage());
-    theApp.SetObserver(&questions);
+    theApp.SetObserver(&desktopWindow);
     theApp.InitInstance();
 
     platform::InstallDialogViewFactory(nullptr);

@@ -70,4 +70,10 @@ DialogObserver::UnsavedChoice Win32Questions::AskUnsavedEdits() {
     }
 }
 
+void Win32Questions::Tell(const std::string& text, bool warning) {
+    const std::map<int, std::wstring> names = {{IDOK, platform::Widen(txt::kButtonOk.Pick())}};
+    AskBox(m_windowSystem.ActiveDialog(), text,
+           MB_OK | (warning ? MB_ICONWARNING : MB_ICONINFORMATION), names);
+}
+
 }  // namespace desktop

@@ -1,5 +1,6 @@
 // The session log's Windows side, under wine: a folder with a Chinese name, an access list
-// that admits this user and the system only, the newest files kept, and the default folder.
+// that admits this user and the system only, the newest files kept, and the default folder;
+// and the private copies the user saves of a log.
 
 #include <windows.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/posix/SessionLogFile.h"
+#include "platform/win32/PrivateAccess.h"
 
 namespace {
 
@@ -124,6 +126,35 @@ TEST_F(Win32SessionLogFileTest, FolderAdmitsThisUserAndTheSystemOnly) {
         // The file has the same entries and no other.
         EXPECT_EQ(AllowedSids(fs::path(log.Path())), folderSids) << log.Path();
     }
+}
+
+TEST_F(Win32SessionLogFileTest, PrivateCopyReplacesAFileWhole) {
+    const fs::path copy = m_root / u8"日志副本.log";
+    { std::ofstream(copy, std::ios::binary) << "an older, longer content"; }
+    std::string error;
+    ASSERT_TRUE(platform::win32::WritePrivateFile(copy, "line 1\r\nline 2\n", error)) << error;
+    EXPECT_EQ(ReadFile(copy), "line 1\r\nline 2\n");
+    // Not the list the file had from its folder: this user's and the system's alone.
+    EXPECT_EQ(AllowedSids(copy), (std::set<std::wstring>{CurrentUserSid(), L"S-1-5-18"}));
+    EXPECT_FALSE(fs::exists(m_root / u8"日志副本.log.part"));
+}
+
+TEST_F(Win32SessionLogFileTest, PrivateCopyThatFailsSaysWhyAndLeavesWhatWasThere) {
+    struct Case {
+        const char* what;
+        fs::path path;
+    };
+    // A folder where the file would go cannot be replaced; a missing folder cannot be written.
+    fs::create_directories(m_root / "a folder");
+    for (const Case& c : {Case{"a folder in the way", m_root / "a folder"},
+                          Case{"a missing folder", m_root / "missing" / "copy.log"}}) {
+        std::string error;
+        EXPECT_FALSE(platform::win32::WritePrivateFile(c.path, "text", error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    EXPECT_TRUE(fs::is_directory(m_root / "a folder"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root), fs::directory_iterator()), 1)
+        << "a part file was left";
 }
 
 TEST_F(Win32SessionLogFileTest, KeepsTheNewestFifty) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # quenlo.exe under wine, used as a person uses it, against the Linux simulator reached as COM9
 # (wine-com9.sh): in each language the window opens, the port is typed into the port box and
-# Open clicked, the loaded form is photographed, a changed value is saved with Enter and the
-# unit then holds it, Esc on an open list closes the list and leaves the program running, the
-# Factory question is answered No by Enter, the system menu's About entry opens the About box,
-# Esc with unsaved changes asks first (Esc on the question keeps the program, Discard quits
-# without writing); with a unit not restarted the title counts the wait until Close.
+# Open clicked, the loaded form is photographed, the session log file holds the unit's lines and
+# the log pane's menu (right click, or the menu key) saves it where the user names it and opens
+# its folder, a changed value is saved with Enter and the unit then holds it, Esc on an open list
+# closes the list and leaves the program running, the Factory question is answered No by Enter,
+# the system menu's About entry opens the About box, Esc with unsaved changes asks first (Esc on
+# the question keeps the program, Discard quits without writing); with a unit not restarted the
+# title counts the wait until Close.
 #
 # Usage: window-under-wine.sh QUENLO.EXE WINDOW-PROBE.EXE QUENLO-DTUSIM WORK-FOLDER [SHOTS-FOLDER]
 # SHOTS-FOLDER receives quenlo-windows-en.png and quenlo-windows-zh.png. Needs DISPLAY (an X
@@ -25,6 +27,13 @@ source "$(dirname "$0")/wine-com9.sh"
 # A caret that does not blink: the same window then gives the same picture.
 wine reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /t REG_SZ /d -1 /f >/dev/null
 map_com9
+# The session logs of these runs alone, where the program keeps them (%LOCALAPPDATA%).
+logs="$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')\\Quenlo\\logs"
+logs=$(winepath -u "${logs}" 2>/dev/null) || true
+case "${logs}" in
+  */Quenlo/logs) rm -rf "${logs}" ;;
+  *) echo "window-under-wine: no LOCALAPPDATA in the prefix" >&2; exit 1 ;;
+esac
 # A failure leaves a picture of the screen beside the programs' output.
 fail_with_screen() {
   import -window root "${work}/failure.png" 2>/dev/null || true
@@ -66,10 +75,15 @@ find_window() {
 # click X Y: a click at a point of the dialog given in dialog units, scaled to the window's
 # size in pixels, so that it holds whatever font the dialog's units come from.
 click() {
+  click_button 1 "$@"
+}
+
+# click_button BUTTON X Y: the same with a mouse button of choice (3: the right one).
+click_button() {
   local WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(WIDTH|HEIGHT)=')"
-  xdotool mousemove --window "${window}" --sync $(($1 * WIDTH / dialog_width)) \
-    $(($2 * HEIGHT / dialog_height)) click 1
+  xdotool mousemove --window "${window}" --sync $(($2 * WIDTH / dialog_width)) \
+    $(($3 * HEIGHT / dialog_height)) click "$1"
 }
 
 expect_state() {
@@ -84,10 +98,23 @@ type_retry() {
   xdotool type --delay 20 "$1"
 }
 
-# run_language LANG TEST-AT-LINE SHOT NO SAVE ABOUT: one whole run of the program in the locale
-# LANG, whose questions' buttons are named NO and SAVE and whose About box is titled ABOUT.
+# open_log_menu right-click|menu-key: the log pane's context menu, by a right click on the pane
+# or by the menu key with the pane's focus.
+open_log_menu() {
+  if [ "$1" = right-click ]; then
+    click_button 3 180 230
+  else
+    click 180 230
+    xdotool key Menu
+  fi
+}
+
+# run_language LANG TEST-AT-LINE SHOT NO SAVE ABOUT SAVE-TITLE MENU-BY: one whole run of the
+# program in the locale LANG, whose questions' buttons are named NO and SAVE, whose About box is
+# titled ABOUT and Save log dialog SAVE-TITLE; the log menu is opened by MENU-BY (open_log_menu).
 run_language() {
-  local locale=$1 test_at=$2 shot=$3 no_button=$4 save_button=$5 about=$6
+  local locale=$1 test_at=$2 shot=$3 no_button=$4 save_button=$5 about=$6 save_title=$7
+  local menu_by=$8
   case_started "${locale}: the window opens"
   start_unit --pace off --latency 0
   LANG=${locale} LC_ALL=${locale} wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
@@ -106,6 +133,34 @@ run_language() {
     mkdir -p "${shots}"
     # Without time stamps: the same window gives the same file.
     import -window "${window}" -define png:exclude-chunks=date,time "${shots}/${shot}"
+  fi
+
+  case_started "${locale}: the session log file holds the loaded unit's lines"
+  local session
+  session=$(ls -t "${logs}"/*.log 2>/dev/null | head -n 1) || true
+  [ -n "${session}" ] || fail_with_screen "no session log in ${logs}"
+  grep -qF -- "${test_at}" "${session}" || fail_with_screen "the session log lacks '${test_at}'"
+
+  case_started "${locale}: the log pane's menu (${menu_by}) saves the log as the user names it"
+  local saved="${work}/saved-${locale}.log"
+  open_log_menu "${menu_by}"
+  xdotool key Up Up Return  # the last entry but one
+  probe text "=${save_title}" 0 "${save_title}" 10000 || fail_with_screen "no '${save_title}' dialog"
+  xdotool type --delay 20 "Z:${saved//\//\\}"
+  xdotool key Return
+  probe gone "=${save_title}" 10000 || fail_with_screen "the save dialog stayed open"
+  cmp -s "${session}" "${saved}" || fail_with_screen "the saved log is not the session log"
+  find_window
+
+  if [ "${menu_by}" = right-click ]; then
+    case_started "${locale}: the log pane's menu opens the log folder"
+    open_log_menu "${menu_by}"
+    xdotool key Up Return  # the last entry
+    local folder
+    folder=$(timeout 30 xdotool search --sync --onlyvisible --name '^logs$' | head -n 1) ||
+      fail_with_screen "no window of the log folder"
+    xdotool windowactivate --sync "${folder}" key alt+F4
+    find_window
   fi
 
   case_started "${locale}: a changed value is saved with Enter"
@@ -175,8 +230,10 @@ run_waiting_title() {
   quenlo_pid=
 }
 
-run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png "&No" "&Save" "About Quenlo"
-run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保存(&S)" "关于 Quenlo"
+run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png "&No" "&Save" "About Quenlo" \
+  "Save log as" right-click
+run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保存(&S)" "关于 Quenlo" \
+  "日志另存为" menu-key
 run_waiting_title
 stop_sim
 echo "--- window-under-wine: all cases passed (${SECONDS} s)"
