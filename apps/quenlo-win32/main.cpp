@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
 
     CConfigApp theApp;
     theApp.SetPortListSource(&portWatcher);
-    // The user's display language, not the locale of formats: that is the language a
-    // Windows user chose for the programs' texts.
-    theApp.SetLangIdOverride(GetUserDefaultUILanguage());
+    // The language picked in the window, else the user's display language (not the locale
+    // of formats: that is the language a Windows user chose for the programs' texts).
+    theApp.SetLangIdOverride(desktopWindow.LangIdOverride().value_or(GetUserDefaultUILanguage()));
     theApp.SetObserver(&desktopWindow);
     theApp.InitInstance();
 

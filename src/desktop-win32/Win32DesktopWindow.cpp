@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/ControlIds.h"
+#include "app/Texts.h"
 #include "desktop-win32/Win32DesktopTexts.h"
 #include "desktop/DesktopTexts.h"
 #include "platform/win32/PrivateAccess.h"
@@ -22,6 +23,21 @@ namespace desktop {
 namespace {
 
 constexpr UINT_PTR kLogPaneSubclass = 1;
+constexpr UINT_PTR kDialogSubclass = 2;
+// Posted to the dialog as it is made: handled once it has initialised.
+constexpr UINT kAfterInit = WM_APP + 40;
+
+// The language entries of the system menu: commands below the system's own (0xF000), in
+// steps of 16 (the system uses the low four bits), clear of the dialog's About entry.
+struct LanguageEntry {
+    UINT command;
+    platform::LanguageChoice choice;
+};
+constexpr LanguageEntry kLanguageEntries[] = {
+    {0x0E00, platform::LanguageChoice::System},
+    {0x0E10, platform::LanguageChoice::English},
+    {0x0E20, platform::LanguageChoice::Chinese},
+};
 
 enum LogMenuEntry : UINT { kMenuCopy = 1, kMenuSelectAll, kMenuSaveLogAs, kMenuOpenLogFolder };
 
@@ -45,6 +61,15 @@ Win32DesktopWindow::Win32DesktopWindow(platform::Win32WindowSystem& windowSystem
     if (!sessionFolder.empty()) m_sessionLog.Open(sessionFolder);
 }
 
+Win32DesktopWindow::~Win32DesktopWindow() {
+    if (m_dialog != nullptr)
+        RemoveWindowSubclass(m_dialog, &Win32DesktopWindow::DialogProc, kDialogSubclass);
+}
+
+std::optional<uint16_t> Win32DesktopWindow::LangIdOverride() const {
+    return platform::LangIdOf(m_settings.Language());
+}
+
 void Win32DesktopWindow::OnLogAdded(const std::string& text) {
     m_sessionLog.Append(text);
 }
@@ -60,10 +85,128 @@ DialogObserver::UnsavedChoice Win32DesktopWindow::AskUnsavedEdits() {
 void Win32DesktopWindow::Attach(platform::Win32DialogView& view,
                                 const platform::DialogTemplate& tmpl) {
     if (tmpl.id != IDD_CONFIG_DIALOG) return;
-    const HWND pane = GetDlgItem(view.Handle(), IDC_EDIT_LOG);
+    m_pView = &view;
+    m_dialog = view.Handle();
+    SetWindowSubclass(m_dialog, &Win32DesktopWindow::DialogProc, kDialogSubclass,
+                      reinterpret_cast<DWORD_PTR>(this));
+    const HWND pane = GetDlgItem(m_dialog, IDC_EDIT_LOG);
     if (pane != nullptr)
         SetWindowSubclass(pane, &Win32DesktopWindow::LogPaneProc, kLogPaneSubclass,
                           reinterpret_cast<DWORD_PTR>(this));
+    // Before it is shown: it opens where it stood.
+    PlaceWindow();
+    PostMessageW(m_dialog, kAfterInit, 0, 0);
+}
+
+LRESULT CALLBACK Win32DesktopWindow::DialogProc(HWND dialog, UINT msg, WPARAM wParam,
+                                                LPARAM lParam, UINT_PTR /*id*/, DWORD_PTR self) {
+    auto* window = reinterpret_cast<Win32DesktopWindow*>(self);
+    switch (msg) {
+        case kAfterInit:
+            window->AfterInit();
+            return 0;
+        case WM_SYSCOMMAND:
+            for (const LanguageEntry& entry : kLanguageEntries) {
+                if ((wParam & 0xFFF0u) != entry.command) continue;
+                window->ChooseLanguage(entry.choice);
+                return 0;
+            }
+            break;
+        case WM_COMMAND:
+            // Before the dialog's own handler: the port it is asked to open.
+            if (LOWORD(wParam) == IDC_BUTTON_OPEN && HIWORD(wParam) == BN_CLICKED)
+                window->RememberPort();
+            break;
+        case WM_DESTROY:
+            window->RememberPosition();
+            window->RememberPort();
+            window->m_pView = nullptr;
+            window->m_languageMenu = nullptr;
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(dialog, &Win32DesktopWindow::DialogProc, kDialogSubclass);
+            window->m_dialog = nullptr;
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(dialog, msg, wParam, lParam);
+}
+
+void Win32DesktopWindow::AfterInit() {
+    AddLanguageMenu();
+    const std::optional<std::string> port = m_settings.LastPort();
+    if (m_pView == nullptr || !port || !m_pView->GetText(IDC_COMBO_PORT).empty()) return;
+    // A port no longer listed is typed into the field, as the user last had it.
+    m_pView->SetText(IDC_COMBO_PORT, *port);
+}
+
+void Win32DesktopWindow::AddLanguageMenu() {
+    const HMENU system = GetSystemMenu(m_dialog, FALSE);
+    if (system == nullptr || m_languageMenu != nullptr) return;
+    m_languageMenu = CreatePopupMenu();
+    AppendMenuW(m_languageMenu, MF_STRING, kLanguageEntries[0].command,
+                platform::Widen(txt::kLanguageSystem.Pick()).c_str());
+    AppendMenuW(m_languageMenu, MF_STRING, kLanguageEntries[1].command, L"English");
+    AppendMenuW(m_languageMenu, MF_STRING, kLanguageEntries[2].command, L"\u4E2D\u6587");  // 中文
+    AppendMenuW(system, MF_POPUP, reinterpret_cast<UINT_PTR>(m_languageMenu),
+                platform::Widen(txt::kLanguage.Pick()).c_str());
+    CheckLanguage();
+}
+
+void Win32DesktopWindow::CheckLanguage() {
+    if (m_languageMenu == nullptr) return;
+    const platform::LanguageChoice current = m_settings.Language();
+    for (const LanguageEntry& entry : kLanguageEntries) {
+        if (entry.choice != current) continue;
+        CheckMenuRadioItem(m_languageMenu, kLanguageEntries[0].command,
+                           kLanguageEntries[2].command, entry.command, MF_BYCOMMAND);
+    }
+}
+
+void Win32DesktopWindow::ChooseLanguage(platform::LanguageChoice choice) {
+    if (choice == m_settings.Language()) return;
+    m_settings.SetLanguage(choice);
+    CheckLanguage();
+    // In the window's language, and in the one picked when that differs: the user who picks a
+    // language may not read the window's.
+    std::string text = txt::kLanguageChanged.Pick();
+    const bool pickedChinese =
+        IsChineseLangId(platform::LangIdOf(choice).value_or(GetUserDefaultUILanguage()));
+    if (pickedChinese != g_bChinese.load()) {
+        text += "\n";
+        text += pickedChinese ? txt::kLanguageChanged.chinese : txt::kLanguageChanged.english;
+    }
+    m_questions.Tell(text, false);
+}
+
+// The window where it last stood, when that is on a screen now (a screen since unplugged
+// leaves it where the system puts it), moved wholly onto that screen's free area.
+void Win32DesktopWindow::PlaceWindow() {
+    const std::optional<platform::win32::ScreenPoint> position = m_settings.WindowPosition();
+    RECT frame{};
+    if (!position || !GetWindowRect(m_dialog, &frame)) return;
+    const LONG width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const RECT wanted{position->x, position->y, position->x + width, position->y + height};
+    const HMONITOR monitor = MonitorFromRect(&wanted, MONITOR_DEFAULTTONULL);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return;
+    const RECT& work = info.rcWork;
+    const LONG x = std::max(work.left, std::min<LONG>(position->x, work.right - width));
+    const LONG y = std::max(work.top, std::min<LONG>(position->y, work.bottom - height));
+    SetWindowPos(m_dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32DesktopWindow::RememberPort() {
+    if (m_pView != nullptr) m_settings.SetLastPort(m_pView->GetText(IDC_COMBO_PORT));
+}
+
+void Win32DesktopWindow::RememberPosition() {
+    RECT frame{};
+    // A minimised window's rectangle is not where it stands.
+    if (IsIconic(m_dialog) || !GetWindowRect(m_dialog, &frame)) return;
+    m_settings.SetWindowPosition({frame.left, frame.top});
 }
 
 LRESULT CALLBACK Win32DesktopWindow::LogPaneProc(HWND pane, UINT msg, WPARAM wParam,

@@ -2,17 +2,24 @@
 // What the Windows window adds around the main dialog: the session log file, kept from the
 // dialog's log as it is logged, with its menu in the log pane (right click or the menu key:
 // the pane's Copy and Select All, then "Save log as…" and "Open log folder"), and the
-// questions and messages to the user (Win32Questions), all in the dialog's language.
+// questions and messages to the user (Win32Questions), all in the dialog's language. And what
+// the window remembers between runs (RegistrySettings): the port last opened, put into an
+// empty port box at the start; where the window stood, where it opens again if that is on a
+// screen; the language picked in the system menu (System language / English / 中文), which
+// applies from the next start.
 //
 // Install Attach as the view factory's hook and this as the dialog's observer before the
 // dialog is created. Window thread only, except the observer's calls (see DialogObserver).
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/DialogObserver.h"
 #include "desktop-win32/Win32Questions.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/posix/SessionLogFile.h"
+#include "platform/win32/RegistrySettings.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32WindowSystem.h"
 
@@ -26,16 +33,22 @@ class Win32DesktopWindow final : public DialogObserver {
 public:
     // sessionFolder: where the session log files go (empty: none is written).
     Win32DesktopWindow(platform::Win32WindowSystem& windowSystem, const std::string& sessionFolder);
+    ~Win32DesktopWindow() override;
     Win32DesktopWindow(const Win32DesktopWindow&) = delete;
     Win32DesktopWindow& operator=(const Win32DesktopWindow&) = delete;
 
-    // The view factory's hook: adds the log menu to the main dialog's log pane; other dialogs
-    // are left alone.
+    // The language the user picked for the dialog; nothing: the system's.
+    std::optional<uint16_t> LangIdOverride() const;
+
+    // The view factory's hook: adds the log menu to the main dialog's log pane and the
+    // language to its system menu, places its window and puts the last port into its port
+    // box. Other dialogs are left alone.
     void Attach(platform::Win32DialogView& view, const platform::DialogTemplate& tmpl);
 
-    // The log menu's own entries.
+    // The menus' own entries.
     void SaveLogAs();
     void OpenLogFolder();
+    void ChooseLanguage(platform::LanguageChoice choice);
 
     const platform::SessionLogFile& SessionLog() const { return m_sessionLog; }
 
@@ -46,12 +59,25 @@ private:
 
     static LRESULT CALLBACK LogPaneProc(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR self);
+    static LRESULT CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR self);
+    // Once the dialog has initialised (its language is known, its port box filled).
+    void AfterInit();
+    void AddLanguageMenu();
+    void CheckLanguage();
+    void PlaceWindow();
+    void RememberPort();
+    void RememberPosition();
     // The menu at where (screen coordinates; -1: the keyboard's, at the pane's caret).
     void ShowLogMenu(HWND pane, LPARAM where);
 
     platform::Win32WindowSystem& m_windowSystem;
     Win32Questions m_questions;
     platform::SessionLogFile m_sessionLog;
+    platform::win32::RegistrySettings m_settings;
+    platform::Win32DialogView* m_pView = nullptr;  // the main dialog's, while it lives
+    HWND m_dialog = nullptr;
+    HMENU m_languageMenu = nullptr;  // in the dialog's system menu, destroyed with it
 };
 
 }  // namespace desktop

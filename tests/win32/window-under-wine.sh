@@ -7,7 +7,10 @@
 # closes the list and leaves the program running, the Factory question is answered No by Enter,
 # the system menu's About entry opens the About box, Esc with unsaved changes asks first (Esc on
 # the question keeps the program, Discard quits without writing); with a unit not restarted the
-# title counts the wait until Close.
+# title counts the wait until Close. Then what the window remembers: the next start shows the
+# port last opened, opens where the window was moved to and speaks the language picked in the
+# system menu (which told the user it applies from the next start). Starts with no session
+# logs and nothing remembered.
 #
 # Usage: window-under-wine.sh QUENLO.EXE WINDOW-PROBE.EXE QUENLO-DTUSIM WORK-FOLDER [SHOTS-FOLDER]
 # SHOTS-FOLDER receives quenlo-windows-en.png and quenlo-windows-zh.png. Needs DISPLAY (an X
@@ -34,6 +37,8 @@ case "${logs}" in
   */Quenlo/logs) rm -rf "${logs}" ;;
   *) echo "window-under-wine: no LOCALAPPDATA in the prefix" >&2; exit 1 ;;
 esac
+# Nothing remembered from an earlier run: each run starts as on a new machine.
+wine reg delete 'HKCU\Software\Quenlo' /f >/dev/null 2>&1 || true
 # A failure leaves a picture of the screen beside the programs' output.
 fail_with_screen() {
   import -window root "${work}/failure.png" 2>/dev/null || true
@@ -45,7 +50,8 @@ readonly title=QuenloV
 readonly box==Quenlo  # the caption of the window's questions
 readonly id_yes=6 id_no=7
 readonly wm_syscommand=274 idm_about=16
-readonly id_save=1 id_log=1011 id_retry=1012 id_baud=1002
+readonly id_save=1 id_log=1011 id_retry=1012 id_baud=1002 id_port=1000 id_open=1001
+readonly idm_chinese=3616  # the system menu's Language > 中文
 readonly dialog_width=363 dialog_height=294
 
 quenlo_pid=
@@ -91,6 +97,14 @@ expect_state() {
     fail "the unit's state has no '$1'"
 }
 
+# type_port TEXT: puts TEXT into the port box's field in place of what it holds (the port
+# remembered from the run before, say).
+type_port() {
+  click 100 25
+  xdotool key --delay 20 End shift+Home
+  xdotool type --delay 20 "$1"
+}
+
 # type_retry TEXT: puts TEXT into the retry edit in place of what it holds.
 type_retry() {
   click 111 139
@@ -122,8 +136,7 @@ run_language() {
   find_window
 
   case_started "${locale}: COM9 typed into the port box and Open clicked loads the unit"
-  click 100 25  # the port box's field
-  xdotool type --delay 20 COM9
+  type_port COM9
   click 186 25  # Open
   probe text "${title}" "${id_log}" "${test_at}" 60000 || fail_with_screen "no '${test_at}' in the log"
   probe text "${title}" "${id_retry}" 3 30000 || fail_with_screen "the form was not filled"
@@ -218,12 +231,48 @@ run_waiting_title() {
   LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
   quenlo_pid=$!
   find_window
-  click 100 25
-  xdotool type --delay 20 COM9
+  type_port COM9
   click 186 25  # Open
   probe text "${title}" 0 "Waiting for the DTU for 2 s" 20000 || fail_with_screen "no waiting title"
   click 186 25  # Close
   probe text "=QuenloV1.2.1" 0 QuenloV1.2.1 10000 || fail_with_screen "the title kept waiting"
+  xdotool key Escape
+  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
+  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
+  quenlo_pid=
+}
+
+# What the window remembers in HKCU\Software\Quenlo: the runs above opened COM9.
+run_remembered() {
+  case_started "the next start shows the port last opened; the language is picked for the next start"
+  LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
+  quenlo_pid=$!
+  find_window
+  probe text "${title}" "${id_port}" COM9 10000 || fail_with_screen "the port box has no COM9"
+  xdotool windowmove --sync "${window}" 37 29
+  local X Y
+  eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(X|Y)=')"
+  local moved="${X},${Y}"
+  probe post "${title}" "${wm_syscommand}" "${idm_chinese}" || fail_with_screen "no window to post to"
+  probe text "${box}" 0 Quenlo 10000 || fail_with_screen "no message on the language"
+  xdotool key Return
+  probe gone "${box}" 10000 || fail_with_screen "Enter did not close the message"
+  probe text "${title}" "${id_open}" Open 100 || fail_with_screen "the language changed at once"
+  find_window
+  xdotool key Escape
+  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
+  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
+  quenlo_pid=
+  wine reg query 'HKCU\Software\Quenlo' 2>/dev/null | tr -d '\r' >"${work}/settings"
+  grep -Eq 'LastPort +REG_SZ +COM9$' "${work}/settings" || fail "no LastPort COM9 in the registry"
+
+  case_started "the next start is in the language picked, where the window was moved to"
+  LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
+  quenlo_pid=$!
+  find_window
+  probe text "${title}" "${id_open}" "打开串口" 10000 || fail_with_screen "the window is not in Chinese"
+  eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(X|Y)=')"
+  [ "${X},${Y}" = "${moved}" ] || fail_with_screen "the window opened at ${X},${Y}, not at ${moved}"
   xdotool key Escape
   probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
   timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
@@ -236,4 +285,5 @@ run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保�
   "日志另存为" menu-key
 run_waiting_title
 stop_sim
+run_remembered
 echo "--- window-under-wine: all cases passed (${SECONDS} s)"
