@@ -2,8 +2,8 @@
 # Makes the Windows packages from a Windows build: the setup program
 # (quenlo-<version>-windows-x64-setup.exe, from quenlo.nsi) and the portable
 # quenlo-<version>-windows-x64.zip, whose one folder holds the programs, LICENSE.txt,
-# NOTICES.txt (the notices of the libraries compiled in) and README.md. The window (quenlo.exe)
-# goes in when the build has it.
+# NOTICES.txt (the notices of the libraries and of the compiler's runtime compiled in) and
+# README.md. The window (quenlo.exe) goes in when the build has it.
 #
 # Usage: make-packages.sh BUILD-FOLDER OUTPUT-FOLDER
 # Every file is dated from SOURCE_DATE_EPOCH (by default the last commit), so the same
@@ -32,7 +32,10 @@ for program in quenlo-cli quenlo; do
 done
 [ -f "${stage}/${name}/quenlo-cli.exe" ] || { echo "make-packages: ${build} has no quenlo-cli.exe" >&2; exit 1; }
 install -m 0644 "${root}/LICENSE" "${stage}/${name}/LICENSE.txt"
-install -m 0644 "${root}/packaging/quenlo-cli.copyright" "${stage}/${name}/NOTICES.txt"
+# The programs' own notices, then those of the compiler's runtime linked into them.
+{ cat "${root}/packaging/quenlo-cli.copyright"; echo
+  cat "${root}/packaging/windows/mingw-runtime.copyright"; } >"${stage}/${name}/NOTICES.txt"
+chmod 0644 "${stage}/${name}/NOTICES.txt"
 install -m 0644 "${root}/README.md" "${stage}/${name}/README.md"
 touch -h -d "@${SOURCE_DATE_EPOCH}" "${stage}/${name}" "${stage}/${name}"/*
 
