@@ -208,10 +208,7 @@ bool Win32DialogView::IsEnabled(int id) const {
 
 void Win32DialogView::SetFocus(int id) {
     // Straight to the control: the dialog manager's way would also select an edit's text.
-    const Control* control = Find(id);
-    if (control == nullptr) return;
-    ::SetFocus(control->hwnd);
-    m_pFit->ShowControl(control->hwnd);
+    if (const Control* control = Find(id)) ::SetFocus(control->hwnd);
 }
 
 int Win32DialogView::GetFocus() const {
@@ -469,10 +466,9 @@ bool Win32DialogView::OnWheel(const MSG& message) {
         // A box under the pointer without the focus keeps its value.
         return combo != nullptr && !FocusIsIn(*combo);
     }
-    // The form scrolls: the wheel goes by where the pointer is, not by the focus. A box under
-    // it turns with the focus; a pane that scrolls itself (the log) scrolls; elsewhere on the
-    // dialog the form scrolls.
-    // The pointer where the wheel turned, in the message itself (screen coordinates).
+    // The form scrolls: the wheel goes by where the pointer is (in the message, in screen
+    // coordinates), not by the focus. A box under it turns with the focus; a pane that scrolls
+    // itself (the log) scrolls; elsewhere on the dialog the form scrolls.
     const POINT pointer{static_cast<short>(LOWORD(message.lParam)),
                         static_cast<short>(HIWORD(message.lParam))};
     HWND under = WindowFromPoint(pointer);

@@ -111,8 +111,21 @@ void Win32FormFit::ScrollTo(int bar, int pos) {
     offset = pos;
     SetScrollPos(m_dialog, bar, pos, TRUE);
     if (delta == 0) return;
-    ScrollWindowEx(m_dialog, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr,
-                   nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    const int dx = bar == SB_HORZ ? delta : 0, dy = bar == SB_VERT ? delta : 0;
+    if (IsWindowVisible(m_dialog)) {
+        ScrollWindowEx(m_dialog, dx, dy, nullptr, nullptr, nullptr, nullptr,
+                       SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+        return;
+    }
+    // A hidden window scrolls nothing of its own: its controls are moved one by one.
+    for (HWND child = GetWindow(m_dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, m_dialog, reinterpret_cast<POINT*>(&rect), 1);
+        SetWindowPos(child, nullptr, rect.left + dx, rect.top + dy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void Win32FormFit::OnScroll(int bar, WORD code) {

@@ -104,6 +104,15 @@ TEST_F(Win32FormFitTest, OnAPanelTheWindowShrinksOntoItAndItsFormScrolls) {
     EXPECT_TRUE(HasStyle(WS_VSCROLL));
     EXPECT_FALSE(HasStyle(WS_HSCROLL));
     ASSERT_GT(ItemRect(IDCANCEL).bottom, client.bottom) << "Quit is below the window's edge";
+
+    // The bar's end and its arrows move the controls, also before the window shows.
+    SendMessageW(dialog, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(view->ScrollPosition().y, form.bottom - client.bottom);
+    EXPECT_LE(ItemRect(IDCANCEL).bottom, client.bottom);
+    SendMessageW(dialog, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_LT(view->ScrollPosition().y, form.bottom - client.bottom);
+    SendMessageW(dialog, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_GT(ItemRect(IDCANCEL).bottom, client.bottom);
     view->Show();
 
     // Tab onto Quit scrolls it into view.
@@ -125,12 +134,6 @@ TEST_F(Win32FormFitTest, OnAPanelTheWindowShrinksOntoItAndItsFormScrolls) {
     Wheel({1, 1}, 100);
     EXPECT_EQ(view->ScrollPosition().y, 0);
     EXPECT_GT(ItemRect(IDCANCEL).bottom, client.bottom);
-
-    // The bar's own arrows and its end.
-    SendMessageW(dialog, WM_VSCROLL, SB_BOTTOM, 0);
-    EXPECT_EQ(view->ScrollPosition().y, form.bottom - client.bottom);
-    SendMessageW(dialog, WM_VSCROLL, SB_LINEUP, 0);
-    EXPECT_LT(view->ScrollPosition().y, form.bottom - client.bottom);
 }
 
 TEST_F(Win32FormFitTest, ARememberedPlaceOnNoMonitorCentresTheWindow) {
