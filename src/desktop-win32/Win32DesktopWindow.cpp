@@ -180,22 +180,13 @@ void Win32DesktopWindow::ChooseLanguage(platform::LanguageChoice choice) {
     m_questions.Tell(text, false);
 }
 
-// The window where it last stood, when that is on a screen now (a screen since unplugged
-// leaves it where the system puts it), moved wholly onto that screen's free area.
+// The window where it last stood, when that is on a screen now, else centred; wholly on the
+// monitor's free area, and shrunk with its form scrolling where the screen is too small.
 void Win32DesktopWindow::PlaceWindow() {
     const std::optional<platform::win32::ScreenPoint> position = m_settings.WindowPosition();
-    RECT frame{};
-    if (!position || !GetWindowRect(m_dialog, &frame)) return;
-    const LONG width = frame.right - frame.left, height = frame.bottom - frame.top;
-    const RECT wanted{position->x, position->y, position->x + width, position->y + height};
-    const HMONITOR monitor = MonitorFromRect(&wanted, MONITOR_DEFAULTTONULL);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return;
-    const RECT& work = info.rcWork;
-    const LONG x = std::max(work.left, std::min<LONG>(position->x, work.right - width));
-    const LONG y = std::max(work.top, std::min<LONG>(position->y, work.bottom - height));
-    SetWindowPos(m_dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::optional<platform::FitPoint> wanted;
+    if (position) wanted = platform::FitPoint{position->x, position->y};
+    m_pView->FitOnScreen(wanted);
 }
 
 void Win32DesktopWindow::RememberPort() {

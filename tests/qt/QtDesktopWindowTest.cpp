@@ -35,7 +35,6 @@
 #include "app/Texts.h"
 #include "desktop/DesktopTexts.h"
 #include "desktop/DesktopWindow.h"
-#include "desktop/ScreenFit.h"
 #include "ports/PortListSource.h"
 #include "profile/SlotAssignment.h"
 #include "profile/SlotNames.h"
@@ -670,33 +669,6 @@ TEST_F(QtDesktopWindowTest, ABuiltInPortIsListedOnceAsItsComName) {
     EXPECT_EQ(box->count(), 11);
     DestroyDialog();
     m_pPortSource = nullptr;
-}
-
-TEST(ScreenFitTest, PlacesTheFrameOnTheFreeArea) {
-    const QSize form(636, 535);
-    const QMargins frame(1, 30, 1, 1);
-    const struct {
-        const char* name;
-        QRect available;
-        std::optional<QPoint> wanted;
-        QSize client;
-        QPoint pos;
-    } cases[] = {
-        {"centred on a large screen", {0, 0, 1280, 800}, {}, {636, 535}, {320, 116}},
-        {"where it was left", {0, 0, 1280, 800}, QPoint(40, 20), {636, 535}, {40, 20}},
-        {"moved back from off the screen", {0, 0, 1280, 800}, QPoint(1200, -50), {636, 535},
-         {642, 0}},
-        {"panel: shorter, with room for the bar", {0, 0, 800, 480}, {}, {652, 449}, {72, 0}},
-        {"panel with a task bar on top", {0, 40, 800, 440}, QPoint(0, 0), {652, 409}, {0, 40}},
-        {"narrower than the form: the title bar's corner wins", {0, 0, 400, 300}, {}, {398, 269},
-         {0, 0}},
-    };
-    for (const auto& c : cases) {
-        const desktop::Placement placement =
-            desktop::FitOnScreen(form, frame, c.available, c.wanted, 16);
-        EXPECT_EQ(placement.clientSize, c.client) << c.name;
-        EXPECT_EQ(placement.framePos, c.pos) << c.name;
-    }
 }
 
 }  // namespace

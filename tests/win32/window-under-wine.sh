@@ -54,13 +54,6 @@ readonly id_save=1 id_log=1011 id_retry=1012 id_baud=1002 id_port=1000 id_open=1
 readonly idm_chinese=3616  # the system menu's Language > 中文
 readonly dialog_width=363 dialog_height=294
 
-quenlo_pid=
-stop_quenlo() {
-  [ -n "${quenlo_pid}" ] || return 0
-  kill "${quenlo_pid}" 2>/dev/null || true
-  wait "${quenlo_pid}" 2>/dev/null || true
-  quenlo_pid=
-}
 trap 'stop_quenlo; stop_sim' EXIT
 
 # probe ARGS...: window-probe.exe; what it prints goes to probe.out.

@@ -3,7 +3,8 @@
 # pseudo-terminal. Wine rewrites its dosdevices links at every start, so they are not used.
 #
 # Needs ${sim} (the simulator) and ${work} (an absolute, empty folder). Gives ${link}, ${state}
-# (the unit's state file), ${sim_pid}, and: map_com9, start_unit, stop_sim, fail, case_started.
+# (the unit's state file), ${sim_pid}, and: map_com9, start_unit, stop_sim, fail, case_started,
+# and stop_quenlo (ends the program started in the background as ${quenlo_pid}).
 # WINEPREFIX names a prefix made beforehand; the wineserver started here is left running for
 # the caller to end (wineserver -k).
 
@@ -50,6 +51,14 @@ start_unit() {
   exec 3<"${work}/sim.fifo"
   local port
   read -r -t 20 port <&3 || fail "the simulator did not start"
+}
+
+quenlo_pid=
+stop_quenlo() {
+  [ -n "${quenlo_pid}" ] || return 0
+  kill "${quenlo_pid}" 2>/dev/null || true
+  wait "${quenlo_pid}" 2>/dev/null || true
+  quenlo_pid=
 }
 
 case_started() { echo "--- ${test_name:-under-wine}: $* (at ${SECONDS} s)"; }

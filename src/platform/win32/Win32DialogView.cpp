@@ -6,6 +6,7 @@
 #include "platform/dialog/DialogConstants.h"
 #include "platform/win32/Win32ComboToolTips.h"
 #include "platform/win32/Win32DialogTemplate.h"
+#include "platform/win32/Win32FormFit.h"
 #include "platform/win32/Win32IconImages.h"
 #include "platform/win32/WideText.h"
 #include "res/Resources.h"
@@ -17,6 +18,8 @@ namespace {
 // Posted to the dialog once an open list has closed: the choice made in it is delivered then,
 // whichever order the list's own notices came in.
 constexpr UINT kDeliverChoice = WM_APP + 10;
+// Posted after a key: the focus it may have moved is scrolled into view.
+constexpr UINT kShowFocus = WM_APP + 11;
 
 std::string WindowText(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
@@ -54,6 +57,7 @@ Win32DialogView::Win32DialogView(const DialogTemplate& dialogTemplate, WindowHan
         &Win32DialogView::DialogProc, reinterpret_cast<LPARAM>(this));
     if (m_hwnd == nullptr) return;
     m_pToolTips = std::make_unique<Win32ComboToolTips>(m_hwnd);
+    m_pFit = std::make_unique<Win32FormFit>(m_hwnd);
     FillControls();
     windowSystem.AttachDialog(window, this);
 }
@@ -131,6 +135,15 @@ void Win32DialogView::Close() {
 
 bool Win32DialogView::IsVisible() const {
     return m_hwnd != nullptr && IsWindowVisible(m_hwnd);
+}
+
+void Win32DialogView::FitOnScreen(std::optional<FitPoint> wanted,
+                                  std::optional<FitRect> workArea) {
+    if (m_pFit) m_pFit->Place(wanted, workArea);
+}
+
+FitPoint Win32DialogView::ScrollPosition() const {
+    return m_pFit ? m_pFit->ScrollPosition() : FitPoint{};
 }
 
 // ---- Lookup ----
@@ -367,6 +380,15 @@ INT_PTR Win32DialogView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             Deliver(WM_SYSCOMMAND, SC_CLOSE);
             return TRUE;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            // The window's own bars (a scroll bar control would name itself in lParam).
+            if (lParam != 0) return FALSE;
+            m_pFit->OnScroll(msg == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wParam));
+            return TRUE;
+        case kShowFocus:
+            m_pFit->ShowControl(::GetFocus());
+            return TRUE;
         case WM_NOTIFY:
             // The tool tip of the item chosen in a box, as GetCurSel sees it.
             return m_pToolTips->Answer(lParam, [this](HWND combo) {
@@ -438,12 +460,36 @@ bool Win32DialogView::FocusIsIn(const Control& control) const {
     return focus != nullptr && (focus == control.hwnd || IsChild(control.hwnd, focus));
 }
 
-bool Win32DialogView::PreTranslate(MSG& message) {
-    if (message.message == WM_MOUSEWHEEL) {
+bool Win32DialogView::OnWheel(const MSG& message) {
+    const Control* combo = ComboOf(message.hwnd);
+    if (!m_pFit->Scrolls()) {
         // A box under the pointer without the focus keeps its value.
-        const Control* combo = ComboOf(message.hwnd);
         return combo != nullptr && !FocusIsIn(*combo);
     }
+    // The form scrolls: the wheel goes by where the pointer is (in the message, in screen
+    // coordinates), not by the focus. A box under it turns with the focus; a pane that scrolls
+    // itself (the log) scrolls; elsewhere on the dialog the form scrolls.
+    const POINT pointer{static_cast<short>(LOWORD(message.lParam)),
+                        static_cast<short>(HIWORD(message.lParam))};
+    HWND under = WindowFromPoint(pointer);
+    if (under != m_hwnd && !IsChild(m_hwnd, under)) return false;
+    const Control* comboUnder = ComboOf(under);
+    if (comboUnder != nullptr && FocusIsIn(*comboUnder)) return false;
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(under, GWL_STYLE));
+    if (comboUnder == nullptr && under != m_hwnd && (style & WS_VSCROLL) != 0) {
+        if (under != message.hwnd)
+            SendMessageW(under, WM_MOUSEWHEEL, message.wParam, message.lParam);
+        return under != message.hwnd;
+    }
+    m_pFit->OnWheel(GET_WHEEL_DELTA_WPARAM(message.wParam));
+    return true;
+}
+
+bool Win32DialogView::PreTranslate(MSG& message) {
+    if (message.message == WM_MOUSEWHEEL) return OnWheel(message);
+    // A key may move the focus (Tab, arrows, a mnemonic): once it has, the focus is shown.
+    if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && m_pFit->Scrolls())
+        PostMessageW(m_hwnd, kShowFocus, 0, 0);
     if (message.message != WM_KEYDOWN) return false;
     if (message.wParam != VK_ESCAPE && message.wParam != VK_RETURN) return false;
     Control* combo = ComboOf(::GetFocus());

@@ -9,18 +9,25 @@
 // own rules: the keys of an open list stay with the list (Esc closes the list, never the
 // program), and the wheel turns a combo box only when that box has the focus. A combo box's
 // item tool tips show over the box for the item chosen in it (a port's full name, say).
+//
+// Placed on a screen too small for it, the window shrinks and its form scrolls
+// (Win32FormFit): the wheel over the form scrolls it (over a box with the focus it turns the
+// box), and a control that gets the focus from the keyboard is scrolled into view.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dialog/DialogView.h"
+#include "platform/dialog/WindowFit.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32WindowSystem.h"
 
 namespace platform {
 
 class Win32ComboToolTips;
+class Win32FormFit;
 
 class Win32DialogView final : public DialogView, private Win32MessageFilter {
 public:
@@ -58,6 +65,13 @@ public:
 
     // The dialog window (for the program and tests).
     HWND Handle() const { return m_hwnd; }
+    // Sizes and places the window on its monitor's work area (workArea stands in for it in
+    // tests): where it was (wanted: the frame's top-left corner) when that is on a monitor,
+    // else centred; shrunk, with its form scrolling, where the template's size does not fit.
+    void FitOnScreen(std::optional<FitPoint> wanted,
+                     std::optional<FitRect> workArea = std::nullopt);
+    // How far the form is scrolled (tests).
+    FitPoint ScrollPosition() const;
 
 private:
     struct Control {
@@ -79,6 +93,8 @@ private:
     // The combo box that window belongs to (the box itself or its edit field), or nullptr.
     Control* ComboOf(HWND window);
     bool FocusIsIn(const Control& control) const;
+    // The wheel over the dialog; true when it is handled here.
+    bool OnWheel(const MSG& message);
 
     Control* Find(int id);
     const Control* Find(int id) const;
@@ -97,6 +113,7 @@ private:
     std::vector<Control> m_controls;  // template order
     std::vector<HICON> m_icons;       // made here, destroyed with the view
     std::unique_ptr<Win32ComboToolTips> m_pToolTips;
+    std::unique_ptr<Win32FormFit> m_pFit;
 };
 
 }  // namespace platform

@@ -13,6 +13,10 @@
 //       exits 0 once no such window exists; otherwise 1.
 //   window-probe post TITLE-PREFIX MESSAGE WPARAM
 //       posts the message to the window (a system menu's command, as the menu posts it).
+//   window-probe focused TITLE-PREFIX CONTROL-ID TIMEOUT-MS
+//       exits 0 once the control (or a part of it) has the keyboard's focus.
+//   window-probe inview TITLE-PREFIX CONTROL-ID 1|0 TIMEOUT-MS
+//       exits 0 once the control is wholly inside the window's inside (1), or is not (0).
 // A TITLE-PREFIX that starts with '=' names the whole title (a message box's caption).
 // Texts are UTF-8 on the command line and in the output.
 
@@ -92,9 +96,34 @@ bool WaitFor(unsigned long timeoutMs, Condition condition) {
     }
 }
 
+// The control of the window whose title starts with prefix, or nullptr.
+HWND ControlOf(const std::wstring& prefix, int id) {
+    HWND window = FindTopLevel(prefix);
+    return window != nullptr ? GetDlgItem(window, id) : nullptr;
+}
+
+bool HasFocus(HWND control) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (control == nullptr || !GetGUIThreadInfo(GetWindowThreadProcessId(control, nullptr), &info))
+        return false;
+    return info.hwndFocus == control || IsChild(control, info.hwndFocus);
+}
+
+bool InView(HWND control) {
+    HWND window = control != nullptr ? GetParent(control) : nullptr;
+    RECT inside{}, rect{};
+    if (window == nullptr || !GetClientRect(window, &inside) || !GetWindowRect(control, &rect))
+        return false;
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect.left >= 0 && rect.top >= 0 && rect.right <= inside.right &&
+           rect.bottom <= inside.bottom;
+}
+
 int Usage() {
     std::fputs("usage: window-probe text PREFIX ID TEXT MS | dropped PREFIX ID 1|0 MS |\n"
-               "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM\n", stderr);
+               "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM |\n"
+               "       focused PREFIX ID MS | inview PREFIX ID 1|0 MS\n", stderr);
     return 2;
 }
 
@@ -158,6 +187,24 @@ int main(int argc, char** argv) {
         const std::wstring prefix = wide.at(2);
         return WaitFor(std::strtoul(argv[3], nullptr, 10),
                        [&] { return FindTopLevel(prefix) == nullptr; })
+                   ? 0
+                   : 1;
+    }
+    if (argc == 5 && std::string(argv[1]) == "focused") {
+        const int id = std::atoi(argv[3]);
+        return WaitFor(std::strtoul(argv[4], nullptr, 10),
+                       [&] { return HasFocus(ControlOf(wide.at(2), id)); })
+                   ? 0
+                   : 1;
+    }
+    if (argc == 6 && std::string(argv[1]) == "inview") {
+        const int id = std::atoi(argv[3]);
+        const bool wanted = std::string(argv[4]) == "1";
+        return WaitFor(std::strtoul(argv[5], nullptr, 10),
+                       [&] {
+                           HWND control = ControlOf(wide.at(2), id);
+                           return control != nullptr && InView(control) == wanted;
+                       })
                    ? 0
                    : 1;
     }
