@@ -26,14 +26,6 @@ void LogLine(const std::string& text) {
     if (CConfigDlg* dialog = MainDialog()) dialog->AddLog(text + "\r\n");
 }
 
-// A menu entry's text as a file dialog's caption: without its ellipsis.
-std::string Caption(const TextPair& entry) {
-    std::string caption = entry.Pick();
-    const std::string ellipsis = "…";
-    if (caption.ends_with(ellipsis)) caption.resize(caption.size() - ellipsis.size());
-    return caption;
-}
-
 // True (and the user told) while a job runs: Save is grey then, as the user sees it.
 bool RefuseWhileBusy(const profile::FormHands& hands, ParameterFileUi& ui) {
     if (hands.IsEnabled(IDOK)) return false;
@@ -56,6 +48,13 @@ bool ReadWhole(const std::string& path, std::string& content) {
 
 }  // namespace
 
+std::string MenuEntryCaption(const TextPair& entry) {
+    std::string caption = entry.Pick();
+    const std::string ellipsis = "…";
+    if (caption.ends_with(ellipsis)) caption.resize(caption.size() - ellipsis.size());
+    return caption;
+}
+
 void ExportParameters(profile::FormHands& hands, ParameterFileUi& ui) {
     if (RefuseWhileBusy(hands, ui)) return;
     const CConfigDlg* dialog = MainDialog();
@@ -66,7 +65,7 @@ void ExportParameters(profile::FormHands& hands, ParameterFileUi& ui) {
     // What the unit holds as last read or saved, as "quenlo-cli show --json" prints it.
     const std::vector<profile::ParamRow> rows = profile::ReadParamRows(g_ParamTable);
     if (NothingRead(rows)) return ui.Warn(txt::kNothingToExport.Pick());
-    const std::string path = ui.AskFile(true, Caption(txt::kExportParams), txt::kParamFiles.Pick());
+    const std::string path = ui.AskFile(true, MenuEntryCaption(txt::kExportParams), txt::kParamFiles.Pick());
     if (path.empty()) return;
     std::string error;
     if (!ui.WriteWhole(path, profile::DumpJson(profile::ParamRowsToJson(rows)) + "\n", error)) {
@@ -77,7 +76,7 @@ void ExportParameters(profile::FormHands& hands, ParameterFileUi& ui) {
 
 void ImportParameters(profile::FormHands& hands, ParameterFileUi& ui) {
     if (RefuseWhileBusy(hands, ui)) return;
-    const std::string path = ui.AskFile(false, Caption(txt::kImportParams), txt::kParamFiles.Pick());
+    const std::string path = ui.AskFile(false, MenuEntryCaption(txt::kImportParams), txt::kParamFiles.Pick());
     if (path.empty()) return;
     std::string content;
     if (!ReadWhole(path, content)) return ui.Warn(txt::kCannotRead.Pick() + path);

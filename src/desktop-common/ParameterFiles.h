@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "app/Texts.h"
 #include "profile/FormFilling.h"
 
 namespace desktop {
@@ -29,6 +30,9 @@ public:
     // A warning in a message box over the window.
     virtual void Warn(const std::string& text) = 0;
 };
+
+// A menu entry's text as the caption of the file dialog it opens: without its ellipsis.
+std::string MenuEntryCaption(const TextPair& entry);
 
 // hands: on the main dialog's form.
 void ExportParameters(profile::FormHands& hands, ParameterFileUi& ui);
