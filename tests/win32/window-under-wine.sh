@@ -129,6 +129,9 @@ open_log_menu() {
 # (a right click on the dialog's background) opens the file dialog titled TITLE, which is given
 # PATH (a Linux path) and closed by Enter.
 choose_in_window_menu() {
+  # Away first: a move with --sync waits for a motion, which never comes when the pointer
+  # already stands at the point of the last right click.
+  xdotool mousemove 0 0
   click_button 3 20 280
   local i
   for ((i = 0; i < $1; i++)); do xdotool key Down; done
@@ -137,7 +140,6 @@ choose_in_window_menu() {
   xdotool type --delay 20 "Z:${3//\//\\}"
   xdotool key Return
   probe gone "=$2" 10000 || fail_with_screen "the '$2' dialog stayed open"
-  find_window
 }
 
 # The parameter files, in English, with the unit loaded (retry 3).
@@ -145,6 +147,7 @@ run_parameter_files() {
   local exported="${work}/unit.json" changed="${work}/changed.json" broken="${work}/broken.json"
   case_started "the window's menu exports the unit's parameters as JSON"
   choose_in_window_menu 1 "Export parameters" "${exported}"
+  find_window
   probe text "${title}" "${id_log}" "Parameters exported to" 10000 ||
     fail_with_screen "no log line of the export"
   # One entry per parameter, each with its value as the unit holds it.
@@ -159,6 +162,7 @@ run_parameter_files() {
   sed -z -E 's/("retry": \{[^}]*"value": ")3"/\15"/' "${exported}" >"${changed}"
   cmp -s "${exported}" "${changed}" && fail "the test's file has no changed value"
   choose_in_window_menu 2 "Import parameters" "${changed}"
+  find_window
   probe text "${title}" "${id_retry}" 5 10000 || fail_with_screen "the import did not fill the form"
   probe text "${title}" "${id_log}" "Parameters imported" 10000 ||
     fail_with_screen "no log line of the import"
@@ -169,7 +173,9 @@ run_parameter_files() {
   case_started "a broken file changes nothing and says why"
   printf '{"retry": "6",' >"${broken}"
   choose_in_window_menu 2 "Import parameters" "${broken}"
+  # The message has the keyboard (the window is not activated under it: that waits in vain).
   probe text "${box}" 65535 "Nothing was imported" 10000 || fail_with_screen "no message on the broken file"
+  probe text "${box}" 65535 "broken.json: " 100 || fail_with_screen "the message does not name the file"
   probe text "${title}" "${id_retry}" 5 100 || fail_with_screen "the broken file changed the form"
   xdotool key Return
   probe gone "${box}" 10000 || fail_with_screen "Enter did not close the message"
@@ -206,6 +212,22 @@ run_language() {
   session=$(ls -t "${logs}"/*.log 2>/dev/null | head -n 1) || true
   [ -n "${session}" ] || fail_with_screen "no session log in ${logs}"
   grep -qF -- "${test_at}" "${session}" || fail_with_screen "the session log lacks '${test_at}'"
+
+  if [ "${menu_by}" = menu-key ]; then
+    case_started "${locale}: the menu key on the form opens the window's menu; a cancelled export writes nothing"
+    # With the focus on a button (Clear, which only empties the log pane) the menu is the
+    # window's.
+    click 236 280
+    xdotool key Menu
+    xdotool key Down Return
+    probe text "=导出参数" 0 "导出参数" 10000 || fail_with_screen "no export dialog"
+    xdotool key Escape
+    probe gone "=导出参数" 10000 || fail_with_screen "Esc did not close the export dialog"
+    if probe text "${title}" "${id_log}" "参数已导出" 100; then
+      fail_with_screen "a cancelled export logged a file"
+    fi
+    find_window
+  fi
 
   case_started "${locale}: the log pane's menu (${menu_by}) saves the log as the user names it"
   local saved="${work}/saved-${locale}.log"
