@@ -12,6 +12,7 @@
 #include "app/ControlIds.h"
 #include "app/Texts.h"
 #include "desktop-win32/Win32DesktopTexts.h"
+#include "desktop-win32/Win32FormHands.h"
 #include "desktop/DesktopTexts.h"
 #include "platform/win32/PrivateAccess.h"
 #include "platform/win32/Win32DialogView.h"
@@ -40,17 +41,44 @@ constexpr LanguageEntry kLanguageEntries[] = {
 };
 
 enum LogMenuEntry : UINT { kMenuCopy = 1, kMenuSelectAll, kMenuSaveLogAs, kMenuOpenLogFolder };
+enum WindowMenuEntry : UINT { kMenuExport = 1, kMenuImport };
+
+void AddEntry(HMENU menu, UINT id, const TextPair& text, bool enabled = true) {
+    AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id,
+                platform::Widen(text.Pick()).c_str());
+}
+
+// Shows menu at point (screen coordinates) until the user chooses or leaves it; the entry
+// chosen, 0 for none. The menu is destroyed.
+UINT ChooseFrom(HMENU menu, POINT point, HWND owner) {
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    return chosen;
+}
+
+// Where window's menu opens: at where (screen coordinates), or when the keyboard asked for it
+// (-1) at the window's caret if it has the focus, else near its top left corner.
+POINT MenuPoint(LPARAM where, HWND window) {
+    if (where != -1) return {GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+    POINT point{4, 4};
+    if (GetFocus() == window) GetCaretPos(&point);
+    ClientToScreen(window, &point);
+    return point;
+}
+
+// "Log files (*.log *.txt)": "*.log;*.txt", the patterns in its brackets as a file dialog
+// takes them.
+std::string PatternsOf(const std::string& filter) {
+    const size_t open = filter.rfind('('), close = filter.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return "*.*";
+    std::string patterns = filter.substr(open + 1, close - open - 1);
+    std::replace(patterns.begin(), patterns.end(), ' ', ';');
+    return patterns;
+}
 
 std::filesystem::path PathOf(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-// Where the keyboard's menu opens: at the pane's caret, or its top left corner.
-POINT KeyboardMenuPoint(HWND pane) {
-    POINT point{4, 4};
-    if (GetFocus() == pane) GetCaretPos(&point);
-    ClientToScreen(pane, &point);
-    return point;
 }
 
 }  // namespace
@@ -112,6 +140,10 @@ LRESULT CALLBACK Win32DesktopWindow::DialogProc(HWND dialog, UINT msg, WPARAM wP
                 return 0;
             }
             break;
+        case WM_CONTEXTMENU:
+            // From the dialog's background, its buttons and labels; edits have their own.
+            window->ShowWindowMenu(lParam);
+            return 0;
         case WM_COMMAND:
             // Before the dialog's own handler: the port it is asked to open.
             if (LOWORD(wParam) == IDC_BUTTON_OPEN && HIWORD(wParam) == BN_CLICKED)
@@ -212,27 +244,18 @@ LRESULT CALLBACK Win32DesktopWindow::LogPaneProc(HWND pane, UINT msg, WPARAM wPa
 }
 
 void Win32DesktopWindow::ShowLogMenu(HWND pane, LPARAM where) {
-    POINT point{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
-    if (where == -1) point = KeyboardMenuPoint(pane);
+    const POINT point = MenuPoint(where, pane);
     DWORD start = 0, end = 0;
     SendMessageW(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                  reinterpret_cast<LPARAM>(&end));
 
     const HMENU menu = CreatePopupMenu();
-    const auto add = [menu](UINT id, const TextPair& text, bool enabled = true) {
-        AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id,
-                    platform::Widen(text.Pick()).c_str());
-    };
-    add(kMenuCopy, txt::kCopy, start != end);
-    add(kMenuSelectAll, txt::kSelectAll, GetWindowTextLengthW(pane) > 0);
+    AddEntry(menu, kMenuCopy, txt::kCopy, start != end);
+    AddEntry(menu, kMenuSelectAll, txt::kSelectAll, GetWindowTextLengthW(pane) > 0);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    add(kMenuSaveLogAs, txt::kSaveLogAs);
-    add(kMenuOpenLogFolder, txt::kOpenLogFolder);
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, pane, nullptr));
-    DestroyMenu(menu);
-
-    switch (chosen) {
+    AddEntry(menu, kMenuSaveLogAs, txt::kSaveLogAs);
+    AddEntry(menu, kMenuOpenLogFolder, txt::kOpenLogFolder);
+    switch (ChooseFrom(menu, point, pane)) {
         case kMenuCopy:
             SendMessageW(pane, WM_COPY, 0, 0);
             break;
@@ -250,37 +273,87 @@ void Win32DesktopWindow::ShowLogMenu(HWND pane, LPARAM where) {
     }
 }
 
-void Win32DesktopWindow::SaveLogAs() {
-    if (m_sessionLog.Path().empty()) return m_questions.Tell(txt::kNoSessionLog.Pick(), true);
-    // "Log files (*.log *.txt)\0*.log;*.txt\0\0": the filter's name, then its patterns.
-    std::wstring filter = platform::Widen(txt::kLogFiles.Pick());
-    filter += L'\0';
-    filter += L"*.log;*.txt";
-    filter += L'\0';
-    std::wstring title = platform::Widen(txt::kSaveLogAs.Pick());
-    if (!title.empty() && title.back() == L'…') title.pop_back();
-    // Offered: the session file's own name.
-    std::wstring name = PathOf(m_sessionLog.Path()).filename().wstring();
-    name.resize(std::max<size_t>(name.size() + 1, MAX_PATH * 4), L'\0');
+void Win32DesktopWindow::ShowWindowMenu(LPARAM where) {
+    if (m_dialog == nullptr) return;
+    const HMENU menu = CreatePopupMenu();
+    AddEntry(menu, kMenuExport, txt::kExportParams);
+    AddEntry(menu, kMenuImport, txt::kImportParams);
+    switch (ChooseFrom(menu, MenuPoint(where, m_dialog), m_dialog)) {
+        case kMenuExport:
+            ExportParameters();
+            break;
+        case kMenuImport:
+            ImportParameters();
+            break;
+        default:
+            break;
+    }
+}
+
+void Win32DesktopWindow::ExportParameters() {
+    if (m_pView == nullptr) return;
+    Win32FormHands hands(*m_pView);
+    desktop::ExportParameters(hands, *this);
+}
+
+void Win32DesktopWindow::ImportParameters() {
+    if (m_pView == nullptr) return;
+    Win32FormHands hands(*m_pView);
+    desktop::ImportParameters(hands, *this);
+}
+
+std::string Win32DesktopWindow::AskFile(bool save, const std::string& caption,
+                                        const std::string& filter) {
+    return AskFileName(save, caption, filter);
+}
+
+bool Win32DesktopWindow::WriteWhole(const std::string& path, const std::string& content,
+                                    std::string& error) {
+    return platform::win32::WritePrivateFile(PathOf(path), content, error);
+}
+
+void Win32DesktopWindow::Warn(const std::string& text) {
+    m_questions.Tell(text, true);
+}
+
+std::string Win32DesktopWindow::AskFileName(bool save, const std::string& caption,
+                                            const std::string& filter,
+                                            const std::wstring& name) const {
+    const std::string patterns = PatternsOf(filter);
+    // The filter's name, then its patterns, each ended by a zero, and a zero after them.
+    std::wstring filterList = platform::Widen(filter) + L'\0' + platform::Widen(patterns) + L'\0';
+    // The first pattern's suffix is added to a name typed without one.
+    std::wstring extension = platform::Widen(patterns.substr(0, patterns.find(';')));
+    extension = extension.starts_with(L"*.") ? extension.substr(2) : std::wstring();
+    const std::wstring title = platform::Widen(caption);
+    std::wstring file = name;
+    file.resize(std::max<size_t>(file.size() + 1, MAX_PATH * 4), L'\0');
 
     OPENFILENAMEW question{};
     question.lStructSize = sizeof(question);
     question.hwndOwner = m_windowSystem.ActiveDialog();
-    question.lpstrFilter = filter.c_str();
-    question.lpstrFile = name.data();
-    question.nMaxFile = static_cast<DWORD>(name.size());
+    question.lpstrFilter = filterList.c_str();
+    question.lpstrFile = file.data();
+    question.nMaxFile = static_cast<DWORD>(file.size());
     question.lpstrTitle = title.c_str();
-    question.lpstrDefExt = L"log";
-    question.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&question)) return;  // cancelled (or the dialog failed: nothing chosen)
+    question.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    question.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY |
+                     (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    // False also when the dialog failed: nothing was chosen.
+    const BOOL chosen = save ? GetSaveFileNameW(&question) : GetOpenFileNameW(&question);
+    return chosen ? platform::Narrow(file.c_str()) : std::string();
+}
 
-    const std::filesystem::path path(name.c_str());
+void Win32DesktopWindow::SaveLogAs() {
+    if (m_sessionLog.Path().empty()) return m_questions.Tell(txt::kNoSessionLog.Pick(), true);
+    // Offered: the session file's own name.
+    const std::string path =
+        AskFileName(true, MenuEntryCaption(txt::kSaveLogAs), txt::kLogFiles.Pick(),
+                    PathOf(m_sessionLog.Path()).filename().wstring());
+    if (path.empty()) return;
     std::string error;
-    if (!platform::win32::WritePrivateFile(path, m_sessionLog.Contents(), error)) {
-        m_questions.Tell(std::string(txt::kCannotWrite.Pick()) + platform::Narrow(path.wstring()) +
-                             "\n" + error,
-                         true);
-    }
+    if (!platform::win32::WritePrivateFile(PathOf(path), m_sessionLog.Contents(), error))
+        m_questions.Tell(std::string(txt::kCannotWrite.Pick()) + path + "\n" + error, true);
 }
 
 void Win32DesktopWindow::OpenLogFolder() {

@@ -1,7 +1,9 @@
 #pragma once
 // What the Windows window adds around the main dialog: the session log file, kept from the
 // dialog's log as it is logged, with its menu in the log pane (right click or the menu key:
-// the pane's Copy and Select All, then "Save log as…" and "Open log folder"), and the
+// the pane's Copy and Select All, then "Save log as…" and "Open log folder"), the parameter
+// files in the window's own menu (right click on the dialog, or the menu key: "Export
+// parameters…" and "Import parameters…", see ParameterFiles), and the
 // questions and messages to the user (Win32Questions), all in the dialog's language. And what
 // the window remembers between runs (RegistrySettings): the port last opened, put into an
 // empty port box at the start; where the window stood, where it opens again if that is on a
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "app/DialogObserver.h"
+#include "desktop-common/ParameterFiles.h"
 #include "desktop-win32/Win32Questions.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/posix/SessionLogFile.h"
@@ -29,7 +32,7 @@ class Win32DialogView;
 
 namespace desktop {
 
-class Win32DesktopWindow final : public DialogObserver {
+class Win32DesktopWindow final : public DialogObserver, private ParameterFileUi {
 public:
     // sessionFolder: where the session log files go (empty: none is written).
     Win32DesktopWindow(platform::Win32WindowSystem& windowSystem, const std::string& sessionFolder);
@@ -46,6 +49,8 @@ public:
     void Attach(platform::Win32DialogView& view, const platform::DialogTemplate& tmpl);
 
     // The menus' own entries.
+    void ExportParameters();
+    void ImportParameters();
     void SaveLogAs();
     void OpenLogFolder();
     void ChooseLanguage(platform::LanguageChoice choice);
@@ -56,6 +61,16 @@ private:
     void OnLogAdded(const std::string& text) override;
     bool ConfirmFactory(const std::string& port) override;
     UnsavedChoice AskUnsavedEdits() override;
+
+    std::string AskFile(bool save, const std::string& caption, const std::string& filter) override;
+    bool WriteWhole(const std::string& path, const std::string& content,
+                    std::string& error) override;
+    void Warn(const std::string& text) override;
+    // The system's file dialog: a file to write (save, with an overwrite question) or an
+    // existing one to read, of the kind filter names ("Log files (*.log *.txt)"), offering
+    // name; the path in UTF-8, empty when cancelled.
+    std::string AskFileName(bool save, const std::string& caption, const std::string& filter,
+                            const std::wstring& name = {}) const;
 
     static LRESULT CALLBACK LogPaneProc(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR self);
@@ -70,6 +85,8 @@ private:
     void RememberPosition();
     // The menu at where (screen coordinates; -1: the keyboard's, at the pane's caret).
     void ShowLogMenu(HWND pane, LPARAM where);
+    // The window's menu at where (screen coordinates; -1: the keyboard's, at the focus).
+    void ShowWindowMenu(LPARAM where);
 
     platform::Win32WindowSystem& m_windowSystem;
     Win32Questions m_questions;

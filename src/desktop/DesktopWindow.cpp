@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -15,8 +14,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
-#include <algorithm>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "app/CConfigDlg.h"
@@ -26,9 +23,6 @@
 #include "desktop/ScreenFit.h"
 #include "platform/Kernel.h"
 #include "platform/qt/QtDialogView.h"
-#include "profile/FormFilling.h"
-#include "profile/ParamListing.h"
-#include "profile/SlotAssignment.h"
 #include "res/ResourceIds.h"
 
 namespace desktop {
@@ -90,11 +84,6 @@ QString AskFile(QWidget* parent, const QString& caption, const QString& filter, 
     if (save && dot >= 0) dialog.setDefaultSuffix(filter.mid(dot + 2).section(u' ', 0, 0).remove(u')'));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
-}
-
-bool NothingRead(const std::vector<profile::ParamRow>& rows) {
-    return std::all_of(rows.begin(), rows.end(),
-                       [](const profile::ParamRow& row) { return row.value.empty(); });
 }
 
 }  // namespace
@@ -185,11 +174,6 @@ bool DesktopWindow::ConfirmFactory(const std::string& port) {
 DialogObserver::UnsavedChoice DesktopWindow::AskUnsavedEdits() {
     if (!m_prompts.askUnsaved) return UnsavedChoice::Cancel;
     return m_prompts.askUnsaved(Parent(), Q(::txt::kUnsavedQuestion));
-}
-
-void DesktopWindow::LogLine(const QString& text) const {
-    if (auto* dialog = dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG)))
-        dialog->AddLog((text + QStringLiteral("\r\n")).toStdString());
 }
 
 // ---- Attaching to the main dialog ----
@@ -304,30 +288,33 @@ void DesktopWindow::Warn(const QString& text) const {
     if (m_prompts.warn) m_prompts.warn(Parent(), text);
 }
 
-bool DesktopWindow::WriteFile(const QString& path, const std::string& content,
-                              bool ownerOnly) const {
+bool DesktopWindow::SaveWhole(const QString& path, const std::string& content, bool ownerOnly) {
     QSaveFile file(path);
     // Set on the file being written, before anything is in it: the copy is never readable
     // by others, not even for a moment.
     const bool opened =
         file.open(QIODevice::WriteOnly) &&
         (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    if (!opened ||
-        file.write(content.data(), static_cast<qint64>(content.size())) !=
-            static_cast<qint64>(content.size()) ||
-        !file.commit()) {
-        Warn(Q(txt::kCannotWrite) + path);
-        return false;
-    }
-    return true;
+    return opened &&
+           file.write(content.data(), static_cast<qint64>(content.size())) ==
+               static_cast<qint64>(content.size()) &&
+           file.commit();
 }
 
-bool DesktopWindow::RefuseWhileBusy() {
-    // As the user sees it: the Save button is grey while a job runs.
-    if (m_pView == nullptr) return true;
-    if (m_pView->IsEnabled(IDOK)) return false;
-    Warn(Q(txt::kBusy));
-    return true;
+std::string DesktopWindow::AskFile(bool save, const std::string& caption,
+                                   const std::string& filter) {
+    const auto& question = save ? m_prompts.saveFileName : m_prompts.openFileName;
+    return question(Parent(), QString::fromStdString(caption), QString::fromStdString(filter))
+        .toStdString();
+}
+
+bool DesktopWindow::WriteWhole(const std::string& path, const std::string& content,
+                               std::string& /*error*/) {
+    return SaveWhole(QString::fromStdString(path), content, false);
+}
+
+void DesktopWindow::Warn(const std::string& text) {
+    Warn(QString::fromStdString(text));
 }
 
 void DesktopWindow::SaveLogAs() {
@@ -335,7 +322,8 @@ void DesktopWindow::SaveLogAs() {
     const QString path =
         m_prompts.saveFileName(Parent(), Q(txt::kSaveLogAs).remove(u'…'), Q(txt::kLogFiles));
     if (path.isEmpty()) return;
-    WriteFile(path, m_sessionLog.Contents(), /*ownerOnly=*/true);
+    if (!SaveWhole(path, m_sessionLog.Contents(), /*ownerOnly=*/true))
+        Warn(Q(txt::kCannotWrite) + path);
 }
 
 void DesktopWindow::OpenLogFolder() {
@@ -348,47 +336,15 @@ void DesktopWindow::OpenLogFolder() {
 }
 
 void DesktopWindow::ExportParameters() {
-    if (RefuseWhileBusy()) return;
-    const auto* dialog = dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG));
-    if (dialog != nullptr && dialog->ParamsStale()) {
-        const bool reset = dialog->ParamsStaleCause() == CConfigDlg::StaleCause::FactoryReset;
-        return Warn(Q(reset ? txt::kParamsStaleExport : txt::kWriteUnknownExport));
-    }
-    // What the unit holds as last read or saved, as "quenlo-cli show --json" prints it.
-    const std::vector<profile::ParamRow> rows = profile::ReadParamRows(g_ParamTable);
-    if (NothingRead(rows)) return Warn(Q(txt::kNothingToExport));
-    const QString path = m_prompts.saveFileName(Parent(), Q(txt::kExportParams).remove(u'…'),
-                                                Q(txt::kParamFiles));
-    if (path.isEmpty()) return;
-    if (WriteFile(path, profile::DumpJson(profile::ParamRowsToJson(rows)) + "\n"))
-        LogLine(Q(txt::kExportedTo) + path);
+    if (m_pView == nullptr) return;
+    QtFormHands hands(*m_pView);
+    desktop::ExportParameters(hands, *this);
 }
 
 void DesktopWindow::ImportParameters() {
-    if (RefuseWhileBusy()) return;
-    const QString path = m_prompts.openFileName(Parent(), Q(txt::kImportParams).remove(u'…'),
-                                                Q(txt::kParamFiles));
-    if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Warn(Q(txt::kCannotRead) + path);
-    const QByteArray content = file.readAll();
-    std::vector<profile::SlotAssignment> assignments;
-    std::string error;
-    if (!profile::AssignmentsFromJsonText(content.toStdString(), assignments, error)) {
-        return Warn(Q(txt::kNotImported) + path + QStringLiteral(": ") +
-                    QString::fromStdString(error));
-    }
+    if (m_pView == nullptr) return;
     QtFormHands hands(*m_pView);
-    if (!profile::PutAllIntoControls(hands, assignments, error))
-        return Warn(Q(txt::kNotImported) + QString::fromStdString(error));
-    // A text the file holds in the unit's own character set goes back to the unit in it.
-    if (auto* dialog = dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG))) {
-        for (const profile::SlotAssignment& assignment : assignments) {
-            dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
-            dialog->MarkEntryWanted(assignment.slot->slot);  // the file asks for it
-        }
-    }
-    LogLine(Q(txt::kImportedFrom) + path);
+    desktop::ImportParameters(hands, *this);
 }
 
 void DesktopWindow::ChooseLanguage(LanguageChoice choice) {

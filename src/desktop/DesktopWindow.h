@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/DialogObserver.h"
+#include "desktop-common/ParameterFiles.h"
 #include "desktop/DesktopSettings.h"
 #include "desktop/QtTextGaps.h"
 #include "platform/dialog/DialogTemplate.h"
@@ -54,7 +55,7 @@ struct Prompts {
 // Qt's file dialogs, message boxes and QDesktopServices.
 Prompts StandardPrompts();
 
-class DesktopWindow final : private DialogObserver {
+class DesktopWindow final : private DialogObserver, private ParameterFileUi {
 public:
     // sessionFolder: where the session log files go (empty: none is written).
     explicit DesktopWindow(const std::string& sessionFolder = platform::SessionLogFile::DefaultFolder(),
@@ -96,18 +97,18 @@ private:
     void OnLogAdded(const std::string& text) override;
     bool ConfirmFactory(const std::string& port) override;
     UnsavedChoice AskUnsavedEdits() override;
-    // Appends a line to the dialog's log (and so to the session log).
-    void LogLine(const QString& text) const;
+    std::string AskFile(bool save, const std::string& caption, const std::string& filter) override;
+    bool WriteWhole(const std::string& path, const std::string& content,
+                    std::string& error) override;
+    void Warn(const std::string& text) override;
 
     void AddWindowMenu(platform::QtDialogWindow& window);
     void AddLogMenu(QWidget* pane);
     void RestorePort();
-    // True (and the user told) while a job runs: the form is the job's then.
-    bool RefuseWhileBusy();
     QWidget* Parent() const;
     void Warn(const QString& text) const;
     // ownerOnly: readable by the user alone, as the session log it copies.
-    bool WriteFile(const QString& path, const std::string& content, bool ownerOnly = false) const;
+    static bool SaveWhole(const QString& path, const std::string& content, bool ownerOnly);
 
     QObject m_context;  // of every connection made here: they end with this object
     QPointer<QObject> m_pWatcher;  // watches the window's showing and hiding

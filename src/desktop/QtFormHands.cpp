@@ -4,8 +4,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "platform/qt/QtDialogView.h"
-
 namespace desktop {
 
 bool QtFormHands::Retype(int id, const std::string& text) {
@@ -32,29 +30,6 @@ bool QtFormHands::Click(int id) {
     if (button == nullptr || !button->isEnabled()) return false;
     button->click();
     return true;
-}
-
-std::string QtFormHands::Text(int id) const {
-    return m_view.GetText(id);
-}
-
-bool QtFormHands::IsEnabled(int id) const {
-    return m_view.IsEnabled(id);
-}
-
-int QtFormHands::Check(int id) const {
-    return m_view.GetCheck(id);
-}
-
-std::vector<std::string> QtFormHands::Items(int id) const {
-    std::vector<std::string> items;
-    for (int i = 0; i < m_view.GetCount(id); ++i)
-        items.push_back(m_view.GetLBText(id, i));
-    return items;
-}
-
-int QtFormHands::CurSel(int id) const {
-    return m_view.GetCurSel(id);
 }
 
 }  // namespace desktop

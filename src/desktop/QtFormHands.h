@@ -4,26 +4,18 @@
 // the list does, clicking a check box is a click (a disabled control takes none). The dialog
 // gets the same messages as from a real user. GUI thread only.
 
-#include "profile/FormFilling.h"
-
-namespace platform {
-class QtDialogView;
-}
+#include "desktop-common/DialogViewHands.h"
+#include "platform/qt/QtDialogView.h"
 
 namespace desktop {
 
-class QtFormHands final : public profile::FormHands {
+class QtFormHands final : public DialogViewHands {
 public:
-    explicit QtFormHands(platform::QtDialogView& view) : m_view(view) {}
+    explicit QtFormHands(platform::QtDialogView& view) : DialogViewHands(view), m_view(view) {}
 
     bool Retype(int id, const std::string& text) override;
     bool SelectItem(int id, int index) override;
     bool Click(int id) override;
-    std::string Text(int id) const override;
-    bool IsEnabled(int id) const override;
-    int Check(int id) const override;
-    std::vector<std::string> Items(int id) const override;
-    int CurSel(int id) const override;
 
 private:
     platform::QtDialogView& m_view;

@@ -3,7 +3,9 @@
 # (wine-com9.sh): in each language the window opens, the port is typed into the port box and
 # Open clicked, the loaded form is photographed, the session log file holds the unit's lines and
 # the log pane's menu (right click, or the menu key) saves it where the user names it and opens
-# its folder, a changed value is saved with Enter and the unit then holds it, Esc on an open list
+# its folder, the window's menu (a right click on the dialog) exports the unit's parameters to a
+# file and imports them back from one with a value changed, which Save then writes to the unit,
+# while a broken file changes nothing and says why, a changed value is saved with Enter and the unit then holds it, Esc on an open list
 # closes the list and leaves the program running, the Factory question is answered No by Enter,
 # the system menu's About entry opens the About box, Esc with unsaved changes asks first (Esc on
 # the question keeps the program, Discard quits without writing); with a unit not restarted the
@@ -116,6 +118,63 @@ open_log_menu() {
   fi
 }
 
+# choose_in_window_menu ENTRY-NUMBER TITLE PATH: the ENTRY-NUMBER-th entry of the window's menu
+# (a right click on the dialog's background) opens the file dialog titled TITLE, which is given
+# PATH (a Linux path) and closed by Enter.
+choose_in_window_menu() {
+  # Away first: a move with --sync waits for a motion, which never comes when the pointer
+  # already stands at the point of the last right click.
+  xdotool mousemove 0 0
+  click_button 3 20 280
+  local i
+  for ((i = 0; i < $1; i++)); do xdotool key Down; done
+  xdotool key Return
+  probe text "=$2" 0 "$2" 10000 || fail_with_screen "no '$2' dialog"
+  xdotool type --delay 20 "Z:${3//\//\\}"
+  xdotool key Return
+  probe gone "=$2" 10000 || fail_with_screen "the '$2' dialog stayed open"
+}
+
+# The parameter files, in English, with the unit loaded (retry 3).
+run_parameter_files() {
+  local exported="${work}/unit.json" changed="${work}/changed.json" broken="${work}/broken.json"
+  case_started "the window's menu exports the unit's parameters as JSON"
+  choose_in_window_menu 1 "Export parameters" "${exported}"
+  find_window
+  probe text "${title}" "${id_log}" "Parameters exported to" 10000 ||
+    fail_with_screen "no log line of the export"
+  # One entry per parameter, each with its value as the unit holds it.
+  local flat
+  flat=$(tr -d ' \n' <"${exported}" 2>/dev/null) || fail "no file exported"
+  [ "$(grep -o '"value":' <<<"${flat}" | wc -l)" -eq 31 ] || fail "the export lacks parameters"
+  grep -Eq '"retry":\{"label":"[^"]*","value":"3"\}' <<<"${flat}" || fail "the export lacks retry 3"
+  grep -Eq '"peer-phone":\{"label":"[^"]*","value":"\+15550100199"\}' <<<"${flat}" ||
+    fail "the export lacks the peer's phone"
+
+  case_started "an imported file puts its changed value into the form; Save writes it"
+  sed -z -E 's/("retry": \{[^}]*"value": ")3"/\15"/' "${exported}" >"${changed}"
+  cmp -s "${exported}" "${changed}" && fail "the test's file has no changed value"
+  choose_in_window_menu 2 "Import parameters" "${changed}"
+  find_window
+  probe text "${title}" "${id_retry}" 5 10000 || fail_with_screen "the import did not fill the form"
+  probe text "${title}" "${id_log}" "Parameters imported" 10000 ||
+    fail_with_screen "no log line of the import"
+  xdotool key Return
+  expect_state '"retryTimes": 5,'
+  probe enabled "${title}" "${id_save}" 30000 || fail_with_screen "the save did not end"
+
+  case_started "a broken file changes nothing and says why"
+  printf '{"retry": "6",' >"${broken}"
+  choose_in_window_menu 2 "Import parameters" "${broken}"
+  # The message has the keyboard (the window is not activated under it: that waits in vain).
+  probe text "${box}" 65535 "Nothing was imported" 10000 || fail_with_screen "no message on the broken file"
+  probe text "${box}" 65535 "broken.json: " 100 || fail_with_screen "the message does not name the file"
+  probe text "${title}" "${id_retry}" 5 100 || fail_with_screen "the broken file changed the form"
+  xdotool key Return
+  probe gone "${box}" 10000 || fail_with_screen "Enter did not close the message"
+  find_window
+}
+
 # run_language LANG TEST-AT-LINE SHOT NO SAVE ABOUT SAVE-TITLE MENU-BY: one whole run of the
 # program in the locale LANG, whose questions' buttons are named NO and SAVE, whose About box is
 # titled ABOUT and Save log dialog SAVE-TITLE; the log menu is opened by MENU-BY (open_log_menu).
@@ -147,6 +206,22 @@ run_language() {
   [ -n "${session}" ] || fail_with_screen "no session log in ${logs}"
   grep -qF -- "${test_at}" "${session}" || fail_with_screen "the session log lacks '${test_at}'"
 
+  if [ "${menu_by}" = menu-key ]; then
+    case_started "${locale}: the menu key on the form opens the window's menu; a cancelled export writes nothing"
+    # With the focus on a button (Clear, which only empties the log pane) the menu is the
+    # window's.
+    click 236 280
+    xdotool key Menu
+    xdotool key Down Return
+    probe text "=导出参数" 0 "导出参数" 10000 || fail_with_screen "no export dialog"
+    xdotool key Escape
+    probe gone "=导出参数" 10000 || fail_with_screen "Esc did not close the export dialog"
+    if probe text "${title}" "${id_log}" "参数已导出" 100; then
+      fail_with_screen "a cancelled export logged a file"
+    fi
+    find_window
+  fi
+
   case_started "${locale}: the log pane's menu (${menu_by}) saves the log as the user names it"
   local saved="${work}/saved-${locale}.log"
   open_log_menu "${menu_by}"
@@ -167,6 +242,7 @@ run_language() {
       fail_with_screen "no window of the log folder"
     xdotool windowactivate --sync "${folder}" key alt+F4
     find_window
+    run_parameter_files
   fi
 
   case_started "${locale}: a changed value is saved with Enter"
