@@ -11,8 +11,10 @@
 # the question keeps the program, Discard quits without writing); with a unit not restarted the
 # title counts the wait until Close. Then what the window remembers: the next start shows the
 # port last opened, opens where the window was moved to and speaks the language picked in the
-# system menu (which told the user it applies from the next start). Starts with no session
-# logs and nothing remembered.
+# system menu (which told the user it applies from the next start). Last, a port that comes
+# and goes while the window is open (written into the serial drivers' registry key and
+# announced as the system announces it) comes into and leaves the port box's list. Starts with
+# no session logs and nothing remembered.
 #
 # Usage: window-under-wine.sh QUENLO.EXE WINDOW-PROBE.EXE QUENLO-DTUSIM WORK-FOLDER [SHOTS-FOLDER]
 # SHOTS-FOLDER receives quenlo-windows-en.png and quenlo-windows-zh.png. Needs DISPLAY (an X
@@ -348,6 +350,30 @@ run_remembered() {
   quenlo_pid=
 }
 
+# A port plugged in and pulled out while the window is open.
+run_hotplug() {
+  case_started "a port that comes and goes while the window is open comes into and leaves the port box"
+  local serialcomm='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' device='\Device\QuenloWindowTest'
+  wine reg delete "${serialcomm}" /v "${device}" /f >/dev/null 2>&1 || true
+  wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
+  quenlo_pid=$!
+  find_window
+  # The list of ports present at the start has come (COM9 is mapped), without COM98.
+  probe listed "${title}" "${id_port}" COM9 1 10000 || fail_with_screen "the port box did not list COM9"
+  probe listed "${title}" "${id_port}" COM98 0 100 || fail_with_screen "COM98 listed before it came"
+  wine reg add "${serialcomm}" /v "${device}" /t REG_SZ /d COM98 /f >/dev/null
+  probe announce arrival COM98 || fail "the arrival could not be announced"
+  probe listed "${title}" "${id_port}" COM98 1 10000 || fail_with_screen "the port box did not list COM98"
+  wine reg delete "${serialcomm}" /v "${device}" /f >/dev/null
+  probe announce removal COM98 || fail "the removal could not be announced"
+  probe listed "${title}" "${id_port}" COM98 0 10000 || fail_with_screen "the port box kept COM98"
+  find_window
+  xdotool key Escape
+  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
+  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
+  quenlo_pid=
+}
+
 run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png "&No" "&Save" "About Quenlo" \
   "Save log as" right-click
 run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保存(&S)" "关于 Quenlo" \
@@ -355,4 +381,5 @@ run_language zh_CN.UTF-8 "测试AT成功" quenlo-windows-zh.png "否(&N)" "保�
 run_waiting_title
 stop_sim
 run_remembered
+run_hotplug
 echo "--- window-under-wine: all cases passed (${SECONDS} s)"

@@ -29,42 +29,63 @@ void CloseAll(const std::vector<pollfd>& fds, size_t from) {
 
 }  // namespace
 
+struct PortChangeWaiter::State {
+    State() = default;
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    bool OpenMonitor();
+    void DrainMonitor();
+    void DrainFolder();
+    bool DrainWake();
+
+    udev* udevContext = nullptr;
+    udev_monitor* monitor = nullptr;
+    int folderFd = -1;
+    int wakeFd = -1;
+};
+
+PortChangeWaiter::PortChangeWaiter(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
 std::unique_ptr<PortChangeWaiter> PortChangeWaiter::Create(const std::string& simulatorFolder) {
-    std::unique_ptr<PortChangeWaiter> waiter(new PortChangeWaiter());
-    waiter->m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (waiter->m_wakeFd < 0 || !waiter->OpenMonitor()) return nullptr;
-    waiter->m_folderFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (waiter->m_folderFd >= 0 &&
-        inotify_add_watch(waiter->m_folderFd, simulatorFolder.c_str(), kFolderEvents) < 0) {
-        close(waiter->m_folderFd);
-        waiter->m_folderFd = -1;
+    auto state = std::make_unique<State>();
+    state->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (state->wakeFd < 0 || !state->OpenMonitor()) return nullptr;
+    state->folderFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (state->folderFd >= 0 &&
+        inotify_add_watch(state->folderFd, simulatorFolder.c_str(), kFolderEvents) < 0) {
+        close(state->folderFd);
+        state->folderFd = -1;
     }
-    return waiter;
+    return std::unique_ptr<PortChangeWaiter>(new PortChangeWaiter(std::move(state)));
 }
 
-PortChangeWaiter::~PortChangeWaiter() {
-    if (m_monitor != nullptr) udev_monitor_unref(m_monitor);
-    if (m_udev != nullptr) udev_unref(m_udev);
-    if (m_folderFd >= 0) close(m_folderFd);
-    if (m_wakeFd >= 0) close(m_wakeFd);
+PortChangeWaiter::~PortChangeWaiter() = default;
+
+PortChangeWaiter::State::~State() {
+    if (monitor != nullptr) udev_monitor_unref(monitor);
+    if (udevContext != nullptr) udev_unref(udevContext);
+    if (folderFd >= 0) close(folderFd);
+    if (wakeFd >= 0) close(wakeFd);
 }
 
-bool PortChangeWaiter::OpenMonitor() {
-    m_udev = udev_new();
-    if (m_udev == nullptr) return false;
+bool PortChangeWaiter::State::OpenMonitor() {
+    udevContext = udev_new();
+    if (udevContext == nullptr) return false;
     // Events from the device manager come once it has made the device's node and links; where
     // no device manager runs (a container), the kernel's own events are all there is.
     const char* source = access("/run/udev/control", F_OK) == 0 ? "udev" : "kernel";
-    m_monitor = udev_monitor_new_from_netlink(m_udev, source);
-    return m_monitor != nullptr &&
-           udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "tty", nullptr) >= 0 &&
-           udev_monitor_enable_receiving(m_monitor) >= 0;
+    monitor = udev_monitor_new_from_netlink(udevContext, source);
+    return monitor != nullptr &&
+           udev_monitor_filter_add_match_subsystem_devtype(monitor, "tty", nullptr) >= 0 &&
+           udev_monitor_enable_receiving(monitor) >= 0;
 }
 
 PortChangeWaiter::Outcome PortChangeWaiter::Wait(const std::vector<long>& processIds) {
-    std::vector<pollfd> fds = {{m_wakeFd, POLLIN, 0},
-                               {udev_monitor_get_fd(m_monitor), POLLIN, 0},
-                               {m_folderFd, POLLIN, 0}};
+    std::vector<pollfd> fds = {{m_state->wakeFd, POLLIN, 0},
+                               {udev_monitor_get_fd(m_state->monitor), POLLIN, 0},
+                               {m_state->folderFd, POLLIN, 0}};
     constexpr size_t kFirstProcess = 3;
     for (long processId : processIds) {
         const int fd = OpenProcessFd(processId);
@@ -81,33 +102,33 @@ PortChangeWaiter::Outcome PortChangeWaiter::Wait(const std::vector<long>& proces
     } while (ready < 0 && errno == EINTR);
     CloseAll(fds, kFirstProcess);
     if (ready < 0) return Outcome::Failed;
-    if (fds[0].revents != 0 && DrainWake()) return Outcome::Woken;
-    DrainMonitor();
-    DrainFolder();
+    if (fds[0].revents != 0 && m_state->DrainWake()) return Outcome::Woken;
+    m_state->DrainMonitor();
+    m_state->DrainFolder();
     return Outcome::Changed;
 }
 
 void PortChangeWaiter::Wake() {
     const uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(m_wakeFd, &one, sizeof one);
+    [[maybe_unused]] ssize_t written = write(m_state->wakeFd, &one, sizeof one);
 }
 
-bool PortChangeWaiter::DrainWake() {
+bool PortChangeWaiter::State::DrainWake() {
     uint64_t count = 0;
-    return read(m_wakeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+    return read(wakeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
 }
 
-void PortChangeWaiter::DrainMonitor() {
+void PortChangeWaiter::State::DrainMonitor() {
     // The monitor's socket does not block: each call takes one pending event, or none.
-    while (udev_device* device = udev_monitor_receive_device(m_monitor)) {
+    while (udev_device* device = udev_monitor_receive_device(monitor)) {
         udev_device_unref(device);
     }
 }
 
-void PortChangeWaiter::DrainFolder() {
-    if (m_folderFd < 0) return;
+void PortChangeWaiter::State::DrainFolder() {
+    if (folderFd < 0) return;
     alignas(inotify_event) char buffer[4096];
-    while (read(m_folderFd, buffer, sizeof buffer) > 0) {
+    while (read(folderFd, buffer, sizeof buffer) > 0) {
     }
 }
 

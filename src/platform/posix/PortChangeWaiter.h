@@ -1,15 +1,15 @@
 #pragma once
-// Sleeps until the machine's list of serial ports may have changed: a tty device came or went
-// (the device manager's monitor), the simulators' registration folder changed (inotify), or a
-// listed simulator's process ended (a process descriptor). Nothing is polled: the thread sleeps
-// in one poll() over these descriptors and an eventfd that Wake() rings.
+// Sleeps until the machine's list of serial ports may have changed. Nothing is polled: the
+// waiting thread sleeps until the system reports a change or Wake() rings.
+// On Linux: a tty device came or went (the device manager's monitor), the simulators'
+// registration folder changed (inotify), or a listed simulator's process ended (a process
+// descriptor), all in one poll() with an eventfd that Wake() rings.
+// On Windows: the system's device notices (WM_DEVICECHANGE) to a hidden window of the thread
+// that calls Wait, pumped there while it waits on an event that Wake() sets.
 
 #include <memory>
 #include <string>
 #include <vector>
-
-struct udev;
-struct udev_monitor;
 
 namespace platform {
 
@@ -17,8 +17,8 @@ class PortChangeWaiter {
 public:
     enum class Outcome { Changed, Woken, Failed };
 
-    // nullptr when neither the device monitor nor the wake descriptor can be made. A folder
-    // that cannot be watched (it does not exist) leaves the device monitor working.
+    // nullptr when the system's notices of devices or the means to wake cannot be had. A
+    // simulator folder that cannot be watched (it does not exist) leaves the rest working.
     static std::unique_ptr<PortChangeWaiter> Create(const std::string& simulatorFolder);
     ~PortChangeWaiter();
     PortChangeWaiter(const PortChangeWaiter&) = delete;
@@ -26,21 +26,18 @@ public:
 
     // Returns after a change (all the changes pending then are consumed together), after
     // Wake(), or at once when waiting fails. processIds: processes whose end is a change.
+    // Always from the same thread, which may be another than the one that made the waiter.
     Outcome Wait(const std::vector<long>& processIds);
     // Ends the current or the next Wait with Woken; callable from any thread.
     void Wake();
 
 private:
-    PortChangeWaiter() = default;
-    bool OpenMonitor();
-    void DrainMonitor();
-    void DrainFolder();
-    bool DrainWake();
+    // What each system needs to wait: defined beside the system's Wait.
+    struct State;
 
-    udev* m_udev = nullptr;
-    udev_monitor* m_monitor = nullptr;
-    int m_folderFd = -1;
-    int m_wakeFd = -1;
+    explicit PortChangeWaiter(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> m_state;
 };
 
 }  // namespace platform

@@ -34,13 +34,24 @@ Win32ComboToolTips::Win32ComboToolTips(HWND dialog) : m_dialog(dialog) {
 }
 
 Win32ComboToolTips::~Win32ComboToolTips() {
+    for (const auto& [list, combo] : m_lists) {
+        RemoveWindowSubclass(list, &Win32ComboToolTips::ListProcedure, 0);
+    }
     if (m_window != nullptr) ::DestroyWindow(m_window);
 }
 
 void Win32ComboToolTips::Watch(HWND combo) {
     if (m_window == nullptr) return;
-    // The box and its edit field: the pointer rests on either.
-    for (HWND part : {combo, GetWindow(combo, GW_CHILD)}) {
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof(parts);
+    const HWND list = GetComboBoxInfo(combo, &parts) ? parts.hwndList : nullptr;
+    if (list != nullptr &&
+        SetWindowSubclass(list, &Win32ComboToolTips::ListProcedure, 0,
+                          reinterpret_cast<DWORD_PTR>(this))) {
+        m_lists[list] = combo;
+    }
+    // The box, its edit field and its list: the pointer rests on any.
+    for (HWND part : {combo, GetWindow(combo, GW_CHILD), list}) {
         if (part == nullptr) continue;
         TOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
@@ -67,6 +78,44 @@ HWND Win32ComboToolTips::BoxOf(HWND part) {
 
 bool Win32ComboToolTips::IsQuestion(LPARAM notice) const {
     return reinterpret_cast<NMHDR*>(notice)->code == TTN_GETDISPINFOW;
+}
+
+bool Win32ComboToolTips::AnswerForList(LPARAM notice, HWND part) const {
+    const auto found = m_lists.find(part);
+    if (found == m_lists.end()) return false;
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    ScreenToClient(part, &pointer);
+    Reply(notice, TipOf(found->second, ItemAt(part, pointer)));
+    return true;
+}
+
+LRESULT Win32ComboToolTips::ItemAt(HWND list, POINT point) {
+    RECT client{};
+    GetClientRect(list, &client);
+    if (!PtInRect(&client, point)) return CB_ERR;
+    const LRESULT found = SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(point.x, point.y));
+    // The high word is set when the point is past the last item.
+    return HIWORD(found) != 0 ? CB_ERR : LOWORD(found);
+}
+
+LRESULT CALLBACK Win32ComboToolTips::ListProcedure(HWND list, UINT message, WPARAM wParam,
+                                                   LPARAM lParam, UINT_PTR /*id*/,
+                                                   DWORD_PTR self) {
+    auto& tips = *reinterpret_cast<Win32ComboToolTips*>(self);
+    if (message == WM_MOUSEMOVE) {
+        // Signed: a list holding the pointer sees it outside too.
+        const POINT pointer{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        const LRESULT item = ItemAt(list, pointer);
+        if (item != tips.m_pointedItem) {
+            tips.m_pointedItem = item;
+            SendMessageW(tips.m_window, TTM_POP, 0, 0);
+        }
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(list, &Win32ComboToolTips::ListProcedure, 0);
+        tips.m_lists.erase(list);
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
 }
 
 void Win32ComboToolTips::Reply(LPARAM notice, const wchar_t* text) {

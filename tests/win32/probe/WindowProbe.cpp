@@ -17,13 +17,20 @@
 //       exits 0 once the control (or a part of it) has the keyboard's focus.
 //   window-probe inview TITLE-PREFIX CONTROL-ID 1|0 TIMEOUT-MS
 //       exits 0 once the control is wholly inside the window's inside (1), or is not (0).
+//   window-probe listed TITLE-PREFIX CONTROL-ID TEXT 1|0 TIMEOUT-MS
+//       exits 0 once an item of the combo box holds TEXT (1), or once none does (0).
+//   window-probe announce arrival|removal PORT
+//       tells every top-level window that the port came or went, as the system does
+//       (WM_DEVICECHANGE); exits 0 once all have answered.
 // A TITLE-PREFIX that starts with '=' names the whole title (a message box's caption).
 // Texts are UTF-8 on the command line and in the output.
 
 #include <windows.h>
 // After windows.h.
+#include <dbt.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -120,10 +127,44 @@ bool InView(HWND control) {
            rect.bottom <= inside.bottom;
 }
 
+// The items of a combo box of another process.
+std::vector<std::wstring> ItemsOf(HWND combo) {
+    std::vector<std::wstring> items;
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutW(combo, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count)) return items;
+    for (WPARAM index = 0; index < count; ++index) {
+        DWORD_PTR length = 0;
+        SendMessageTimeoutW(combo, CB_GETLBTEXTLEN, index, 0, SMTO_ABORTIFHUNG, 2000, &length);
+        std::wstring text(length + 1, L'\0');
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()),
+                            SMTO_ABORTIFHUNG, 2000, &copied);
+        text.resize(copied == static_cast<DWORD_PTR>(CB_ERR) ? 0 : copied);
+        items.push_back(text);
+    }
+    return items;
+}
+
+// A port's notice as the system sends it: the header, then the port's name.
+bool AnnouncePort(WPARAM event, const std::wstring& name) {
+    struct {
+        DEV_BROADCAST_PORT_W header;
+        wchar_t rest[32];
+    } port{};
+    port.header.dbcp_size = sizeof port;
+    port.header.dbcp_devicetype = DBT_DEVTYP_PORT;
+    name.copy(port.header.dbcp_name, std::min<size_t>(name.size(), 31));
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(HWND_BROADCAST, WM_DEVICECHANGE, event,
+                               reinterpret_cast<LPARAM>(&port), SMTO_ABORTIFHUNG, 5000,
+                               &answer) != 0;
+}
+
 int Usage() {
     std::fputs("usage: window-probe text PREFIX ID TEXT MS | dropped PREFIX ID 1|0 MS |\n"
                "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM |\n"
-               "       focused PREFIX ID MS | inview PREFIX ID 1|0 MS\n", stderr);
+               "       focused PREFIX ID MS | inview PREFIX ID 1|0 MS |\n"
+               "       listed PREFIX ID TEXT 1|0 MS | announce arrival|removal PORT\n", stderr);
     return 2;
 }
 
@@ -180,6 +221,35 @@ int main(int argc, char** argv) {
         return window != nullptr &&
                        PostMessageW(window, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)),
                                     std::strtoull(argv[4], nullptr, 10), 0)
+                   ? 0
+                   : 1;
+    }
+    if (argc == 7 && std::string(argv[1]) == "listed") {
+        const std::wstring prefix = wide.at(2);
+        const int id = std::atoi(argv[3]);
+        const std::wstring wanted = wide.at(4);
+        const bool present = std::string(argv[5]) == "1";
+        std::vector<std::wstring> seen;
+        const bool held = WaitFor(std::strtoul(argv[6], nullptr, 10), [&] {
+            HWND window = FindTopLevel(prefix);
+            HWND combo = window != nullptr ? GetDlgItem(window, id) : nullptr;
+            if (combo == nullptr) return false;
+            seen = ItemsOf(combo);
+            const bool found = std::any_of(seen.begin(), seen.end(), [&](const std::wstring& item) {
+                return item.find(wanted) != std::wstring::npos;
+            });
+            return found == present;
+        });
+        if (!held) {
+            for (const std::wstring& item : seen) std::printf("%s\n", Narrow(item).c_str());
+        }
+        return held ? 0 : 1;
+    }
+    if (argc == 4 && std::string(argv[1]) == "announce") {
+        const std::string event = argv[2];
+        if (event != "arrival" && event != "removal") return Usage();
+        return AnnouncePort(event == "arrival" ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE,
+                            wide.at(3))
                    ? 0
                    : 1;
     }
