@@ -68,8 +68,15 @@ probe() {
 # The window's X id, once it is shown; the window manager then gives it the keyboard.
 window=
 find_window() {
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^${title}" | head -n 1) ||
-    fail_with_screen "the window did not open"
+  # Searched again until found: a search that meets a window going away (a folder window
+  # just closed) ends with an X error, which is no answer.
+  local until=$((SECONDS + 60))
+  window=""
+  until [ -n "${window}" ]; do
+    [ "${SECONDS}" -lt "${until}" ] || fail_with_screen "the window did not open"
+    window=$(xdotool search --onlyvisible --name "^${title}" 2>/dev/null | head -n 1) || true
+    [ -n "${window}" ] || sleep 0.2
+  done
   xdotool windowactivate --sync "${window}" 2>/dev/null || true
   # Keys sent before the window has the focus are lost.
   xdotool windowfocus --sync "${window}"
