@@ -51,14 +51,14 @@ unzip -Z1 "${zip}" >"${work}/out" || fail "${zip} is no zip"
 for entry in quenlo-cli.exe LICENSE.txt NOTICES.txt README.md; do
   grep -qx "${folder}/${entry}" "${work}/out" || fail "the zip lacks ${folder}/${entry}"
 done
-# The runtime linked statically into the programs has its notices beside the project's.
-unzip -p "${zip}" "${folder}/NOTICES.txt" >"${work}/out"
-for notice in "Files: CLI/*" "Files: mingw-w64-crt/*" "Files: mingw-w64-libraries/winpthreads/*" \
-              "GCC Runtime Library Exception"; do
-  grep -q -F "${notice}" "${work}/out" || fail "NOTICES.txt lacks ${notice}"
-done
 window=false
 grep -qx "${folder}/quenlo.exe" "${work}/out" && window=true
+# The runtime linked statically into the programs has its notices beside the project's.
+unzip -p "${zip}" "${folder}/NOTICES.txt" >"${work}/notices"
+for notice in "Files: CLI/*" "Files: mingw-w64-crt/*" "Files: mingw-w64-libraries/winpthreads/*" \
+              "GCC Runtime Library Exception"; do
+  grep -q -F "${notice}" "${work}/notices" || fail "NOTICES.txt lacks ${notice}"
+done
 
 echo "setup-under-wine: silent install"
 wineserver -k 2>/dev/null || true
