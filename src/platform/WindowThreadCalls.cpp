@@ -103,6 +103,15 @@ bool WindowThreadCalls::Invoke(const std::function<void()>& fn) {
     return call->state == Call::State::Done;
 }
 
+bool WindowThreadCalls::PostToWindow(WindowHandle window, const Message& message) {
+    Lock lock(m_mutex);
+    if (!IsLive(window)) return false;
+    return m_post([this, window, message] {
+        Lock windowLock(m_mutex);
+        CallHandler(windowLock, window, message);
+    });
+}
+
 void WindowThreadCalls::RunQueued(Lock& lock, const std::shared_ptr<Call>& call,
                                   std::function<void()> work) {
     if (!m_post(std::move(work))) {

@@ -71,6 +71,9 @@ public:
     std::optional<intptr_t> Send(WindowHandle window, const Message& message);
     // Runs fn on the window thread; false when it did not run.
     bool Invoke(const std::function<void()>& fn);
+    // Queues message for the window's handler without waiting for it; false when the window
+    // is gone or the message could not be queued. It reaches nobody if the window goes first.
+    bool PostToWindow(WindowHandle window, const Message& message);
     // Off the window thread: sleeps until done() holds, the time-out passes or the system
     // shuts down; returns done(). done() is tested at the start and after every wake.
     bool WaitOffWindowThread(const std::function<bool()>& done, uint32_t timeoutMs);

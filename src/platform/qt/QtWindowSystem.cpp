@@ -100,13 +100,7 @@ bool QtWindowSystem::Invoke(const std::function<void()>& fn) {
 
 bool QtWindowSystem::PostMessage(WindowHandle window, uint32_t msg, uintptr_t wParam,
                                  intptr_t lParam) {
-    Lock lock = m_calls.Acquire();
-    if (!m_calls.IsLive(window)) return false;
-    const Message message{msg, wParam, lParam};
-    return Post([this, window, message] {
-        Lock guiLock = m_calls.Acquire();
-        m_calls.CallHandler(guiLock, window, message);
-    });
+    return m_calls.PostToWindow(window, Message{msg, wParam, lParam});
 }
 
 // ---- Timers ----

@@ -130,13 +130,7 @@ bool Win32WindowSystem::Invoke(const std::function<void()>& fn) {
 
 bool Win32WindowSystem::PostMessage(WindowHandle window, uint32_t msg, uintptr_t wParam,
                                     intptr_t lParam) {
-    Lock lock = m_calls.Acquire();
-    if (!m_calls.IsLive(window)) return false;
-    const Message message{msg, wParam, lParam};
-    return Post([this, window, message] {
-        Lock windowLock = m_calls.Acquire();
-        m_calls.CallHandler(windowLock, window, message);
-    });
+    return m_calls.PostToWindow(window, Message{msg, wParam, lParam});
 }
 
 // ---- Timers ----
