@@ -4,14 +4,12 @@
 // line program and by tests. The thread starts in the constructor and is stopped and joined by
 // Stop or the destructor; the object must not be destroyed on its own window thread.
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
