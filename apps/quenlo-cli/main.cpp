@@ -33,6 +33,7 @@
 #include "cli/StatusBoard.h"
 #include "cli/UnitJob.h"
 #include "cli/UnitRunner.h"
+#include "common/HelpAndVersion.h"
 #include "platform/Kernel.h"
 #include "platform/Window.h"
 #include "platform/dialog/DialogView.h"
@@ -119,8 +120,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
         ->check(CLI::Range(0.1, 86400.0))
         ->capture_default_str();
     app.set_version_flag("--version",
-                         std::string("quenlo-cli ") + QUENLO_VERSION +
-                             "\nFree software under the MIT License, without any warranty.",
+                         std::string("quenlo-cli ") + QUENLO_VERSION + "\n" + apps::kLicenseLine,
                          "Print the version and exit");
     app.require_subcommand(1);
     app.fallthrough();

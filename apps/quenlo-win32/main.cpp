@@ -2,10 +2,9 @@
 // window thread; the dialog's jobs reach their controls through the Win32 window system.
 
 #include <cstdio>
-#include <cstring>
-#include <initializer_list>
 
 #include "app/CConfigApp.h"
+#include "common/HelpAndVersion.h"
 #include "desktop-win32/Win32DesktopWindow.h"
 #include "platform/Window.h"
 #include "platform/win32/Win32DialogViewFactory.h"
@@ -13,8 +12,6 @@
 #include "ports/PortWatcher.h"
 
 namespace {
-
-constexpr const char* kLicenseLine = "Free software under the MIT License, without any warranty.";
 
 constexpr const char* kHelp =
     "Usage: quenlo [--help | --version]\n"
@@ -26,27 +23,11 @@ constexpr const char* kHelp =
     "The window speaks the user's display language (Chinese or English). quenlo-cli runs the\n"
     "same dialog from the command line.\n";
 
-bool Asked(int argc, char** argv, std::initializer_list<const char*> names) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* name : names) {
-            if (std::strcmp(argv[i], name) == 0) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // A window program has no console of its own; these answer where output is redirected.
-    if (Asked(argc, argv, {"--help", "-h"})) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (Asked(argc, argv, {"--version"})) {
-        std::printf("quenlo %s\n%s\n", QUENLO_VERSION, kLicenseLine);
-        return 0;
-    }
+    if (apps::AnswerHelpOrVersion(argc, argv, "quenlo", QUENLO_VERSION, kHelp)) return 0;
 
     platform::Win32WindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);

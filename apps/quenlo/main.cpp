@@ -4,13 +4,12 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/CConfigApp.h"
+#include "common/HelpAndVersion.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/Window.h"
 #include "platform/qt/QtDialogViewFactory.h"
@@ -18,8 +17,6 @@
 #include "ports/PortWatcher.h"
 
 namespace {
-
-constexpr const char* kLicenseLine = "Free software under the MIT License, without any warranty.";
 
 constexpr const char* kHelp =
     "Usage: quenlo [--help | --version | Qt options]\n"
@@ -31,15 +28,6 @@ constexpr const char* kHelp =
     "Qt's own options are taken too: -platform NAME (xcb, wayland, offscreen...), -style NAME,\n"
     "-display DISPLAY, -reverse. Without a display, quenlo-cli runs the same dialog from the\n"
     "command line. The manual page quenlo(1) says more.\n";
-
-bool Asked(int argc, char** argv, std::initializer_list<const char*> names) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* name : names) {
-            if (std::strcmp(argv[i], name) == 0) return true;
-        }
-    }
-    return false;
-}
 
 bool Set(const char* variable) {
     const char* value = std::getenv(variable);
@@ -63,14 +51,7 @@ bool DisplayNamed(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Help and version answer before Qt starts, so they work without a display and leave no
     // session log behind.
-    if (Asked(argc, argv, {"--help", "-h"})) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (Asked(argc, argv, {"--version"})) {
-        std::printf("quenlo %s\n%s\n", QUENLO_VERSION, kLicenseLine);
-        return 0;
-    }
+    if (apps::AnswerHelpOrVersion(argc, argv, "quenlo", QUENLO_VERSION, kHelp)) return 0;
     if (!DisplayNamed(argc, argv)) {
         std::fputs(
             "quenlo: the window needs a display (X11 or Wayland) and none was found; "

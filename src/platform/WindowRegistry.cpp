@@ -44,8 +44,8 @@ WindowRegistry::CallOutcome WindowRegistry::Call(Lock& lock, WindowHandle window
     lock.unlock();
     const intptr_t result = handler->HandleMessage(message);
     lock.lock();
-    // Nobody erases a window whose handler is running, except an owner shutting down that
-    // released its destroyers: then the entry may be gone.
+    // Nobody erases a window whose handler is running: destroyers wait for the call, and the
+    // last call of a window destroyed meanwhile erases it after this returns.
     it = m_windows.find(window);
     const bool lastCallEnded = it == m_windows.end() || --it->second.running == 0;
     return {result, lastCallEnded};

@@ -1,6 +1,6 @@
 #pragma once
 // The windows a window system knows: their handlers, whether they were destroyed, and how many
-// calls of each handler are running. Both backends keep one under their own mutex; the
+// calls of each handler are running. WindowThreadCalls keeps one under its mutex; the
 // registry itself takes no lock.
 //
 // A destroyed window stays registered while a handler call of it runs, so that a destroyer on

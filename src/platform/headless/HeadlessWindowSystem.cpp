@@ -12,29 +12,30 @@ namespace {
 constexpr auto kMinTimerPeriod = std::chrono::milliseconds(1);
 }  // namespace
 
-HeadlessWindowSystem::HeadlessWindowSystem() {
+HeadlessWindowSystem::HeadlessWindowSystem()
+    : m_calls([this] { return OnWindowThread(); },
+              [this](std::function<void()> work) { return Post(std::move(work)); }) {
     // The thread id is recorded before the thread can look at it: ThreadMain starts by
     // taking the same lock.
-    Lock lock(m_mutex);
+    Lock lock = m_calls.Acquire();
     m_thread = std::thread([this] { ThreadMain(); });
     m_threadId = m_thread.get_id();
 }
 
 HeadlessWindowSystem::~HeadlessWindowSystem() {
     Stop();
+    Lock lock = m_calls.Acquire();
+    m_calls.WaitForCallersToLeave(lock);
 }
 
 void HeadlessWindowSystem::Stop() {
     {
-        Lock lock(m_mutex);
-        if (!m_stopping) {
-            m_stopping = true;
-            for (SentItem& item : m_sent)
-                Release(item);
+        Lock lock = m_calls.Acquire();
+        if (!m_calls.IsShutDown()) {
+            m_calls.ShutDown(lock);
             m_sent.clear();
             m_posted.clear();
             m_timers.clear();
-            m_stopped = true;
             WakeAll();
         }
     }
@@ -44,8 +45,8 @@ void HeadlessWindowSystem::Stop() {
 }
 
 void HeadlessWindowSystem::ThreadMain() {
-    Lock lock(m_mutex);
-    while (!m_stopping) {
+    Lock lock = m_calls.Acquire();
+    while (!m_calls.IsShutDown()) {
         if (!DispatchOne(lock)) WaitForWork(lock, std::nullopt);
     }
 }
@@ -53,97 +54,50 @@ void HeadlessWindowSystem::ThreadMain() {
 // ---- Windows ----
 
 WindowHandle HeadlessWindowSystem::CreateWindow(MessageHandler* handler) {
-    Lock lock(m_mutex);
-    return m_windows.Add(handler);
+    return m_calls.AddWindow(handler);
 }
 
 void HeadlessWindowSystem::DestroyWindow(WindowHandle window) {
-    Lock lock(m_mutex);
-    if (!m_windows.MarkDestroyed(window)) return;
+    Lock lock = m_calls.Acquire();
+    if (!m_calls.MarkDestroyed(lock, window)) return;
     DropWorkOf(window);
     WakeAll();  // a wait for the window's end is over
-    if (OnWindowThread()) {
-        // Handlers of this window that are running sit below us on this stack; the last one
-        // to return removes the entry (CallHandler).
-        if (!m_windows.IsRunning(window)) m_windows.Erase(window);
-        return;
-    }
-    // Once this returns the caller may free the handler, so wait for a running call to end.
-    m_windowCond.wait(lock, [&] { return !m_windows.IsRunning(window); });
-    m_windows.Erase(window);
+    m_calls.FinishDestroy(lock, window);
 }
 
 bool HeadlessWindowSystem::IsWindow(WindowHandle window) const {
-    Lock lock(m_mutex);
-    return IsLive(window);
-}
-
-bool HeadlessWindowSystem::IsLive(WindowHandle window) const {
-    return m_windows.IsLive(window);
+    Lock lock = m_calls.Acquire();
+    return m_calls.IsLive(window);
 }
 
 void HeadlessWindowSystem::DropWorkOf(WindowHandle window) {
-    std::erase_if(m_sent, [&](SentItem& item) {
-        if (item.window != window) return false;
-        Release(item);
-        return true;
-    });
+    // Its sends still queued return "not delivered" (WindowThreadCalls) and do nothing here.
     std::erase_if(m_posted, [&](const PostedItem& item) { return item.window == window; });
     std::erase_if(m_timers, [&](const auto& timer) { return timer.first.first == window; });
-}
-
-std::optional<intptr_t> HeadlessWindowSystem::CallHandler(Lock& lock, WindowHandle window,
-                                                          const Message& message) {
-    const WindowRegistry::CallOutcome outcome = m_windows.Call(lock, window, message);
-    if (outcome.lastCallEnded && m_windows.IsDestroyed(window)) {
-        m_windows.Erase(window);
-        m_windowCond.notify_all();
-    }
-    return outcome.result;
 }
 
 // ---- Messages ----
 
 std::optional<intptr_t> HeadlessWindowSystem::SendMessage(WindowHandle window, uint32_t msg,
                                                           uintptr_t wParam, intptr_t lParam) {
-    Lock lock(m_mutex);
-    if (m_stopping || !IsLive(window)) return std::nullopt;
-    Message message{msg, wParam, lParam};
-    if (OnWindowThread()) return CallHandler(lock, window, message);
-    return SendAndWait(lock, SentItem{window, message, nullptr, std::make_shared<Completion>()});
+    return m_calls.Send(window, Message{msg, wParam, lParam});
 }
 
 bool HeadlessWindowSystem::Invoke(const std::function<void()>& fn) {
-    Lock lock(m_mutex);
-    if (m_stopping) return false;
-    if (OnWindowThread()) {
-        lock.unlock();
-        fn();
-        return true;
-    }
-    return SendAndWait(lock, SentItem{kNoWindow, {}, &fn, std::make_shared<Completion>()})
-        .has_value();
+    return m_calls.Invoke(fn);
 }
 
-std::optional<intptr_t> HeadlessWindowSystem::SendAndWait(Lock& lock, SentItem item) {
-    std::shared_ptr<Completion> completion = item.completion;
-    m_sent.push_back(std::move(item));
+bool HeadlessWindowSystem::Post(std::function<void()> work) {
+    if (m_calls.IsShutDown()) return false;
+    m_sent.push_back(std::move(work));
     m_workCond.notify_all();
-    // Ends when the window thread has handled it, or DestroyWindow or Stop dropped it.
-    completion->cond.wait(lock, [&] { return completion->state != Completion::State::Pending; });
-    if (completion->state == Completion::State::Undelivered) return std::nullopt;
-    return completion->result;
-}
-
-void HeadlessWindowSystem::Release(SentItem& item) {
-    item.completion->state = Completion::State::Undelivered;
-    item.completion->cond.notify_all();
+    return true;
 }
 
 bool HeadlessWindowSystem::PostMessage(WindowHandle window, uint32_t msg, uintptr_t wParam,
                                        intptr_t lParam) {
-    Lock lock(m_mutex);
-    if (m_stopping || !IsLive(window)) return false;
+    Lock lock = m_calls.Acquire();
+    if (!m_calls.IsLive(window)) return false;
     m_posted.push_back(PostedItem{window, Message{msg, wParam, lParam}});
     m_workCond.notify_all();
     return true;
@@ -151,40 +105,26 @@ bool HeadlessWindowSystem::PostMessage(WindowHandle window, uint32_t msg, uintpt
 
 bool HeadlessWindowSystem::DispatchOne(Lock& lock) {
     if (!m_sent.empty()) {
-        SentItem item = std::move(m_sent.front());
+        std::function<void()> work = std::move(m_sent.front());
         m_sent.pop_front();
-        DispatchSent(lock, std::move(item));
+        lock.unlock();  // the call takes the lock itself
+        work();
+        lock.lock();
     } else if (!m_posted.empty()) {
         PostedItem item = m_posted.front();
         m_posted.pop_front();
-        CallHandler(lock, item.window, item.message);
+        m_calls.CallHandler(lock, item.window, item.message);
     } else {
         return FireDueTimer(lock);
     }
     return true;
 }
 
-void HeadlessWindowSystem::DispatchSent(Lock& lock, SentItem item) {
-    Completion& completion = *item.completion;
-    if (item.fn != nullptr) {
-        lock.unlock();
-        (*item.fn)();
-        lock.lock();
-        completion.state = Completion::State::Done;
-    } else if (std::optional<intptr_t> result = CallHandler(lock, item.window, item.message)) {
-        completion.result = *result;
-        completion.state = Completion::State::Done;
-    } else {
-        completion.state = Completion::State::Undelivered;
-    }
-    completion.cond.notify_all();
-}
-
 // ---- Timers ----
 
 bool HeadlessWindowSystem::SetTimer(WindowHandle window, uintptr_t id, uint32_t periodMs) {
-    Lock lock(m_mutex);
-    if (m_stopping || !IsLive(window)) return false;
+    Lock lock = m_calls.Acquire();
+    if (!m_calls.IsLive(window)) return false;
     Clock::duration period =
         std::max<Clock::duration>(std::chrono::milliseconds(periodMs), kMinTimerPeriod);
     m_timers[{window, id}] = Timer{period, Clock::now() + period};
@@ -193,7 +133,7 @@ bool HeadlessWindowSystem::SetTimer(WindowHandle window, uintptr_t id, uint32_t 
 }
 
 bool HeadlessWindowSystem::KillTimer(WindowHandle window, uintptr_t id) {
-    Lock lock(m_mutex);
+    Lock lock = m_calls.Acquire();
     return m_timers.erase({window, id}) > 0;
 }
 
@@ -206,7 +146,7 @@ bool HeadlessWindowSystem::FireDueTimer(Lock& lock) {
     // Late ticks are not caught up: one WM_TIMER, then the next a full period later.
     due->second.due = now + due->second.period;
     const auto [window, id] = due->first;
-    CallHandler(lock, window, Message{WM_TIMER, id, 0});
+    m_calls.CallHandler(lock, window, Message{WM_TIMER, id, 0});
     return true;
 }
 
@@ -222,25 +162,22 @@ void HeadlessWindowSystem::WaitForWork(Lock& lock, std::optional<Clock::time_poi
 }
 
 bool HeadlessWindowSystem::WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) {
+    // A system that stops ends the wait off the window thread as it ends the window thread's.
+    if (!OnWindowThread()) return m_calls.WaitOffWindowThread(done, timeoutMs);
     std::optional<Clock::time_point> deadline;
     if (timeoutMs != kInfinite) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!OnWindowThread()) {
-        // A system that stops ends the wait as it ends the window thread's.
-        m_offThreadWake.WaitUntil([&] { return done() || m_stopped.load(); }, deadline);
-        return done();
-    }
     return PumpUntil(done, deadline);
 }
 
 bool HeadlessWindowSystem::PumpUntil(const std::function<bool()>& done,
                                      std::optional<Clock::time_point> deadline) {
-    Lock lock(m_mutex);
+    Lock lock = m_calls.Acquire();
     for (;;) {
         const uint64_t seenWakes = m_wakes;
         lock.unlock();
         if (done()) return true;
         lock.lock();
-        if (m_stopping || (deadline && Clock::now() >= *deadline)) break;
+        if (m_calls.IsShutDown() || (deadline && Clock::now() >= *deadline)) break;
         // done() is tested again after each piece of work and after each wake, never on a
         // clock: with nothing to do the thread sleeps until work, a timer, a wake or the end.
         if (!DispatchOne(lock) && m_wakes == seenWakes) WaitForWork(lock, deadline);
@@ -250,14 +187,14 @@ bool HeadlessWindowSystem::PumpUntil(const std::function<bool()>& done,
 }
 
 void HeadlessWindowSystem::WakeWaiters() {
-    Lock lock(m_mutex);
+    Lock lock = m_calls.Acquire();
     WakeAll();
 }
 
 void HeadlessWindowSystem::WakeAll() {
     ++m_wakes;
     m_workCond.notify_all();
-    m_offThreadWake.Wake();
+    m_calls.WakeOffWindowThread();
 }
 
 // ---- Rest ----

@@ -4,22 +4,19 @@
 // line program and by tests. The thread starts in the constructor and is stopped and joined by
 // Stop or the destructor; the object must not be destroyed on its own window thread.
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
-#include "platform/WakeGeneration.h"
 #include "platform/Window.h"
-#include "platform/WindowRegistry.h"
+#include "platform/WindowThreadCalls.h"
 
 namespace platform {
 
@@ -59,22 +56,8 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = WindowThreadCalls::Lock;
 
-    // What a waiting sender learns; guarded by m_mutex.
-    struct Completion {
-        enum class State { Pending, Done, Undelivered };
-        State state = State::Pending;
-        intptr_t result = 0;
-        std::condition_variable cond;
-    };
-    // A sent message (window != kNoWindow) or an Invoke call (fn != nullptr).
-    struct SentItem {
-        WindowHandle window = kNoWindow;
-        Message message;
-        const std::function<void()>* fn = nullptr;
-        std::shared_ptr<Completion> completion;
-    };
     struct PostedItem {
         WindowHandle window = kNoWindow;
         Message message;
@@ -87,19 +70,14 @@ private:
 
     void ThreadMain();
     bool OnWindowThread() const { return std::this_thread::get_id() == m_threadId; }
-    bool IsLive(WindowHandle window) const;
-    // Handles one piece of work if any is ready: sent messages first, then posted messages,
-    // then due timers. Returns false when nothing was ready.
+    // Queues a send or Invoke call for the window thread. Needs the lock.
+    bool Post(std::function<void()> work);
+    // Handles one piece of work if any is ready: sent messages and Invoke calls first, then
+    // posted messages, then due timers. Returns false when nothing was ready.
     bool DispatchOne(Lock& lock);
-    void DispatchSent(Lock& lock, SentItem item);
     bool FireDueTimer(Lock& lock);
-    // Calls the window's handler with the lock released; nothing when the window is gone.
-    std::optional<intptr_t> CallHandler(Lock& lock, WindowHandle window, const Message& message);
     // Waits on the window thread until new work, the nearest timer, or until (whichever first).
     void WaitForWork(Lock& lock, std::optional<Clock::time_point> until);
-    // Queues item and blocks until it was handled or dropped; nothing when dropped.
-    std::optional<intptr_t> SendAndWait(Lock& lock, SentItem item);
-    static void Release(SentItem& item);
     void DropWorkOf(WindowHandle window);
     // Lets waits on the window thread and off it test their conditions again. Needs the lock.
     void WakeAll();
@@ -107,17 +85,13 @@ private:
 
     std::mutex m_sinkMutex;  // guards m_messageBoxSinks, held while a sink runs
     std::map<WindowHandle, std::function<void(const std::string&)>> m_messageBoxSinks;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_workCond;    // the window thread waits for work here
-    std::condition_variable m_windowCond;  // DestroyWindow waits for running handlers here
-    WindowRegistry m_windows;
-    std::deque<SentItem> m_sent;
+    // The windows and the calls into the window thread; its lock guards the members below too.
+    WindowThreadCalls m_calls;
+    std::condition_variable m_workCond;  // the window thread waits for work here
+    std::deque<std::function<void()>> m_sent;  // sends and Invoke calls, in order
     std::deque<PostedItem> m_posted;
     std::map<TimerKey, Timer> m_timers;
-    bool m_stopping = false;
-    std::atomic<bool> m_stopped{false};  // m_stopping, for waits off the window thread
-    uint64_t m_wakes = 0;          // grows with every WakeAll; a pumping wait compares it
-    WakeGeneration m_offThreadWake;  // waits off the window thread sleep here
+    uint64_t m_wakes = 0;  // grows with every WakeAll; a pumping wait compares it
     std::mutex m_joinMutex;  // one joiner at a time when Stop runs on several threads
     std::thread m_thread;
     std::thread::id m_threadId;  // written before the thread runs, read-only afterwards

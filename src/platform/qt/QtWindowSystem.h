@@ -1,9 +1,10 @@
 #pragma once
 // The window system on Qt's GUI thread (the thread that created the QApplication).
 //
-// Sends and Invoke calls from other threads are posted to the GUI thread as events and
-// the sender waits on a completion that is also released when the window is destroyed or the
-// window system goes away, so a sender never hangs on a window that will not answer. Timers
+// Sends and Invoke calls from other threads are posted to the GUI thread as queued calls of a
+// dispatcher object; WindowThreadCalls owns their waits, which also end when the window is
+// destroyed or the window system goes away, so a sender never hangs on a window that will not
+// answer. Timers
 // are QTimers per (window, id); which timers run is decided under the lock, the QTimers follow
 // on the GUI thread, so a timer killed from any thread delivers no further WM_TIMER.
 //
@@ -12,15 +13,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
-#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 
-#include "platform/WakeGeneration.h"
 #include "platform/Window.h"
-#include "platform/WindowRegistry.h"
+#include "platform/WindowThreadCalls.h"
 #include "platform/qt/QtCallDispatcher.h"
 
 class QThread;
@@ -63,16 +62,9 @@ public:
     int WaitingCallers() const;
 
 private:
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = WindowThreadCalls::Lock;
     using TimerKey = std::pair<WindowHandle, uintptr_t>;
 
-    // A send or Invoke handed to the GUI thread; guarded by m_mutex.
-    struct Call {
-        enum class State { Queued, Running, Done, Undelivered };
-        State state = State::Queued;
-        intptr_t result = 0;
-        WindowHandle window = kNoWindow;  // kNoWindow for Invoke
-    };
     struct TimerSetting {
         uint32_t periodMs = 0;
         uint64_t generation = 0;  // changes on every SetTimer, so a restart is noticed
@@ -83,14 +75,8 @@ private:
     };
 
     bool OnGuiThread() const;
-    bool IsLive(WindowHandle window) const;
-    // Calls the window's handler with the lock released; nothing when the window is gone.
-    std::optional<intptr_t> CallHandler(Lock& lock, WindowHandle window, const Message& message);
     // Queues work for the GUI thread; false when shutting down. Needs the lock.
     bool Post(std::function<void()> work);
-    // Queues call with work and waits until it ran or was dropped.
-    void RunQueued(Lock& lock, const std::shared_ptr<Call>& call, std::function<void()> work);
-    void FinishCall(Lock& lock, Call& call, std::optional<intptr_t> result);
     // Brings the QTimer of key in line with m_timers (GUI thread).
     void SyncTimer(TimerKey key);
     void ScheduleSync(TimerKey key);
@@ -100,19 +86,13 @@ private:
     // Lets the GUI thread's loop come round (and test pumping waits) once more.
     void WakeGuiThread();
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cond;  // calls finishing, windows destroyed, handlers returning
-    WindowRegistry m_windows;
+    QThread* const m_guiThread;
+    // The windows and the calls into the GUI thread; its lock guards the members below too.
+    WindowThreadCalls m_calls;
     std::map<TimerKey, TimerSetting> m_timers;
     uint64_t m_lastTimerGeneration = 0;
-    bool m_shutdown = false;
-    int m_waitingCallers = 0;  // threads inside a blocking call; the destructor waits for them
-
-    WakeGeneration m_offThreadWake;      // waits off the GUI thread sleep here
     std::atomic<bool> m_wakePosted{false};  // one queued wake-up call at a time is enough
-    std::atomic<bool> m_goingAway{false};   // m_shutdown, for waits off the GUI thread
 
-    QThread* const m_guiThread;
     std::unique_ptr<QtCallDispatcher> m_dispatcher;  // runs queued calls on the GUI thread
     // GUI thread only:
     std::map<TimerKey, TimerSlot> m_timerSlots;

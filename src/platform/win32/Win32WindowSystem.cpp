@@ -18,7 +18,10 @@ constexpr const wchar_t* kCallWindowClass = L"QuenloCallWindow";
 
 }  // namespace
 
-Win32WindowSystem::Win32WindowSystem() : m_threadId(GetCurrentThreadId()) {
+Win32WindowSystem::Win32WindowSystem()
+    : m_threadId(GetCurrentThreadId()),
+      m_calls([this] { return OnWindowThread(); },
+              [this](std::function<void()> work) { return Post(std::move(work)); }) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = &Win32WindowSystem::CallWindowProc;
@@ -32,15 +35,12 @@ Win32WindowSystem::Win32WindowSystem() : m_threadId(GetCurrentThreadId()) {
 
 Win32WindowSystem::~Win32WindowSystem() {
     {
-        Lock lock(m_mutex);
-        m_shutdown = true;
-        m_goingAway = true;
+        Lock lock = m_calls.Acquire();
+        m_calls.ShutDown(lock);
         m_posted.clear();
         m_timers.clear();
-        m_cond.notify_all();
         // Threads inside a send or a wait leave before the members they use go.
-        m_offThreadWake.Wake();
-        m_cond.wait(lock, [&] { return m_waitingCallers == 0; });
+        m_calls.WaitForCallersToLeave(lock);
     }
     for (const auto& timer : m_nativeTimers)
         ::KillTimer(m_hwnd, timer.second);
@@ -76,57 +76,32 @@ bool Win32WindowSystem::IsWindowThread() const {
 // ---- Windows ----
 
 WindowHandle Win32WindowSystem::CreateWindow(MessageHandler* handler) {
-    Lock lock(m_mutex);
-    if (m_shutdown) return kNoWindow;
-    return m_windows.Add(handler);
+    return m_calls.AddWindow(handler);
 }
 
 void Win32WindowSystem::DestroyWindow(WindowHandle window) {
-    Lock lock(m_mutex);
-    if (!m_windows.MarkDestroyed(window)) return;
+    Lock lock = m_calls.Acquire();
+    if (!m_calls.MarkDestroyed(lock, window)) return;
     std::erase_if(m_timers, [&](const auto& timer) { return timer.first.first == window; });
-    m_cond.notify_all();  // senders waiting on this window's calls give up
-    m_offThreadWake.Wake();
     if (OnWindowThread()) {
         // The native timers of the window stop with the next sync; none fires meanwhile,
         // since OnTimer asks m_timers first.
         for (const auto& timer : m_nativeTimers) {
             if (timer.first.first == window) Post([this, key = timer.first] { SyncTimer(key); });
         }
-        if (!m_windows.IsRunning(window)) m_windows.Erase(window);
-        return;
     }
-    ++m_waitingCallers;
-    m_cond.wait(lock, [&] { return m_shutdown || !m_windows.IsRunning(window); });
-    m_windows.Erase(window);
-    --m_waitingCallers;
-    m_cond.notify_all();
+    m_calls.FinishDestroy(lock, window);
 }
 
 bool Win32WindowSystem::IsWindow(WindowHandle window) const {
-    Lock lock(m_mutex);
-    return IsLive(window);
-}
-
-bool Win32WindowSystem::IsLive(WindowHandle window) const {
-    return !m_shutdown && m_windows.IsLive(window);
-}
-
-std::optional<intptr_t> Win32WindowSystem::CallHandler(Lock& lock, WindowHandle window,
-                                                       const Message& message) {
-    if (!IsLive(window)) return std::nullopt;
-    const WindowRegistry::CallOutcome outcome = m_windows.Call(lock, window, message);
-    if (outcome.lastCallEnded) {
-        if (m_windows.IsDestroyed(window) && OnWindowThread()) m_windows.Erase(window);
-        m_cond.notify_all();  // a destroyer may be waiting for this call
-    }
-    return outcome.result;
+    Lock lock = m_calls.Acquire();
+    return m_calls.IsLive(window);
 }
 
 // ---- Calls from other threads ----
 
 bool Win32WindowSystem::Post(std::function<void()> work) {
-    if (m_shutdown) return false;
+    if (m_calls.IsShutDown()) return false;
     m_posted.push_back(std::move(work));
     if (::PostMessageW(m_hwnd, kRunPosted, 0, 0)) return true;
     m_posted.pop_back();  // the queue is full: the call is not made
@@ -136,7 +111,7 @@ bool Win32WindowSystem::Post(std::function<void()> work) {
 void Win32WindowSystem::RunOnePosted() {
     std::function<void()> work;
     {
-        Lock lock(m_mutex);
+        Lock lock = m_calls.Acquire();
         if (m_posted.empty()) return;  // dropped when the system went away
         work = std::move(m_posted.front());
         m_posted.pop_front();
@@ -146,88 +121,23 @@ void Win32WindowSystem::RunOnePosted() {
 
 std::optional<intptr_t> Win32WindowSystem::SendMessage(WindowHandle window, uint32_t msg,
                                                        uintptr_t wParam, intptr_t lParam) {
-    Lock lock(m_mutex);
-    if (!IsLive(window)) return std::nullopt;
-    const Message message{msg, wParam, lParam};
-    if (OnWindowThread()) return CallHandler(lock, window, message);
-
-    auto call = std::make_shared<Call>();
-    call->window = window;
-    RunQueued(lock, call, [this, call, window, message] {
-        Lock windowLock(m_mutex);
-        if (call->state != Call::State::Queued) return;
-        call->state = Call::State::Running;
-        FinishCall(*call, CallHandler(windowLock, window, message));
-    });
-    if (call->state != Call::State::Done) return std::nullopt;
-    return call->result;
+    return m_calls.Send(window, Message{msg, wParam, lParam});
 }
 
 bool Win32WindowSystem::Invoke(const std::function<void()>& fn) {
-    Lock lock(m_mutex);
-    if (m_shutdown) return false;
-    if (OnWindowThread()) {
-        lock.unlock();
-        fn();
-        return true;
-    }
-    auto call = std::make_shared<Call>();
-    // fn is used only while this thread waits: the call runs only from the Queued state.
-    RunQueued(lock, call, [this, call, &fn] {
-        Lock windowLock(m_mutex);
-        if (call->state != Call::State::Queued) return;
-        call->state = Call::State::Running;
-        windowLock.unlock();
-        fn();
-        windowLock.lock();
-        FinishCall(*call, 0);
-    });
-    return call->state == Call::State::Done;
-}
-
-void Win32WindowSystem::RunQueued(Lock& lock, const std::shared_ptr<Call>& call,
-                                  std::function<void()> work) {
-    if (!Post(std::move(work))) {
-        call->state = Call::State::Undelivered;
-        return;
-    }
-    ++m_waitingCallers;
-    // Ends when the window thread has run the call, or when the window or the system went
-    // away before it started; a call that has started is always waited for.
-    m_cond.wait(lock, [&] {
-        if (call->state == Call::State::Done || call->state == Call::State::Undelivered) {
-            return true;
-        }
-        const bool gone = m_shutdown || (call->window != kNoWindow && !IsLive(call->window));
-        return call->state == Call::State::Queued && gone;
-    });
-    if (call->state == Call::State::Queued) call->state = Call::State::Undelivered;
-    --m_waitingCallers;
-    m_cond.notify_all();
-}
-
-void Win32WindowSystem::FinishCall(Call& call, std::optional<intptr_t> result) {
-    call.state = result ? Call::State::Done : Call::State::Undelivered;
-    call.result = result.value_or(0);
-    m_cond.notify_all();
+    return m_calls.Invoke(fn);
 }
 
 bool Win32WindowSystem::PostMessage(WindowHandle window, uint32_t msg, uintptr_t wParam,
                                     intptr_t lParam) {
-    Lock lock(m_mutex);
-    if (!IsLive(window)) return false;
-    const Message message{msg, wParam, lParam};
-    return Post([this, window, message] {
-        Lock windowLock(m_mutex);
-        CallHandler(windowLock, window, message);
-    });
+    return m_calls.PostToWindow(window, Message{msg, wParam, lParam});
 }
 
 // ---- Timers ----
 
 bool Win32WindowSystem::SetTimer(WindowHandle window, uintptr_t id, uint32_t periodMs) {
-    Lock lock(m_mutex);
-    if (!IsLive(window)) return false;
+    Lock lock = m_calls.Acquire();
+    if (!m_calls.IsLive(window)) return false;
     m_timers[{window, id}] = std::max(periodMs, kMinTimerPeriodMs);
     // Always queued: Win32 timers belong to the window thread, and a restart in the timer's
     // own tick must not be undone by the tick's caller.
@@ -235,14 +145,14 @@ bool Win32WindowSystem::SetTimer(WindowHandle window, uintptr_t id, uint32_t per
 }
 
 bool Win32WindowSystem::KillTimer(WindowHandle window, uintptr_t id) {
-    Lock lock(m_mutex);
+    Lock lock = m_calls.Acquire();
     if (m_timers.erase({window, id}) == 0) return false;
     Post([this, key = TimerKey{window, id}] { SyncTimer(key); });
     return true;
 }
 
 void Win32WindowSystem::SyncTimer(TimerKey key) {
-    Lock lock(m_mutex);
+    Lock lock = m_calls.Acquire();
     auto setting = m_timers.find(key);
     auto native = m_nativeTimers.find(key);
     if (setting == m_timers.end()) {
@@ -265,40 +175,24 @@ void Win32WindowSystem::SyncTimer(TimerKey key) {
 }
 
 void Win32WindowSystem::OnTimer(UINT_PTR nativeId) {
-    Lock lock(m_mutex);
+    Lock lock = m_calls.Acquire();
     auto key = m_timerKeys.find(nativeId);
     // A timer killed on another thread may tick once more before its sync runs.
     if (key == m_timerKeys.end() || m_timers.count(key->second) == 0) return;
     const TimerKey timer = key->second;
-    CallHandler(lock, timer.first, Message{WM_TIMER, timer.second, 0});
+    m_calls.CallHandler(lock, timer.first, Message{WM_TIMER, timer.second, 0});
 }
 
 // ---- The message loop ----
 
 bool Win32WindowSystem::WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) {
+    if (!OnWindowThread()) return m_calls.WaitOffWindowThread(done, timeoutMs);
     const uint64_t start = NowMs();
     const auto timeLeft = [&]() -> DWORD {
         if (timeoutMs == kInfinite) return INFINITE;
         const uint64_t passed = NowMs() - start;
         return passed >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - passed);
     };
-    if (!OnWindowThread()) {
-        std::optional<WakeGeneration::Clock::time_point> deadline;
-        if (timeoutMs != kInfinite) {
-            deadline = WakeGeneration::Clock::now() + std::chrono::milliseconds(timeoutMs);
-        }
-        {
-            Lock lock(m_mutex);
-            if (m_shutdown) return done();
-            ++m_waitingCallers;
-        }
-        m_offThreadWake.WaitUntil([&] { return done() || m_goingAway.load(); }, deadline);
-        Lock lock(m_mutex);
-        --m_waitingCallers;
-        m_cond.notify_all();
-        lock.unlock();
-        return done();
-    }
     // done() is tested after each message handled; with none the thread sleeps in the
     // system until a message, a sent call, a timer or a wake-up arrives.
     for (;;) {
@@ -332,7 +226,7 @@ void Win32WindowSystem::Dispatch(MSG& message) {
 }
 
 void Win32WindowSystem::WakeWaiters() {
-    m_offThreadWake.Wake();
+    m_calls.WakeOffWindowThread();
     // On the window thread the loop tests its waits after the message being handled anyway.
     if (OnWindowThread() || m_wakePosted.exchange(true)) return;
     if (!::PostMessageW(m_hwnd, kWake, 0, 0)) m_wakePosted = false;

@@ -5,25 +5,21 @@
 // dialogs' timers; WaitPumping on the window thread is the modal message loop, which gives
 // each message to the dialog views first (their keys, the dialog manager's Tab and Enter).
 //
-// Sends and Invoke calls from other threads wait on a completion that is also released when
-// the window is destroyed or the window system goes away, so a sender never hangs on a window
-// that will not answer. Create, use and destroy the object on its window thread.
+// Sends and Invoke calls from other threads wait in WindowThreadCalls, whose waits also end
+// when the window is destroyed or the window system goes away, so a sender never hangs on a
+// window that will not answer. Create, use and destroy the object on its window thread.
 
 #include "platform/win32/Win32Api.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
-#include "platform/WakeGeneration.h"
 #include "platform/Window.h"
-#include "platform/WindowRegistry.h"
+#include "platform/WindowThreadCalls.h"
 
 namespace platform {
 
@@ -68,44 +64,28 @@ public:
     HWND ActiveDialog() const;
 
 private:
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = WindowThreadCalls::Lock;
     using TimerKey = std::pair<WindowHandle, uintptr_t>;
-
-    struct Call {
-        enum class State { Queued, Running, Done, Undelivered };
-        State state = State::Queued;
-        intptr_t result = 0;
-        WindowHandle window = kNoWindow;  // kNoWindow for Invoke
-    };
 
     static LRESULT CALLBACK CallWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     bool OnWindowThread() const { return GetCurrentThreadId() == m_threadId; }
-    bool IsLive(WindowHandle window) const;
-    std::optional<intptr_t> CallHandler(Lock& lock, WindowHandle window, const Message& message);
     // Queues work for the window thread (one posted message each); false when shutting down.
+    // Needs the lock.
     bool Post(std::function<void()> work);
     void RunOnePosted();
-    void RunQueued(Lock& lock, const std::shared_ptr<Call>& call, std::function<void()> work);
-    void FinishCall(Call& call, std::optional<intptr_t> result);
     // Brings the thread's Win32 timer of key in line with m_timers (window thread).
     void SyncTimer(TimerKey key);
     void OnTimer(UINT_PTR nativeId);
     // Hands one message to the dialogs' filters and the dialog manager, or dispatches it.
     void Dispatch(MSG& message);
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cond;  // calls finishing, windows destroyed, handlers returning
-    WindowRegistry m_windows;
+    const DWORD m_threadId;
+    // The windows and the calls into the window thread; its lock guards the members below too.
+    WindowThreadCalls m_calls;
     std::deque<std::function<void()>> m_posted;  // work for the window thread, in order
     std::map<TimerKey, uint32_t> m_timers;       // the timers that run: their periods
-    bool m_shutdown = false;
-    int m_waitingCallers = 0;
-
-    WakeGeneration m_offThreadWake;
     std::atomic<bool> m_wakePosted{false};
-    std::atomic<bool> m_goingAway{false};
 
-    const DWORD m_threadId;
     HWND m_hwnd = nullptr;  // message-only window of the window thread
     // Window thread only:
     std::map<TimerKey, UINT_PTR> m_nativeTimers;
