@@ -120,6 +120,7 @@ TEST_F(QtWindowSystemTest, SenderBlockedOnADestroyedWindowIsReleased) {
     std::thread worker([&] {
         result = ui.SendMessage(window, 1);
         returned = true;
+        ui.WakeWaiters();
     });
     ASSERT_TRUE(WaitUntil([&] { return ui.WaitingCallers() == 1; }));
     ui.DestroyWindow(window);
