@@ -15,12 +15,10 @@ constexpr auto kTick = std::chrono::seconds(1);
 constexpr std::string_view kDevFolder = "/dev/";
 constexpr std::string_view kMore = " …";
 
-// What a unit is doing, for the count that opens the line.
-enum class Count { Done, Failed, Waiting, Reading, Writing, Resetting };
-constexpr std::pair<Count, const TextPair&> kCountNames[] = {
-    {Count::Done, ctxt::kCountDone},       {Count::Failed, ctxt::kCountFailed},
-    {Count::Waiting, ctxt::kCountWaiting}, {Count::Reading, ctxt::kCountReading},
-    {Count::Writing, ctxt::kCountWriting}, {Count::Resetting, ctxt::kCountResetting}};
+// What units are doing, counted in this order at the start of the line.
+constexpr const TextPair* kCountWords[] = {&ctxt::kCountDone,    &ctxt::kCountFailed,
+                                           &ctxt::kCountWaiting, &ctxt::kCountReading,
+                                           &ctxt::kCountWriting, &ctxt::kCountResetting};
 
 const TextPair& StateText(UnitPhase phase, EntryStage stage) {
     switch (phase) {
@@ -43,11 +41,12 @@ const TextPair& StateText(UnitPhase phase, EntryStage stage) {
     return ctxt::kStateResetting;
 }
 
-// The state in one word, as the counts name it.
+// The state in one word, as the counts name it. A unit in configuration mode that has not
+// answered "at" yet is still waited for: it may never answer.
 const TextPair& StateWord(UnitPhase phase, EntryStage stage) {
     switch (phase) {
         case UnitPhase::Loading:
-            return stage == EntryStage::WaitingForUnit ? ctxt::kCountWaiting : ctxt::kCountReading;
+            return stage == EntryStage::AtAnswered ? ctxt::kCountReading : ctxt::kCountWaiting;
         case UnitPhase::Writing:
             return ctxt::kCountWriting;
         case UnitPhase::Resetting:
@@ -122,24 +121,20 @@ void StatusBoard::SetWaitingForUnits(size_t present, size_t wanted) {
 }
 
 std::string StatusBoard::CountsLocked() const {
-    size_t counts[std::size(kCountNames)] = {};
+    size_t counts[std::size(kCountWords)] = {};
     for (const Unit& unit : m_units) {
-        Count count = Count::Resetting;
-        if (unit.phase == UnitPhase::Finished) {
-            count = unit.done ? Count::Done : Count::Failed;
-        } else if (unit.phase == UnitPhase::Loading) {
-            count = unit.stage == EntryStage::WaitingForUnit ? Count::Waiting : Count::Reading;
-        } else if (unit.phase == UnitPhase::Writing) {
-            count = Count::Writing;
-        }
-        ++counts[static_cast<size_t>(count)];
+        const TextPair& word = unit.phase != UnitPhase::Finished
+                                   ? StateWord(unit.phase, unit.stage)
+                                   : (unit.done ? ctxt::kCountDone : ctxt::kCountFailed);
+        const auto* at = std::find(std::begin(kCountWords), std::end(kCountWords), &word);
+        if (at != std::end(kCountWords)) ++counts[at - std::begin(kCountWords)];
     }
     std::string text;
-    for (const auto& [count, name] : kCountNames) {
-        const size_t n = counts[static_cast<size_t>(count)];
-        if (n == 0) continue;
+    for (size_t i = 0; i < std::size(kCountWords); ++i) {
+        if (counts[i] == 0) continue;
         text += (text.empty() ? "" : (m_bChinese ? "，" : ", ")) +
-                std::string(InLanguage(name, m_bChinese)) + " " + std::to_string(n);
+                std::string(InLanguage(*kCountWords[i], m_bChinese)) + " " +
+                std::to_string(counts[i]);
     }
     return text;
 }

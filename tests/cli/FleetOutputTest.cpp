@@ -344,21 +344,27 @@ TEST(StatusBoardTest, UnitsAreCountedByStateThenListedAsFarAsTheWidthGoes) {
     const size_t a = board.AddUnit("/dev/pts/1");
     const size_t b = board.AddUnit("/dev/pts/2");
     const size_t c = board.AddUnit("/dev/pts/3");
+    const size_t d = board.AddUnit("/dev/pts/4");
     board.SetStage(c, cli::EntryStage::AtAnswered);
     const auto now = cli::StatusBoard::Clock::now();
+    // A unit in configuration mode that has not answered "at" is still waited for.
+    board.SetStage(d, cli::EntryStage::ConfigMode);
     EXPECT_EQ(board.Render(now + std::chrono::milliseconds(12500)),
-              "waiting 2, reading 1 | waiting for the boot prompt: power-cycle the unit: pts/1 "
-              "12 s, pts/2 12 s | reading the parameters: pts/3 12 s");
+              "waiting 3, reading 1 | waiting for the boot prompt: power-cycle the unit: pts/1 "
+              "12 s, pts/2 12 s | reading the parameters: pts/3 12 s | in configuration mode, "
+              "waiting for the answer to \"at\": pts/4 12 s");
+    board.SetDone(d);
+    board.SetPhase(d, cli::UnitPhase::Finished);
     board.SetDone(a);
     board.SetPhase(a, cli::UnitPhase::Finished);
     board.SetPhase(c, cli::UnitPhase::Finished);  // finished without being done: failed
     board.SetWaitingForUnits(3, 4);
     EXPECT_EQ(board.Render(now + std::chrono::seconds(2)),
-              "waiting for units: 3 of 4 present | done 1, failed 1, waiting 1 | waiting for the "
+              "waiting for units: 3 of 4 present | done 2, failed 1, waiting 1 | waiting for the "
               "boot prompt: power-cycle the unit: pts/2 2 s");
     board.SetPhase(b, cli::UnitPhase::Finished);
     board.SetHeading("");
-    EXPECT_EQ(board.Render(now), "done 1, failed 2");
+    EXPECT_EQ(board.Render(now), "done 2, failed 2");
     EXPECT_EQ(pipe.Text(), "");  // no terminal: nothing drawn
 }
 
