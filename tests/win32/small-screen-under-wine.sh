@@ -18,28 +18,18 @@ mkdir -p "${work}"
 test_name=small-screen-under-wine
 fail_files="quenlo.err probe.out"
 source "$(dirname "$0")/wine-com9.sh"
-fail_with_screen() {
-  import -window root "${work}/failure.png" 2>/dev/null || true
-  fail "$@"
-}
+source "$(dirname "$0")/window-keys.sh"
 
 readonly title=QuenloV
 readonly id_quit=2
 
 trap stop_quenlo EXIT
 
-probe() {
-  wine "${probe}" "$@" >"${work}/probe.out" 2>/dev/null
-}
-
 case_started "the window and its frame lie within the screen"
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
 quenlo_pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^${title}" | head -n 1) ||
-  fail_with_screen "the window did not open"
-xdotool windowactivate --sync "${window}" 2>/dev/null || true
-xdotool windowfocus --sync "${window}"
+find_window
 # Where the window's inside is on the screen (xdotool's position counts the frame twice).
 X=$(xwininfo -id "${window}" | sed -n 's/.*Absolute upper-left X: *//p')
 Y=$(xwininfo -id "${window}" | sed -n 's/.*Absolute upper-left Y: *//p')
@@ -69,8 +59,5 @@ xdotool mousemove --window "${window}" 3 3 click --repeat 10 --delay 20 4
 probe inview "${title}" "${id_quit}" 0 5000 || fail_with_screen "the wheel did not scroll the form"
 
 case_started "Esc quits"
-xdotool key Escape
-probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
-timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
-quenlo_pid=
+quit_by_escape
 echo "--- ${test_name}: all cases passed (${SECONDS} s)"

@@ -5,8 +5,9 @@
 # the log pane's menu (right click, or the menu key) saves it where the user names it and opens
 # its folder, the window's menu (a right click on the dialog) exports the unit's parameters to a
 # file and imports them back from one with a value changed, which Save then writes to the unit,
-# while a broken file changes nothing and says why, a changed value is saved with Enter and the unit then holds it, Esc on an open list
-# closes the list and leaves the program running, the Factory question is answered No by Enter,
+# while a broken file changes nothing and says why, a changed value is saved with Enter and
+# the unit then holds it, Esc on an open list closes the list and leaves the program running,
+# the Factory question is answered No by Enter,
 # the system menu's About entry opens the About box, Esc with unsaved changes asks first (Esc on
 # the question keeps the program, Discard quits without writing); with a unit not restarted the
 # title counts the wait until Close. Then what the window remembers: the next start shows the
@@ -31,6 +32,7 @@ mkdir -p "${work}"
 test_name=window-under-wine
 fail_files="quenlo.err probe.out sim.err"
 source "$(dirname "$0")/wine-com9.sh"
+source "$(dirname "$0")/window-keys.sh"
 # A caret that does not blink: the same window then gives the same picture.
 wine reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /t REG_SZ /d -1 /f >/dev/null
 map_com9
@@ -43,11 +45,6 @@ case "${logs}" in
 esac
 # Nothing remembered from an earlier run: each run starts as on a new machine.
 wine reg delete 'HKCU\Software\Quenlo' /f >/dev/null 2>&1 || true
-# A failure leaves a picture of the screen beside the programs' output.
-fail_with_screen() {
-  import -window root "${work}/failure.png" 2>/dev/null || true
-  fail "$@"
-}
 
 # The window's controls (the dialog's IDs) and where they are, in the dialog's units.
 readonly title=QuenloV
@@ -60,27 +57,6 @@ readonly dialog_width=363 dialog_height=294
 
 trap 'stop_quenlo; stop_sim' EXIT
 
-# probe ARGS...: window-probe.exe; what it prints goes to probe.out.
-probe() {
-  wine "${probe}" "$@" >"${work}/probe.out" 2>/dev/null
-}
-
-# The window's X id, once it is shown; the window manager then gives it the keyboard.
-window=
-find_window() {
-  # Searched again until found: a search that meets a window going away (a folder window
-  # just closed) ends with an X error, which is no answer.
-  local until=$((SECONDS + 60))
-  window=""
-  until [ -n "${window}" ]; do
-    [ "${SECONDS}" -lt "${until}" ] || fail_with_screen "the window did not open"
-    window=$(xdotool search --onlyvisible --name "^${title}" 2>/dev/null | head -n 1) || true
-    [ -n "${window}" ] || sleep 0.2
-  done
-  xdotool windowactivate --sync "${window}" 2>/dev/null || true
-  # Keys sent before the window has the focus are lost.
-  xdotool windowfocus --sync "${window}"
-}
 
 # click X Y: a click at a point of the dialog given in dialog units, scaled to the window's
 # size in pixels, so that it holds whatever font the dialog's units come from.
@@ -314,10 +290,7 @@ run_waiting_title() {
   probe text "${title}" 0 "Waiting for the DTU for 2 s" 20000 || fail_with_screen "no waiting title"
   click 186 25  # Close
   probe text "=QuenloV1.2.1" 0 QuenloV1.2.1 10000 || fail_with_screen "the title kept waiting"
-  xdotool key Escape
-  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
-  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
-  quenlo_pid=
+  quit_by_escape
 }
 
 # What the window remembers in HKCU\Software\Quenlo: the runs above opened COM9.
@@ -337,10 +310,7 @@ run_remembered() {
   probe gone "${box}" 10000 || fail_with_screen "Enter did not close the message"
   probe text "${title}" "${id_open}" Open 100 || fail_with_screen "the language changed at once"
   find_window
-  xdotool key Escape
-  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
-  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
-  quenlo_pid=
+  quit_by_escape
   wine reg query 'HKCU\Software\Quenlo' 2>/dev/null | tr -d '\r' >"${work}/settings"
   grep -Eq 'LastPort +REG_SZ +COM9$' "${work}/settings" || fail "no LastPort COM9 in the registry"
 
@@ -351,10 +321,7 @@ run_remembered() {
   probe text "${title}" "${id_open}" "打开串口" 10000 || fail_with_screen "the window is not in Chinese"
   eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(X|Y)=')"
   [ "${X},${Y}" = "${moved}" ] || fail_with_screen "the window opened at ${X},${Y}, not at ${moved}"
-  xdotool key Escape
-  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
-  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
-  quenlo_pid=
+  quit_by_escape
 }
 
 # A port plugged in and pulled out while the window is open.
@@ -375,10 +342,7 @@ run_hotplug() {
   probe announce removal COM98 || fail "the removal could not be announced"
   probe listed "${title}" "${id_port}" COM98 0 10000 || fail_with_screen "the port box kept COM98"
   find_window
-  xdotool key Escape
-  probe gone "${title}" 20000 || fail_with_screen "Esc did not quit"
-  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
-  quenlo_pid=
+  quit_by_escape
 }
 
 run_language en_US.UTF-8 "Test AT sucessfully" quenlo-windows-en.png "&No" "&Save" "About Quenlo" \
