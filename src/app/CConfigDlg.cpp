@@ -14,7 +14,10 @@ CConfigDlg::CConfigDlg(std::shared_ptr<platform::SerialDriver> serialDriver)
     : CDialog(IDD_CONFIG_DIALOG), m_Serial(std::move(serialDriver)) {
     // What each command put on the line, so that its echo is never taken for its answer.
     m_Serial.SetCommandSentListener(
-        [this](const char* data, uint32_t length) { m_RxBuf.NoteSent(data, length); });
+        [this](const char* data, uint32_t length) {
+            m_RxBuf.NoteSent(data, length);
+            m_exchange.NoteSent(data, length);
+        });
     m_exchange.SetUnexpectedListener([this](const std::string& line) { OnUnexpectedAnswer(line); });
     m_exchange.SetRestartListener([this] { OnUnitRestarted(); });
 }
@@ -95,8 +98,8 @@ bool CConfigDlg::OnInitDialog() {
     CommandExchange::Limits limits;
     limits.reportQuietMs = m_timings.settleQuietMs;
     limits.reportOverallMs = m_timings.reportOverallMs;
-    // An entry try's answer may come as late as a write's.
-    limits.minDebtMs = m_timings.writeMs;
+    limits.syncQuietMs = m_timings.syncQuietMs;
+    limits.syncBoundMs = m_timings.syncBoundMs;
     m_exchange.SetLimits(limits);
 
     ApplyLanguage(g_bChinese);

@@ -135,11 +135,14 @@ public:
     enum class Step { Command, Write, Report };
     // Job thread: sends one command (send: a CAtCommand builder on m_Serial) bound to the
     // job's opening through the exchange, and waits for the unit's result for it
-    // (CommandExchange.h). group joins the tries of one step.
+    // (CommandExchange.h). A write is sent only once the line is in sync (OutOfStep when it
+    // could not be brought there).
     CommandExchange::Answer SendCommand(Step step, uint32_t timeoutMs,
-                                        const std::function<bool()>& send, uint64_t group = 0,
+                                        const std::function<bool()>& send,
                                         const std::function<void(const std::string&)>&
                                             onReportEnd = nullptr);
+    // Job thread: one read-only "at" that brings the line back into step.
+    CommandExchange::Answer SendProbe();
     // Job thread: asks for the report and shows it (TakeReport) as soon as its closing "OK"
     // came; shows it again whole when more followed. The report's answer; shown tells whether
     // the form was filled from it.
@@ -194,9 +197,15 @@ public:
     // Why the table's values may no longer be the unit's, until a report is read again: a
     // confirmed factory reset, or a write that was sent and never confirmed (the unit may hold
     // the old value or the new one).
-    enum class StaleCause { None, FactoryReset, WriteUnconfirmed };
+    // NotRead: the port was opened or the unit restarted since the form was last filled, so
+    // the form shows no reading of this unit; ReportIncomplete: the last report was cut short.
+    // Until a complete report fills the form, Save and Export refuse.
+    enum class StaleCause { None, FactoryReset, WriteUnconfirmed, NotRead, ReportIncomplete };
     bool ParamsStale() const { return m_staleCause.load() != StaleCause::None; }
     StaleCause ParamsStaleCause() const { return m_staleCause.load(); }
+    // True when the form holds a complete reading of this opening's unit; otherwise false, with
+    // one log line saying to wait for the report or press Load when log is true.
+    bool FormHoldsThisUnit(bool log = true);
     // A factory reset outweighs a write: it changed every value.
     void MarkParamsStale(StaleCause cause = StaleCause::FactoryReset);
     // The stored value of slot as the form shows it: the unit's bytes decoded (UTF-8).
@@ -280,13 +289,22 @@ private:
     void OnUnitRestarted();
     // Starts the boot-key timer (window thread).
     void StartBootKeys();
+    // How a configuration-mode entry ended, for a Save that the unit's restart cut short.
+    enum class EntryEnd { Entered, Restarted, Failed };
     // Job thread, after the configuration-mode entry: a Save that the unit's restart cut short
-    // goes on with its entries put back into the form; false when there was none.
-    bool ResumeSave(bool entered);
-    // The save job's entries, read when the unit restarted under it.
-    void KeepEntriesForResume(const std::vector<int>& notSent);
-    std::mutex m_resumeMutex;  // guards m_resumeEntries and m_resumeNotSent
-    std::vector<std::pair<int, std::string>> m_resumeEntries;
+    // goes on with the entries asked for that the unit does not hold now; false when there was
+    // none. Another restart keeps them for the entry that follows it.
+    bool ResumeSave(EntryEnd end);
+    // The save job's entries not confirmed when the unit restarted under it.
+    void KeepEntriesForResume(const std::vector<PendingWrite>& remaining,
+                              const std::vector<int>& notSent);
+    // Puts an entry of the user's back into its control.
+    void PutEntryBack(int slot, const std::string& entry);
+    // Job thread, after a Save whose writes the line left unclear: reads the report again and
+    // names "confirmed by read-back" each value that the unit reports as asked.
+    void SettleByReadBack(const std::vector<PendingWrite>& unclear);
+    std::mutex m_resumeMutex;  // guards m_resumeWrites and m_resumeNotSent
+    std::vector<PendingWrite> m_resumeWrites;
     std::vector<int> m_resumeNotSent;
     bool m_bBootKeysOn = false;  // window thread only
     // Stops the boot-key timer and the waiting status (window thread).
@@ -387,7 +405,6 @@ private:
     std::atomic<bool> m_bJobRunning{false};
     std::atomic<bool> m_bEnterPending{false};
     std::atomic<uint64_t> m_nLastJobId{0};
-    std::atomic<uint64_t> m_nLastStepGroup{0};  // numbers the steps whose tries share answers
     std::mutex m_jobMutex;  // guards m_jobThreads
     std::vector<platform::Thread> m_jobThreads;
     // Job threads that have not yet finished their work; the last one wakes WaitForJobThreads.

@@ -11,6 +11,9 @@
 // What became of one parameter write.
 enum class SlotOutcome {
     Confirmed,    // the unit answered "OK" to it
+    // The line left the answer unclear, and the unit's report read afterwards holds the value
+    // asked.
+    ConfirmedByReadBack,
     Refused,      // the unit answered with an error line
     Unconfirmed,  // sent, but no answer of the unit's own to it in time
     NotSent,      // never put on the line
@@ -21,6 +24,8 @@ inline const char* SlotOutcomeName(SlotOutcome outcome) {
     switch (outcome) {
         case SlotOutcome::Confirmed:
             return "confirmed";
+        case SlotOutcome::ConfirmedByReadBack:
+            return "confirmed by read-back";
         case SlotOutcome::Refused:
             return "refused";
         case SlotOutcome::Unconfirmed:
@@ -29,6 +34,11 @@ inline const char* SlotOutcomeName(SlotOutcome outcome) {
             return "not sent";
     }
     return "not sent";
+}
+
+// True when the unit holds the value asked, by its answer or by its report.
+inline bool IsConfirmed(SlotOutcome outcome) {
+    return outcome == SlotOutcome::Confirmed || outcome == SlotOutcome::ConfirmedByReadBack;
 }
 
 class DialogObserver {

@@ -134,20 +134,33 @@ void CConfigDlg::AcceptRestartsSoFar() {
 }
 
 CommandExchange::Answer CConfigDlg::SendCommand(
-    Step step, uint32_t timeoutMs, const std::function<bool()>& send, uint64_t group,
+    Step step, uint32_t timeoutMs, const std::function<bool()>& send,
     const std::function<void(const std::string&)>& onReportEnd) {
     const uint64_t generation = CurrentJobGeneration();
     CommandExchange::Request request;
     request.session = generation;
-    // Taken before the command's own purge: what is read after that purge may answer it.
-    request.inputEpoch = m_Serial.InputEpoch();
     request.timeoutMs = timeoutMs;
     request.report = step == Step::Report;
-    request.clearLineFirst = step == Step::Write;
-    request.group = group;
     request.onReportEnd = onReportEnd;
     request.restarts = t_jobRestarts;
+    // A command that changes the unit goes out only on a line in sync.
+    if (step == Step::Write) {
+        const CommandExchange::SyncResult sync =
+            m_exchange.Resync(generation, t_jobRestarts, [&] { return SendProbe(); });
+        if (sync == CommandExchange::SyncResult::Failed) {
+            CommandExchange::Answer answer;
+            answer.outcome = CommandExchange::Outcome::OutOfStep;
+            return answer;
+        }
+    }
+    // Taken before the command's own purge: what is read after that purge may answer it.
+    request.inputEpoch = m_Serial.InputEpoch();
     return m_exchange.Run(request, [&] { return SendForOpening(generation, send); });
+}
+
+CommandExchange::Answer CConfigDlg::SendProbe() {
+    return SendCommand(Step::Command, m_timings.secondTestMs,
+                       [this] { return m_AtCmd.AtTest(m_Serial); });
 }
 
 void CConfigDlg::StopJobsForDestruction() {

@@ -21,4 +21,8 @@ struct JobTimings {
     uint32_t settleQuietMs = 150;
     // The most a report may take in all; reportMs counts from the last byte received.
     uint32_t reportOverallMs = 60000;
+    // How long the line must stay quiet, with nothing owed, before a write or a factory reset
+    // goes out, and the longest the line may take to be brought back into step first.
+    uint32_t syncQuietMs = 300;
+    uint32_t syncBoundMs = 10000;
 };

@@ -186,7 +186,7 @@ ExitCode DialogDriver::SaveOnce(const std::vector<profile::SlotAssignment>& assi
     if (const std::optional<ExitCode> stopped = RunButton(IDOK, "Save")) return *stopped;
     const std::vector<WriteOutcome> writes = Writes();
     const bool allConfirmed = std::all_of(writes.begin(), writes.end(),
-                                          [](const WriteOutcome& w) { return w.outcome == SlotOutcome::Confirmed; });
+                                          [](const WriteOutcome& w) { return IsConfirmed(w.outcome); });
     return allConfirmed ? ExitCode::Ok : ExitCode::WriteNotConfirmed;
 }
 

@@ -116,7 +116,8 @@ std::string ResultText(const UnitOutcome& unit, bool chinese) {
 std::string WrittenText(const UnitOutcome& unit, bool chinese) {
     if (unit.factoryAsked) return unit.factoryConfirmed ? InLanguage(ctxt::kFactory, chinese) : "-";
     if (!unit.saved) return "-";
-    const size_t confirmed = SlotsWith(unit, SlotOutcome::Confirmed).size();
+    const size_t confirmed = SlotsWith(unit, SlotOutcome::Confirmed).size() +
+                             SlotsWith(unit, SlotOutcome::ConfirmedByReadBack).size();
     return std::to_string(confirmed) + "/" + std::to_string(unit.writes.size());
 }
 

@@ -105,9 +105,22 @@ bool CConfigDlg::EntriesFitTheirSlots() {
 }
 
 void CConfigDlg::MarkParamsStale(StaleCause cause) {
-    StaleCause held = m_staleCause.load();
-    while (held != StaleCause::FactoryReset && !m_staleCause.compare_exchange_weak(held, cause)) {
+    // A write left unclear adds nothing to a table that is not the unit's reading anyway.
+    if (cause != StaleCause::WriteUnconfirmed) {
+        m_staleCause = cause;
+        return;
     }
+    StaleCause none = StaleCause::None;
+    m_staleCause.compare_exchange_strong(none, cause);
+}
+
+bool CConfigDlg::FormHoldsThisUnit(bool log) {
+    const StaleCause cause = m_staleCause.load();
+    if (cause != StaleCause::NotRead && cause != StaleCause::ReportIncomplete) return true;
+    if (log) {
+        AddLog((cause == StaleCause::NotRead ? txt::kFormNotRead : txt::kFormReportCut).Pick());
+    }
+    return false;
 }
 
 void CConfigDlg::ShowStaleParams() {

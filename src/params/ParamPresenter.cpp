@@ -1,12 +1,15 @@
 // Showing the parameter table in the form, and the Load job that reads the report again.
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
 #include "params/DeviceText.h"
+#include "params/ParamTexts.h"
+#include "params/ReportParser.h"
 #include "protocol/TextNumber.h"
 
 namespace {
@@ -20,6 +23,12 @@ int IndexOfValue(const char* value) {
 // A stored value as the form shows it: the unit's bytes decoded in the unit's character set.
 std::string Shown(const ParamEntry (&table)[PARAM_SLOTS], const char* value) {
     return DecodeDeviceText(value, UnitEncoding(table)).text;
+}
+
+std::string FormatBound(const char* format, size_t bytes) {
+    char text[256] = {};
+    std::snprintf(text, sizeof text, format, static_cast<unsigned>(bytes / 1024));
+    return text;
 }
 
 constexpr const char* kWorkModeWords[] = {"TRNS", "SMSSER", "SMSCLI", "CSD"};
@@ -93,12 +102,20 @@ CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
     using Outcome = CommandExchange::Outcome;
     std::string taken;
     const CommandExchange::Answer report = SendCommand(
-        Step::Report, m_timings.reportMs, [this] { return m_AtCmd.AtShow(m_Serial); }, 0,
+        Step::Report, m_timings.reportMs, [this] { return m_AtCmd.AtShow(m_Serial); },
         [&](const std::string& text) {
             TakeReport(text, true);
             taken = text;
         });
     *shown = !taken.empty();
+    if (report.outcome == Outcome::TooLong) {
+        // Never a silent cut: what was shown is no reading Save may rely on.
+        AddLog(FormatBound(txt::kReportTooLong.Pick(), m_exchange.GetLimits().reportMaxBytes));
+        MarkParamsStale(StaleCause::ReportIncomplete);
+        if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(false);
+        *shown = false;
+        return report;
+    }
     if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted ||
         report.outcome == Outcome::Refused || (!taken.empty() && SameReport(report.text, taken)))
         return report;
@@ -114,8 +131,9 @@ CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
 
 void CConfigDlg::TakeReport(const std::string& report, bool complete) {
     AddLog(DecodeDeviceLines(report) + "\r\n");
-    m_AtCmd.ParseReport(report.c_str(), ParamTable());
-    m_staleCause = StaleCause::None;
+    m_AtCmd.ParseReport(ReportWithCrLf(report).c_str(), ParamTable());
+    // A report cut short fills the form, but Save and Export refuse until Load reads it whole.
+    m_staleCause = complete ? StaleCause::None : StaleCause::ReportIncomplete;
     ShowParams(ParamTable());
     if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
 }

@@ -90,3 +90,20 @@ bool CAtCommand::ParseReport(const char* report, ParamEntry (&table)[PARAM_SLOTS
     }
     return true;
 }
+
+std::string ReportWithCrLf(std::string_view report) {
+    std::string out;
+    out.reserve(report.size() + report.size() / 16);
+    for (size_t i = 0; i < report.size(); ++i) {
+        const char c = report[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        // A pair of different line-end characters is one line end.
+        const char other = c == '\r' ? '\n' : '\r';
+        if (i + 1 < report.size() && report[i + 1] == other) ++i;
+        out += "\r\n";
+    }
+    return out;
+}

@@ -7,3 +7,10 @@
 // full count of characters left, which may exceed 100 or be 0 or below, and copies at most 100
 // of them to out (no terminator is added).
 void CopyAfterLabel(const char* labelPos, int span, const char* label, char* out, int* length);
+
+#include <string>
+#include <string_view>
+
+// The report with every line end (CR LF, CR, LF or LF CR) written as CR LF, the form the parser
+// reads.
+std::string ReportWithCrLf(std::string_view report);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
+
+#include "params/ParamTable.h"
 
 namespace {
 
@@ -19,30 +20,62 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// The report's labels as bits: one per parameter label, and one for "Access Point Name:",
+// which alone also stands for the whole report.
+constexpr uint64_t kMarkerBit = uint64_t{1} << PARAM_COUNT;
+constexpr uint64_t kParameterBits = kMarkerBit - 1;
+
+// The command as its echo would show it: without its line end.
+std::string WithoutLineEnd(std::string_view text) {
+    const size_t end = text.find_first_of("\r\n");
+    return std::string(Trimmed(text.substr(0, end)));
+}
+
 }  // namespace
 
 struct CommandExchange::Owed {
     uint64_t epoch = 0;  // only bytes read in this input epoch or later can answer it
-    uint64_t group = 0;
     bool report = false;
     uint32_t timeoutMs = 0;
-    bool waited = true;  // a job still waits for it; otherwise it is a debt
-    Clock::time_point debtUntil{};
-    Clock::time_point lastByteAt{};
+    uint64_t disturbancesAtStart = 0;
     std::optional<Line> result;
-    bool siblingConfirmed = false;  // an earlier try of its group was answered "OK"
-    uint64_t unexpectedAtAnswer = 0;
-    // A report's progress: its "Access Point Name:" line came, and an "OK" line after it.
-    bool sawMarker = false;
-    bool okAfterMarker = false;
+    bool disturbed = false;
+    uint64_t disturbancesAtAnswer = 0;
+    Clock::time_point lastByteAt{};
+    // A report's progress: parameter lines seen, and the closing "OK" after them.
+    int parameterLines = 0;
+    uint64_t labelsSeen = 0;  // one bit per label (LabelBits)
+    bool closingOk = false;
+    Clock::time_point closingOkAt{};
+    size_t okEnd = 0;  // the report's length up to its closing "OK" line
+    bool tooLong = false;
     std::string text;
 };
+
+namespace {
+
+// The report up to its closing "OK" line and that line's end (both characters of a pair).
+std::string ReportText(const CommandExchange::Owed& owed) {
+    size_t end = owed.okEnd;
+    const std::string& text = owed.text;
+    if (end > 0 && end < text.size() && (text[end] == '\r' || text[end] == '\n') &&
+        text[end] != text[end - 1])
+        ++end;
+    return text.substr(0, end);
+}
+
+}  // namespace
 
 CommandExchange::CommandExchange(const Limits& limits) : m_limits(limits) {}
 
 void CommandExchange::SetLimits(const Limits& limits) {
     std::lock_guard lock(m_mutex);
     m_limits = limits;
+}
+
+CommandExchange::Limits CommandExchange::GetLimits() const {
+    std::lock_guard lock(m_mutex);
+    return m_limits;
 }
 
 void CommandExchange::SetUnexpectedListener(std::function<void(const std::string&)> listener) {
@@ -64,9 +97,30 @@ CommandExchange::Line CommandExchange::Classify(std::string_view line) {
     return Line::Other;
 }
 
+namespace {
+
+uint64_t LabelBits(std::string_view line) {
+    const std::string_view text = Trimmed(line);
+    if (StartsWith(text, CommandExchange::kReportMarker)) return kMarkerBit;
+    for (int index = 0; index < PARAM_COUNT; ++index) {
+        if (StartsWith(text, ParamLabel(index))) return uint64_t{1} << index;
+    }
+    return 0;
+}
+
+// Whether the labels seen make a whole report: every parameter, or the marker line.
+bool WholeReport(uint64_t seen) {
+    return (seen & kParameterBits) == kParameterBits || (seen & kMarkerBit) != 0;
+}
+
+}  // namespace
+
+bool CommandExchange::IsParameterLine(std::string_view line) {
+    return LabelBits(line) != 0;
+}
+
 void CommandExchange::Receive(const char* data, size_t count, uint64_t inputEpoch) {
     if (data == nullptr || count == 0) return;
-    const std::string_view bytes(data, count);
     std::vector<std::string> unexpected;
     std::function<void(const std::string&)> onUnexpected;
     std::function<void()> onRestart;
@@ -74,36 +128,17 @@ void CommandExchange::Receive(const char* data, size_t count, uint64_t inputEpoc
         std::lock_guard lock(m_mutex);
         const Clock::time_point now = Clock::now();
         m_lastByteAt = now;
-        PruneDebtsLocked(now);
-        // The text follows the newest command sent before these bytes were read.
-        for (auto it = m_owed.rbegin(); it != m_owed.rend(); ++it) {
-            Owed& owed = **it;
-            if (owed.epoch > inputEpoch) continue;
-            owed.lastByteAt = now;
-            const size_t room = m_limits.reportMaxBytes - std::min(owed.text.size(),
-                                                                   m_limits.reportMaxBytes);
-            const size_t before = owed.text.size();
-            owed.text.append(bytes.substr(0, room));
-            std::replace(owed.text.begin() + static_cast<std::ptrdiff_t>(before), owed.text.end(),
-                         '\0', ' ');
-            break;
+        const bool owedHears = m_owed && inputEpoch >= m_owed->epoch;
+        if (owedHears) m_owed->lastByteAt = now;
+        const uint64_t restartsBefore = m_restarts;
+        for (size_t i = 0; i < count; ++i)
+            ReceiveByteLocked(data[i], owedHears && m_owed != nullptr, unexpected);
+        // A prompt that no line end follows yet (the unit waits for "s" after it).
+        if (!m_lineRestartSeen && PromptInOwnLineLocked()) {
+            m_lineRestartSeen = true;
+            RestartLocked();
         }
-        if (SawBootPromptLocked(bytes)) {
-            // A unit that restarted owes nothing: what it said before is gone with it.
-            ++m_restarts;
-            m_owed.clear();
-            m_line.clear();
-            onRestart = m_onRestart;
-        } else {
-            for (const char c : bytes) {
-                if (c == '\r' || c == '\n') {
-                    if (!m_line.empty()) HandleLineLocked(m_line, inputEpoch, unexpected);
-                    m_line.clear();
-                } else if (c != '\0' && m_line.size() < kMaxLine) {
-                    m_line += c;
-                }
-            }
-        }
+        if (m_restarts != restartsBefore) onRestart = m_onRestart;
         if (!unexpected.empty()) onUnexpected = m_onUnexpected;
     }
     m_changed.notify_all();
@@ -114,77 +149,138 @@ void CommandExchange::Receive(const char* data, size_t count, uint64_t inputEpoc
     }
 }
 
-bool CommandExchange::SawBootPromptLocked(std::string_view bytes) {
-    std::string window = m_tail;
-    window.append(bytes);
-    const bool seen = window.find(kBootPrompt) != std::string::npos;
-    const size_t keep = sizeof kBootPrompt - 2;  // a prompt cut before its last character
-    m_tail = window.size() > keep ? window.substr(window.size() - keep) : window;
-    if (seen) m_tail.clear();
-    return seen;
+void CommandExchange::NoteSent(const char* data, size_t count) {
+    if (data == nullptr) return;
+    std::lock_guard lock(m_mutex);
+    m_lastSent.append(data, std::min(count, kMaxLine - std::min(kMaxLine, m_lastSent.size())));
 }
 
-void CommandExchange::HandleLineLocked(const std::string& raw, uint64_t epoch,
+void CommandExchange::ReceiveByteLocked(char c, bool owedHears,
+                                        std::vector<std::string>& unexpected) {
+    if (owedHears && m_owed->report && !m_owed->tooLong) {
+        m_owed->text += c == '\0' ? ' ' : c;
+        if (m_owed->text.size() > m_limits.reportMaxBytes) m_owed->tooLong = true;
+    }
+    if (c == '\r' || c == '\n') return EndLineLocked(owedHears, unexpected);
+    if (c == '\0' || m_line.size() >= kMaxLine) return;
+    if (m_line.empty()) m_lineHeard = owedHears;
+    m_line += c;
+}
+
+void CommandExchange::EndLineLocked(bool owedHears, std::vector<std::string>& unexpected) {
+    if (!m_lineRestartSeen && PromptInOwnLineLocked()) RestartLocked();
+    const std::string line = std::move(m_line);
+    const bool heard = m_lineHeard && owedHears && !m_dropLine;
+    m_line.clear();
+    m_lineHeard = false;
+    m_lineRestartSeen = false;
+    const bool dropped = m_dropLine;
+    m_dropLine = false;
+    if (Trimmed(line).empty()) return;
+    if (dropped) {
+        // Begun before the command went out: never its answer, and a result in it is unowed.
+        if (Classify(line) != Line::Other) CountUnexpectedLocked(line, unexpected);
+        return;
+    }
+    HandleLineLocked(line, heard && m_owed != nullptr, unexpected);
+}
+
+void CommandExchange::HandleLineLocked(std::string_view raw, bool heard,
                                        std::vector<std::string>& unexpected) {
     const std::string_view line = Trimmed(raw);
     const Line kind = Classify(line);
-    for (const std::shared_ptr<Owed>& owed : m_owed) {
-        // Commands are queued in the order they were sent: the rest came later still.
-        if (owed->epoch > epoch) break;
-        if (owed->report) {
-            // Every line until its end belongs to the report, "OK" lines before the
-            // "Access Point Name:" line included.
-            if (line.find(kReportMarker) != std::string_view::npos) {
-                owed->sawMarker = true;
-                owed->okAfterMarker = false;
-            } else if (kind == Line::Ok && owed->sawMarker) {
-                owed->okAfterMarker = true;
-                // Nobody waits for a report that timed out: its end pays it at once.
-                if (!owed->waited) RemoveLocked(owed);
-            } else if (kind == Line::Error && !owed->sawMarker) {
-                owed->result = Line::Error;
-                owed->unexpectedAtAnswer = m_unexpected;
-                RemoveLocked(owed);
-            } else if (!line.empty()) {
-                owed->okAfterMarker = false;
-            }
+    if (heard) {
+        Owed& owed = *m_owed;
+        if (owed.report) {
+            // A second "OK" after the report's own is nobody's.
+            if (kind == Line::Ok && owed.closingOk) return CountUnexpectedLocked(line, unexpected);
+            return HandleReportLineLocked(owed, line, kind);
+        }
+        if (kind != Line::Other) {
+            owed.result = kind;
+            owed.disturbancesAtAnswer = m_disturbances;
+            m_clean = !owed.disturbed && m_disturbances == owed.disturbancesAtStart;
+            m_owed.reset();
             return;
         }
-        if (kind == Line::Other) continue;  // an echo or an information line
-        owed->result = kind;
-        owed->unexpectedAtAnswer = m_unexpected;
-        if (kind == Line::Ok && owed->group != 0) {
-            for (const std::shared_ptr<Owed>& other : m_owed) {
-                if (other != owed && other->group == owed->group) other->siblingConfirmed = true;
-            }
+        // An echo or an information line is no answer; a parameter line is another
+        // command's text: the line is out of step.
+        if (IsParameterLine(line)) {
+            owed.disturbed = true;
+            m_clean = false;
         }
-        RemoveLocked(owed);
         return;
     }
-    if (kind == Line::Other) return;
+    if (kind != Line::Other) return CountUnexpectedLocked(line, unexpected);
+    if (IsParameterLine(line)) {
+        // Report text that nobody asked for (a report going on after its end).
+        ++m_disturbances;
+        m_clean = false;
+    }
+}
+
+void CommandExchange::HandleReportLineLocked(Owed& owed, std::string_view line, Line kind) {
+    if (IsParameterLine(line)) {
+        ++owed.parameterLines;
+        owed.labelsSeen |= LabelBits(line);
+        owed.closingOk = false;  // the report goes on
+        return;
+    }
+    if (kind == Line::Ok) {
+        // Only an "OK" after the whole report ends it; an earlier one is part of its text.
+        if (!owed.closingOk && WholeReport(owed.labelsSeen)) {
+            owed.closingOk = true;
+            owed.closingOkAt = Clock::now();
+            owed.okEnd = owed.text.size();
+        }
+        return;
+    }
+    if (kind == Line::Error && owed.parameterLines == 0) {
+        owed.result = Line::Error;
+        owed.disturbancesAtAnswer = m_disturbances;
+        m_clean = m_disturbances == owed.disturbancesAtStart;
+        m_owed.reset();
+    }
+    // Any other line is report text, or, after the closing "OK", text that is not part of it.
+}
+
+void CommandExchange::CountUnexpectedLocked(std::string_view line,
+                                            std::vector<std::string>& unexpected) {
     ++m_unexpected;
-    unexpected.emplace_back(line);
+    ++m_disturbances;
+    m_clean = false;
+    unexpected.emplace_back(Trimmed(line));
 }
 
-void CommandExchange::RemoveLocked(const std::shared_ptr<Owed>& owed) {
-    // The caller may hold a reference from the queue itself: keep the entry alive.
-    const std::shared_ptr<Owed> keep = owed;
-    std::erase(m_owed, keep);
+bool CommandExchange::PromptInOwnLineLocked() const {
+    if (m_line.find(kBootPrompt) == std::string::npos) return false;
+    const std::string_view line = Trimmed(m_line);
+    if (IsParameterLine(line)) return false;
+    // The echo of the command last sent, whole or begun.
+    const std::string sent = WithoutLineEnd(m_lastSent);
+    return sent.empty() || !(StartsWith(line, sent) || StartsWith(sent, line));
 }
 
-void CommandExchange::PruneDebtsLocked(Clock::time_point now) {
-    std::erase_if(m_owed, [now](const std::shared_ptr<Owed>& owed) {
-        return !owed->waited && now >= owed->debtUntil;
-    });
+void CommandExchange::RestartLocked() {
+    // A unit that restarted owes nothing: what it said before is gone with it.
+    m_lineRestartSeen = true;
+    ++m_restarts;
+    m_owed.reset();
+    m_clean = false;
 }
 
 void CommandExchange::BeginSession(uint64_t session) {
     {
         std::lock_guard lock(m_mutex);
         m_session = session;
-        m_owed.clear();
+        m_owed.reset();
         m_line.clear();
-        m_tail.clear();
+        m_lineHeard = false;
+        m_lineRestartSeen = false;
+        m_dropLine = false;
+        m_lastSent.clear();
+        m_clean = false;
+        m_lastByteAt = Clock::now();
     }
     m_changed.notify_all();
 }
@@ -194,13 +290,10 @@ void CommandExchange::EndSession(uint64_t session) {
         std::lock_guard lock(m_mutex);
         if (session != m_session) return;
         m_goneSession = session;
-        m_owed.clear();
+        m_owed.reset();
+        m_clean = false;
     }
     m_changed.notify_all();
-}
-
-std::chrono::milliseconds CommandExchange::DebtSpan(std::chrono::milliseconds timeout) const {
-    return std::max(timeout, std::chrono::milliseconds(m_limits.minDebtMs));
 }
 
 bool CommandExchange::SessionOverLocked(uint64_t session) const {
@@ -215,27 +308,19 @@ CommandExchange::Outcome CommandExchange::EndOutcomeLocked(uint64_t session,
     return Outcome::Stopped;
 }
 
-bool CommandExchange::WaitForClearLineLocked(std::unique_lock<std::mutex>& lock,
-                                             const Request& request, uint64_t restartsAtStart) {
-    for (;;) {
-        if (SessionOverLocked(request.session) || restartsAtStart != m_restarts) return false;
-        PruneDebtsLocked(Clock::now());
-        if (m_owed.empty()) return true;
-        std::optional<Clock::time_point> until;
-        for (const std::shared_ptr<Owed>& owed : m_owed) {
-            if (!owed->waited && (!until || owed->debtUntil < *until)) until = owed->debtUntil;
-        }
-        if (until) {
-            m_changed.wait_until(lock, *until);
-        } else {
-            m_changed.wait(lock);
-        }
-    }
+bool CommandExchange::ReportCompleteLocked(const Owed& owed, Clock::time_point now) const {
+    return owed.closingOk &&
+           now - owed.closingOkAt >= std::chrono::milliseconds(m_limits.reportQuietMs);
 }
 
-bool CommandExchange::ReportCompleteLocked(const Owed& owed, Clock::time_point now) const {
-    return owed.okAfterMarker && Trimmed(m_line).empty() &&
-           now - owed.lastByteAt >= std::chrono::milliseconds(m_limits.reportQuietMs);
+bool CommandExchange::InSyncLocked(Clock::time_point now) const {
+    return !m_owed && m_line.empty() && m_clean &&
+           now - m_lastByteAt >= std::chrono::milliseconds(m_limits.syncQuietMs);
+}
+
+bool CommandExchange::InSync() const {
+    std::lock_guard lock(m_mutex);
+    return InSyncLocked(Clock::now());
 }
 
 CommandExchange::Answer CommandExchange::Run(const Request& request,
@@ -243,49 +328,64 @@ CommandExchange::Answer CommandExchange::Run(const Request& request,
     Answer answer;
     std::unique_lock lock(m_mutex);
     const uint64_t restartsAtStart = request.restarts;
-    if (SessionOverLocked(request.session) || restartsAtStart != m_restarts ||
-        (request.clearLineFirst && !WaitForClearLineLocked(lock, request, restartsAtStart))) {
+    if (SessionOverLocked(request.session) || restartsAtStart != m_restarts) {
         answer.outcome = EndOutcomeLocked(request.session, restartsAtStart);
         return answer;
     }
     auto owed = std::make_shared<Owed>();
     owed->epoch = request.inputEpoch + 1;  // after the command's own input purge
-    owed->group = request.group;
     owed->report = request.report;
     owed->timeoutMs = request.timeoutMs;
-    m_owed.push_back(owed);
+    owed->disturbancesAtStart = m_disturbances;
+    // What the unit was saying when the command went out belongs to before it.
+    if (!m_line.empty()) {
+        m_dropLine = true;
+        m_clean = false;
+    }
+    m_lastSent.clear();
+    m_owed = owed;
     lock.unlock();
     answer.sent = send();
     lock.lock();
+    if (!answer.sent) {
+        // Nothing owed for a command that did not go out whole; what did go out leaves the
+        // unit's line in an unknown state.
+        if (m_owed == owed) m_owed.reset();
+        m_clean = false;
+        answer.outcome = SessionOverLocked(request.session) || restartsAtStart != m_restarts
+                             ? EndOutcomeLocked(request.session, restartsAtStart)
+                             : Outcome::NotSent;
+        return answer;
+    }
 
     const Clock::time_point start = Clock::now();
     const auto timeout = std::chrono::milliseconds(request.timeoutMs);
     owed->lastByteAt = std::max(owed->lastByteAt, start);
     bool endTold = false;
+    const auto release = [&] {
+        if (m_owed == owed) m_owed.reset();
+    };
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (owed->result) {
             answer.outcome = *owed->result == Line::Ok ? Outcome::Confirmed : Outcome::Refused;
-            answer.unexpectedAtAnswer = owed->unexpectedAtAnswer;
-            break;
-        }
-        if (owed->siblingConfirmed) {
-            // Done by an earlier try; this one's own answer is still owed.
-            owed->waited = false;
-            owed->debtUntil = start + timeout + DebtSpan(timeout);
-            answer.outcome = Outcome::Confirmed;
-            answer.unexpectedAtAnswer = m_unexpected;
+            answer.disturbancesAtAnswer = owed->disturbancesAtAnswer;
             break;
         }
         if (SessionOverLocked(request.session) || restartsAtStart != m_restarts) {
             answer.outcome = EndOutcomeLocked(request.session, restartsAtStart);
-            RemoveLocked(owed);
+            release();
             break;
         }
-        if (owed->report && request.onReportEnd && !endTold && owed->okAfterMarker &&
-            Trimmed(m_line).empty()) {
+        if (owed->tooLong) {
+            answer.outcome = Outcome::TooLong;
+            release();
+            m_clean = false;
+            break;
+        }
+        if (owed->report && request.onReportEnd && !endTold && owed->closingOk) {
             endTold = true;
-            const std::string report = owed->text;
+            const std::string report = ReportText(*owed);
             lock.unlock();
             request.onReportEnd(report);
             lock.lock();
@@ -293,8 +393,9 @@ CommandExchange::Answer CommandExchange::Run(const Request& request,
         }
         if (owed->report && ReportCompleteLocked(*owed, now)) {
             answer.outcome = Outcome::Confirmed;
-            answer.unexpectedAtAnswer = m_unexpected;
-            RemoveLocked(owed);
+            answer.disturbancesAtAnswer = m_disturbances;
+            m_clean = m_disturbances == owed->disturbancesAtStart;
+            release();
             break;
         }
         Clock::time_point deadline = start + timeout;
@@ -303,19 +404,21 @@ CommandExchange::Answer CommandExchange::Run(const Request& request,
                                 start + std::chrono::milliseconds(m_limits.reportOverallMs));
         }
         if (now >= deadline) {
-            owed->waited = false;
-            owed->debtUntil = now + DebtSpan(timeout);
             answer.outcome = Outcome::TimedOut;
+            release();
+            m_clean = false;
             break;
         }
         Clock::time_point wake = deadline;
-        if (owed->report && owed->okAfterMarker) {
-            wake = std::min(wake, owed->lastByteAt +
+        if (owed->report && owed->closingOk) {
+            wake = std::min(wake, owed->closingOkAt +
                                       std::chrono::milliseconds(m_limits.reportQuietMs));
         }
         m_changed.wait_until(lock, wake);
     }
-    answer.text = owed->text;
+    answer.disturbed = owed->disturbed;
+    answer.text = owed->report && answer.outcome == Outcome::Confirmed ? ReportText(*owed)
+                                                                       : owed->text;
     return answer;
 }
 
@@ -325,10 +428,61 @@ CommandExchange::GuardResult CommandExchange::Guard(uint64_t session, const Answ
     const uint64_t restartsAtStart = m_restarts;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
     auto ended = [&] { return SessionOverLocked(session) || restartsAtStart != m_restarts; };
-    auto disturbed = [&] { return m_unexpected != answer.unexpectedAtAnswer; };
+    auto disturbed = [&] {
+        return answer.disturbed || m_disturbances != answer.disturbancesAtAnswer;
+    };
     m_changed.wait_until(lock, until, [&] { return ended() || disturbed(); });
-    if (disturbed()) return GuardResult::Disturbed;
+    if (disturbed()) {
+        m_clean = false;
+        return GuardResult::Disturbed;
+    }
     return ended() ? GuardResult::Ended : GuardResult::Quiet;
+}
+
+bool CommandExchange::WaitQuietLocked(std::unique_lock<std::mutex>& lock, Clock::time_point until,
+                                      const std::function<bool()>& ended) {
+    const auto quiet = std::chrono::milliseconds(m_limits.syncQuietMs);
+    for (;;) {
+        if (ended()) return false;
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point quietAt = m_lastByteAt + quiet;
+        if (now >= quietAt) return true;
+        if (now >= until) return false;
+        m_changed.wait_until(lock, std::min(quietAt, until));
+    }
+}
+
+CommandExchange::SyncResult CommandExchange::Resync(uint64_t session, uint64_t restarts,
+                                                    const std::function<Answer()>& probe) {
+    std::unique_lock lock(m_mutex);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(m_limits.syncBoundMs);
+    const auto ended = [&] { return SessionOverLocked(session) || restarts != m_restarts; };
+    for (;;) {
+        WaitQuietLocked(lock, deadline, ended);
+        if (ended()) return SyncResult::Ended;
+        if (InSyncLocked(Clock::now())) return SyncResult::InSync;
+        if (Clock::now() >= deadline) return SyncResult::Failed;
+        lock.unlock();
+        const Answer answer = probe();
+        lock.lock();
+        switch (answer.outcome) {
+            case Outcome::Stopped:
+            case Outcome::DeviceGone:
+            case Outcome::Restarted:
+                return SyncResult::Ended;
+            case Outcome::NotSent: {
+                // The port takes nothing now: try again after a quiet time, not at once.
+                const auto retryAt = std::min(
+                    deadline, Clock::now() + std::chrono::milliseconds(m_limits.syncQuietMs));
+                m_changed.wait_until(lock, retryAt, ended);
+                break;
+            }
+            default:
+                // A probe answered alone leaves the line clean; quiet must follow (above).
+                break;
+        }
+    }
 }
 
 uint64_t CommandExchange::Restarts() const {
@@ -338,7 +492,7 @@ uint64_t CommandExchange::Restarts() const {
 
 size_t CommandExchange::OwedCount() const {
     std::lock_guard lock(m_mutex);
-    return m_owed.size();
+    return m_owed ? 1 : 0;
 }
 
 uint64_t CommandExchange::UnexpectedCount() const {

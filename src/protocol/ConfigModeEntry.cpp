@@ -94,6 +94,8 @@ void CConfigDlg::OpenPort() {
         return;
     }
     AddLog(FormatWithText(txt::kPortOpened.Pick(), portText));
+    // Whatever the form shows came from an earlier opening, maybe another unit.
+    MarkParamsStale(StaleCause::NotRead);
     StartEnterJob();
     UpdateOpenButton();
 }
@@ -213,6 +215,8 @@ void CConfigDlg::OnUnitRestarted() {
     // Boot keys going out: the unit's start is awaited already (the opening, or a restart).
     if (!m_Serial.IsOpen() || m_bBootKeysOn || m_stopEvent.IsSet()) return;
     AddLog(txt::kUnitRestarted.Pick());
+    // The unit may have come back with other values than the form shows.
+    MarkParamsStale(StaleCause::NotRead);
     // The announcement of the earlier start must not end the new wait for it.
     m_RxBuf.ResetLength();
     // A job under way ends at once (its commands end with Restarted); the entry follows it.
@@ -265,31 +269,39 @@ unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
     // Without a time-out: the device announces configuration mode, the user closes the port or
     // the device goes away.
     if (dialog->WaitReply(generation, platform::kInfinite) != WaitOutcome::Reply) {
-        dialog->ResumeSave(false);
+        dialog->ResumeSave(EntryEnd::Failed);
         return 0;
     }
     dialog->KillBootKeyTimer(generation);
     dialog->AcceptRestartsSoFar();
-    dialog->ResumeSave(dialog->RunEnterConfig());
+    const uint64_t restarts = dialog->m_exchange.Restarts();
+    const bool entered = dialog->RunEnterConfig();
+    // A restart that ended this entry starts the next one, which takes the Save on.
+    const bool restartedAgain =
+        !entered && !dialog->IsStopped(generation) && dialog->m_exchange.Restarts() != restarts;
+    dialog->ResumeSave(entered ? EntryEnd::Entered
+                               : restartedAgain ? EntryEnd::Restarted : EntryEnd::Failed);
     return 0;
 }
 
 bool CConfigDlg::RunEnterConfig() {
     const uint64_t generation = CurrentJobGeneration();
-    // Up to tries tries of one step; true when the unit answered "OK" to one of them (a late
-    // answer to an earlier try counts: the step was done). *stopped when the port was closed
-    // or the unit restarted.
+    // Up to tries tries of one step; true when the unit answered "OK" to one of them. Each try
+    // owns only its own answer: a late one to an earlier try confirms a read-only step just as
+    // well. *stopped when the port was closed or the unit restarted.
     auto tryCommand = [&](uint32_t timeoutMs, int tries, bool (CAtCommand::*command)(CSerial&),
                           bool* stopped) {
-        const uint64_t group = ++m_nLastStepGroup;
         for (int attempt = 0; attempt < tries; ++attempt) {
             const CommandExchange::Answer answer = SendCommand(
-                Step::Command, timeoutMs, [&] { return (m_AtCmd.*command)(m_Serial); }, group);
+                Step::Command, timeoutMs, [&] { return (m_AtCmd.*command)(m_Serial); });
             switch (answer.outcome) {
                 case CommandExchange::Outcome::Confirmed:
                     return true;
                 case CommandExchange::Outcome::Refused:
                 case CommandExchange::Outcome::TimedOut:
+                case CommandExchange::Outcome::NotSent:
+                case CommandExchange::Outcome::OutOfStep:
+                case CommandExchange::Outcome::TooLong:
                     break;
                 // The device went away: no further try can be answered, and the job's failure
                 // line comes at once instead of after every try's time-out.

@@ -6,6 +6,7 @@
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
 #include "params/DeviceText.h"
+#include "params/ParamTexts.h"
 
 void CConfigDlg::OnFactory() {
     StartJob(&CConfigDlg::FactoryThread);
@@ -18,6 +19,8 @@ unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
         dialog->SendCommand(Step::Write, dialog->Timings().factoryMs,
                             [dialog] { return dialog->m_AtCmd.AtFactory(dialog->m_Serial); });
     // A refusal, a time-out or a closed port is no confirmed reset: no further line, no load.
+    if (answer.outcome == CommandExchange::Outcome::OutOfStep)
+        dialog->AddLog(txt::kLineOutOfStep.Pick());
     if (answer.outcome != CommandExchange::Outcome::Confirmed) return 0;
     // The pause before the reload: a result nobody was owed coming meanwhile means that the
     // "OK" may have been another command's, so the reset is not taken as done.

@@ -14,6 +14,8 @@
 #include "params/ParamTexts.h"
 #include "params/DeviceText.h"
 #include "params/ParamTable.h"
+#include "params/ReportParser.h"
+#include "params/SlotType.h"
 #include "protocol/CommandText.h"
 #include "protocol/TextNumber.h"
 
@@ -138,6 +140,16 @@ std::string NotSentLine(const std::vector<int>& slots) {
     return line;
 }
 
+// A one-%s text with word in its place.
+std::string FormatWithWord(const char* format, const std::string& word) {
+    const int length = std::snprintf(nullptr, 0, format, word.c_str());
+    if (length <= 0) return {};
+    std::string line(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(line.data(), line.size(), format, word.c_str());
+    line.resize(static_cast<size_t>(length));
+    return line;
+}
+
 void StoreValue(ParamEntry (&table)[PARAM_SLOTS], int slot, const char* text) {
     ParamEntry& entry = table[slot];
     std::memset(entry.value, 0, sizeof entry.value);
@@ -227,6 +239,9 @@ std::vector<CConfigDlg::PendingWrite> CConfigDlg::PendingWrites() {
 }
 
 unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
+    // The form must show this opening's unit, read whole: otherwise its entries say nothing
+    // of what the unit holds, and a write could be one nobody asked for.
+    if (!dialog->FormHoldsThisUnit()) return 0;
     if (!dialog->EntriesFitTheirSlots()) return 0;
     const std::vector<PendingWrite> writes = dialog->PendingWrites();
     // A Save that sends nothing still says so: the form already holds what the unit holds.
@@ -234,11 +249,14 @@ unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
     bool stopped = false;
     bool restarted = false;
     std::vector<int> notSent;
+    std::vector<PendingWrite> unclear;    // sent, outcome unclear: the unit's report settles it
+    std::vector<PendingWrite> remaining;  // not confirmed when the unit restarted
     for (const PendingWrite& write : writes) {
         if (stopped) {
             // The port closed or the device went away: nothing more goes out.
             NotifyWritten(dialog->m_pObserver.load(), write.slot, SlotOutcome::NotSent);
             notSent.push_back(write.slot);
+            remaining.push_back(write);
             continue;
         }
         SlotOutcome outcome = SlotOutcome::NotSent;
@@ -246,55 +264,94 @@ unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
         restarted = result == kWriteRestarted;
         stopped = restarted || result == kWriteStopped;
         if (stopped && outcome == SlotOutcome::NotSent) notSent.push_back(write.slot);
+        if (outcome == SlotOutcome::Unconfirmed) unclear.push_back(write);
+        if (!IsConfirmed(outcome)) remaining.push_back(write);
     }
     // A unit that restarted is brought into configuration mode again, and the save goes on
-    // with what still differs then (ResumeSave).
+    // with what was asked and still differs then (ResumeSave).
     if (restarted) {
-        dialog->KeepEntriesForResume(notSent);
-    } else if (!notSent.empty()) {
-        dialog->AddLog(NotSentLine(notSent));
+        dialog->KeepEntriesForResume(remaining, notSent);
+        return 0;
     }
+    if (!notSent.empty()) dialog->AddLog(NotSentLine(notSent));
+    if (!stopped && !unclear.empty()) dialog->SettleByReadBack(unclear);
     return 0;
 }
 
-void CConfigDlg::KeepEntriesForResume(const std::vector<int>& notSent) {
-    std::vector<std::pair<int, std::string>> entries;
-    for (const SaveRow& row : kSaveRows) {
-        if (std::optional<std::string> entry = row.read(*this))
-            entries.emplace_back(row.slot, std::move(*entry));
-    }
+void CConfigDlg::KeepEntriesForResume(const std::vector<PendingWrite>& remaining,
+                                      const std::vector<int>& notSent) {
     std::lock_guard lock(m_resumeMutex);
-    m_resumeEntries = std::move(entries);
+    m_resumeWrites = remaining;
     m_resumeNotSent = notSent;
 }
 
-bool CConfigDlg::ResumeSave(bool entered) {
-    std::vector<std::pair<int, std::string>> entries;
+bool CConfigDlg::ResumeSave(EntryEnd end) {
+    std::vector<PendingWrite> writes;
     std::vector<int> notSent;
     {
         std::lock_guard lock(m_resumeMutex);
-        entries.swap(m_resumeEntries);
+        // Another restart before the unit was read again: the next entry takes them on.
+        if (end == EntryEnd::Restarted) return false;
+        writes.swap(m_resumeWrites);
         notSent.swap(m_resumeNotSent);
     }
-    if (entries.empty()) return false;
-    if (!entered) {
+    if (writes.empty()) return false;
+    if (end != EntryEnd::Entered || !FormHoldsThisUnit(false)) {
         if (!notSent.empty()) AddLog(NotSentLine(notSent));
         return false;
     }
-    // The report just shown replaced the form: the user's entries go back into it.
-    for (const auto& [slot, entry] : entries) {
-        if (slot == PARAM_ENCODE_HEX) {
-            m_checkEncodeHex.SetCheck(NumberArg(entry.c_str()));
-        } else if (slot == PARAM_SHOW_PHONE) {
-            m_checkShowPhoneNo.SetCheck(NumberArg(entry.c_str()));
-        } else if (const SlotCommand* command = FindSlotCommand(slot);
-                   command != nullptr && command->refresh != nullptr) {
-            command->refresh(*this, entry.c_str());
-        }
+    // The report just shown replaced the form: the entries asked for that the unit does not
+    // hold go back into it, and only they are written.
+    bool any = false;
+    for (const PendingWrite& write : writes) {
+        if (!ValueDiffers(write.slot, write.entry, StoredText(write.slot))) continue;
+        PutEntryBack(write.slot, write.entry);
+        MarkEntryWanted(write.slot);
+        any = true;
     }
+    if (!any) return false;
     OnHexSms();
     HandJobTo(&CConfigDlg::SaveThread);
     return true;
+}
+
+void CConfigDlg::PutEntryBack(int slot, const std::string& entry) {
+    if (slot == PARAM_ENCODE_HEX) {
+        m_checkEncodeHex.SetCheck(NumberArg(entry.c_str()));
+    } else if (slot == PARAM_SHOW_PHONE) {
+        m_checkShowPhoneNo.SetCheck(NumberArg(entry.c_str()));
+    } else if (const SlotCommand* command = FindSlotCommand(slot);
+               command != nullptr && command->refresh != nullptr) {
+        command->refresh(*this, entry.c_str());
+    }
+}
+
+void CConfigDlg::SettleByReadBack(const std::vector<PendingWrite>& unclear) {
+    AddLog(txt::kReadingBack.Pick());
+    ParamEntry reported[PARAM_SLOTS] = {};
+    const CommandExchange::Answer report = SendCommand(
+        Step::Report, m_timings.reportMs, [this] { return m_AtCmd.AtShow(m_Serial); });
+    if (report.outcome != CommandExchange::Outcome::Confirmed) {
+        AddLog(txt::kReadBackFailed.Pick());
+        return;
+    }
+    const std::string text = ReportWithCrLf(report.text);
+    m_AtCmd.ParseReport(text.c_str(), reported);
+    DialogObserver* observer = m_pObserver.load();
+    for (const PendingWrite& write : unclear) {
+        const SlotCommand* command = FindSlotCommand(write.slot);
+        const txt::WriteResultTexts* results = txt::FindWriteResult(write.slot);
+        const std::string held =
+            DecodeDeviceText(reported[write.slot].value, UnitEncoding(reported)).text;
+        if (command == nullptr || results == nullptr ||
+            ValueDiffers(write.slot, write.entry, held))
+            continue;
+        StoreValue(ParamTable(), write.slot, reported[write.slot].value);
+        RememberShownEntry(write.slot, write.entry);
+        NotifyWritten(observer, write.slot, SlotOutcome::ConfirmedByReadBack);
+        if (command->refresh != nullptr) command->refresh(*this, write.entry.c_str());
+        AddLog(FormatWithWord(txt::kConfirmedByReadBack.Pick(), CommandWord(write.slot)));
+    }
 }
 
 int CConfigDlg::WriteParam(const char* text, int slot) {
@@ -337,6 +394,7 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
     const CommandExchange::Answer answer = SendCommand(
         Step::Write, Timings().writeMs,
         [&] { return command->send(m_AtCmd, m_Serial, bytes.c_str()); });
+    bool stopped = false;
     switch (answer.outcome) {
         case Outcome::Confirmed:
             // The pause after a write: a result nobody was owed coming meanwhile means that the
@@ -347,21 +405,33 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
                            : SlotOutcome::Confirmed;
             break;
         case Outcome::Refused:
-            *outcome = SlotOutcome::Refused;
+            // An error line followed by another result is no clear refusal either.
+            *outcome = m_exchange.Guard(generation, answer, Timings().syncQuietMs) ==
+                               CommandExchange::GuardResult::Disturbed
+                           ? SlotOutcome::Unconfirmed
+                           : SlotOutcome::Refused;
             break;
         case Outcome::TimedOut:
+        case Outcome::TooLong:
             *outcome = SlotOutcome::Unconfirmed;
+            break;
+        case Outcome::NotSent:
+            *outcome = SlotOutcome::NotSent;
+            break;
+        case Outcome::OutOfStep:
+            // The unit answers out of step: nothing more that changes it goes out.
+            *outcome = SlotOutcome::NotSent;
+            AddLog(txt::kLineOutOfStep.Pick());
+            stopped = true;
             break;
         case Outcome::Stopped:
         case Outcome::DeviceGone:
         case Outcome::Restarted:
             *outcome = answer.sent ? SlotOutcome::Unconfirmed : SlotOutcome::NotSent;
+            stopped = true;
             break;
     }
     const int stopResult = answer.outcome == Outcome::Restarted ? kWriteRestarted : kWriteStopped;
-    const bool stopped = answer.outcome == Outcome::Stopped ||
-                         answer.outcome == Outcome::DeviceGone ||
-                         answer.outcome == Outcome::Restarted;
     // Recorded before it is logged: whoever reads the log's end finds the outcome there.
     if (*outcome == SlotOutcome::Confirmed) {
         StoreValue(ParamTable(), slot, bytes.c_str());
@@ -373,8 +443,9 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
         AddLog(results->success.Pick());
         return 1;
     }
-    // A result line only for a command that was sent.
-    if (*outcome != SlotOutcome::NotSent) AddLog(results->failure.Pick());
+    // A result line for a command that was sent, or that failed to go out on a live line.
+    if (*outcome != SlotOutcome::NotSent || answer.outcome == Outcome::NotSent)
+        AddLog(results->failure.Pick());
     if (*outcome == SlotOutcome::Unconfirmed) ForgetStoredValue(slot);
     return stopped ? stopResult : 0;
 }

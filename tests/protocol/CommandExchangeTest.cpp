@@ -1,6 +1,6 @@
 // The exchange against a scripted line: each command's answer arrives at set times after the
-// command went out (in pieces, echoed, late, unowed), and the outcome of each command, the
-// results nobody was owed and the text kept for it are checked.
+// command went out (in pieces, echoed, late, unowed, with any line end), and the outcome of each
+// command, the results nobody was owed, the sync of the line and the text kept are checked.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "params/ParamTable.h"
 #include "protocol/CommandExchange.h"
 
 namespace {
@@ -32,7 +33,6 @@ struct ScriptedCommand {
     uint32_t timeoutMs;
     std::vector<Piece> answer;
     Outcome expected;
-    uint64_t group = 0;
 };
 
 // Feeds bytes into the exchange at their times, from a thread of its own, with the input epoch
@@ -112,6 +112,8 @@ CommandExchange::Limits QuickLimits() {
     CommandExchange::Limits limits;
     limits.reportQuietMs = 60;
     limits.reportOverallMs = 3000;
+    limits.syncQuietMs = 80;
+    limits.syncBoundMs = 1500;
     return limits;
 }
 
@@ -122,18 +124,33 @@ protected:
             std::lock_guard lock(mutex);
             unexpected.push_back(text);
         });
+        exchange.SetRestartListener([this] { ++restarts; });
         exchange.BeginSession(1);
     }
 
+    // A write first brings the line into sync with probes answered by probeAnswer.
     CommandExchange::Answer Send(const ScriptedCommand& command) {
+        if (command.kind == Kind::Write) {
+            const CommandExchange::SyncResult sync = exchange.Resync(1, 0, [&] {
+                ++probes;
+                return Run({Kind::Command, 200, probeAnswer, Outcome::Confirmed});
+            });
+            if (sync != CommandExchange::SyncResult::InSync) {
+                CommandExchange::Answer answer;
+                answer.outcome = Outcome::OutOfStep;
+                return answer;
+            }
+        }
+        return Run(command);
+    }
+    CommandExchange::Answer Run(const ScriptedCommand& command, const std::string& sent = "") {
         CommandExchange::Request request;
         request.session = 1;
         request.inputEpoch = line.Epoch();
         request.timeoutMs = command.timeoutMs;
         request.report = command.kind == Kind::Report;
-        request.clearLineFirst = command.kind == Kind::Write;
-        request.group = command.group;
         return exchange.Run(request, [&] {
+            exchange.NoteSent(sent.data(), sent.size());
             line.Sent(command.answer);
             return true;
         });
@@ -147,6 +164,9 @@ protected:
     ScriptedLine line{exchange};
     std::mutex mutex;
     std::vector<std::string> unexpected;
+    std::atomic<int> restarts{0};
+    std::atomic<int> probes{0};
+    std::vector<Piece> probeAnswer{{10, "\r\nOK\r\n"}};
 };
 
 struct ExchangeCase {
@@ -167,9 +187,17 @@ TEST_P(ScriptedExchangeTest, EachCommandGetsItsOwnResult) {
     EXPECT_EQ(Unexpected().size(), c.unexpectedCount);
 }
 
-constexpr uint32_t kWait = 300;   // a command's time-out
-constexpr int kLate = 400;        // an answer after that time-out, within its debt
+constexpr uint32_t kWait = 300;  // a command's time-out
+constexpr int kLate = 350;       // an answer after that time-out
 constexpr int kQuick = 10;
+// Every parameter line, without the "Access Point Name:" line.
+std::string WholeReport() {
+    std::string report;
+    for (int index = 0; index < PARAM_COUNT; ++index)
+        report += std::string(ParamLabel(index)) + " 1\r\n";
+    return report;
+}
+const std::string kReport = WholeReport();
 
 const ExchangeCase kCases[] = {
     {"OkInPieces", {{Kind::Write, kWait, {{kQuick, "\r\nO"}, {30, "K"}, {40, "\r\n"}},
@@ -183,33 +211,32 @@ const ExchangeCase kCases[] = {
        Outcome::Refused}}},
     {"EchoCutShortIsNoAnswer",
      {{Kind::Write, kWait, {{kQuick, "+KEYVAL=OK\r"}}, Outcome::TimedOut}}},
-    {"UpperCasedEchoIsNoAnswer",
-     {{Kind::Write, kWait, {{kQuick, "AT+KEYVAL=OK12\r\r\nERROR\r\n"}}, Outcome::Refused}}},
     {"OkInsideAWordIsNoAnswer", {{Kind::Write, kWait, {{kQuick, "BOOKS\r\n"}}, Outcome::TimedOut}}},
     {"NulDoesNotBreakTheLine",
      {{Kind::Write, kWait, {{kQuick, std::string("\r\n\0OK\0\r\n", 8)}}, Outcome::Confirmed}}},
-    {"NulInsideTheWordKeepsIt",
-     {{Kind::Write, kWait, {{kQuick, std::string("\r\nO\0K\r\n", 7)}}, Outcome::Confirmed}}},
-    // The first command's late "OK" pays its own debt; the write waits for it and then gets
-    // its own refusal.
-    {"LateOkPaysItsDebtNotTheNextWrite",
+    {"CarriageReturnsAlone", {{Kind::Command, kWait, {{kQuick, "\rOK\r"}}, Outcome::Confirmed}}},
+    {"LineFeedsAlone", {{Kind::Command, kWait, {{kQuick, "\nERROR\n"}}, Outcome::Refused}}},
+    {"LineFeedCarriageReturn",
+     {{Kind::Command, kWait, {{kQuick, "\n\rOK\n\r"}}, Outcome::Confirmed}}},
+    // No debts: an answer after its command's time-out is nobody's. The write that follows is
+    // sent on a line brought back into sync and gets its own refusal.
+    {"LateOkIsNobodysAndTheWriteGetsItsOwnResult",
      {{Kind::Command, kWait, {{kLate, "\r\nOK\r\n"}}, Outcome::TimedOut},
-      {Kind::Write, kWait, {{kQuick, "\r\nERROR\r\n"}}, Outcome::Refused}}},
-    // A command sent while a debt is open: the late "OK" goes to the oldest, the refusal to the
-    // command it answers.
-    {"ResultsGoToTheOldestOwed",
-     {{Kind::Command, kWait, {{kLate, "\r\nOK\r\n"}}, Outcome::TimedOut},
-      {Kind::Command, kWait, {{200, "\r\nERROR\r\n"}}, Outcome::Refused}}},
-    // Tries of one step: a late answer to the first completes the second.
-    {"LateAnswerToAnEarlierTryCompletesTheStep",
-     {{Kind::Command, kWait, {{kLate, "\r\nOK\r\n"}}, Outcome::TimedOut, 7},
-      {Kind::Command, kWait, {{kLate, "\r\nOK\r\n"}}, Outcome::Confirmed, 7}}},
-    {"ReportKeptWholeUpToItsClosingOk",
-     {{Kind::Report, kWait,
-       {{kQuick, "\r\nSms Center's No.:123\r\nOK\r\n"},
-        {30, "Access Point Name:cmnet\r\n"},
-        {40, "Server Port:5000\r\nOK\r\n"}},
+      {Kind::Write, kWait, {{kQuick, "\r\nERROR\r\n"}}, Outcome::Refused}},
+     1},
+    // One dropped answer shifts nothing: the next command's own "OK" is its own.
+    {"DroppedAnswerShiftsNothing",
+     {{Kind::Command, 150, {}, Outcome::TimedOut},
+      {Kind::Command, kWait, {{kQuick, "\r\nOK\r\n"}}, Outcome::Confirmed},
+      {Kind::Report, kWait, {{kQuick, kReport + "OK\r\n"}}, Outcome::Confirmed}}},
+    {"ReportWithoutTheMarkerIsComplete",
+     {{Kind::Report, kWait, {{kQuick, kReport}, {30, "OK\r\n"}}, Outcome::Confirmed}}},
+    {"ReportWithCarriageReturnsAlone",
+     {{Kind::Report, kWait, {{kQuick, "Sms Center's No.:1\rAccess Point Name:x\rOK\r"}},
        Outcome::Confirmed}}},
+    // An "OK" before the report is whole is part of its text: it goes on, and times out.
+    {"OkBeforeTheWholeReportIsReportText",
+     {{Kind::Report, 150, {{kQuick, "Sms Center's No.:1\r\nOK\r\n"}}, Outcome::TimedOut}}},
     {"ReportErrorIsARefusal", {{Kind::Report, kWait, {{kQuick, "\r\nERROR\r\n"}}, Outcome::Refused}}},
     // Steady pieces, 150 ms apart: the limit counts from the last byte.
     {"SlowSteadyReport",
@@ -218,7 +245,13 @@ const ExchangeCase kCases[] = {
         {400, "Access Point Name:x\r\n"}, {550, "\r\nOK\r\n"}},
        Outcome::Confirmed}}},
     {"ReportWithoutItsEndTimesOut",
-     {{Kind::Report, 150, {{kQuick, "Sms Center's No.:1\r\nOK\r\n"}}, Outcome::TimedOut}}},
+     {{Kind::Report, 150, {{kQuick, "Sms Center's No.:1\r\n"}}, Outcome::TimedOut}}},
+    // A framed text that holds no parameter line is no report.
+    {"OkWithoutParameterLinesIsNoReport",
+     {{Kind::Report, 150, {{kQuick, "hello\r\nOK\r\n"}}, Outcome::TimedOut}}},
+    // A stray byte or a partial line after the closing "OK" is not report.
+    {"PartialLineAfterTheClosingOk",
+     {{Kind::Report, kWait, {{kQuick, kReport + "OK\r\nO"}}, Outcome::Confirmed}}},
 };
 
 std::string CaseName(const testing::TestParamInfo<ExchangeCase>& info) {
@@ -227,30 +260,64 @@ std::string CaseName(const testing::TestParamInfo<ExchangeCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptedExchangeTest, testing::ValuesIn(kCases), CaseName);
 
-TEST_F(CommandExchangeTest, ShortCommandStaysOwedForTheLeastDebt) {
-    CommandExchange::Limits limits = QuickLimits();
-    limits.minDebtMs = 600;
-    exchange.SetLimits(limits);
-    // Answered at 350 ms: past twice its own 100 ms time-out, within the least debt.
-    EXPECT_EQ(Send({Kind::Command, 100, {{350, "\r\nOK\r\n"}}, Outcome::TimedOut}).outcome,
-              Outcome::TimedOut);
-    EXPECT_EQ(Send({Kind::Write, kWait, {{kQuick, "\r\nERROR\r\n"}}, Outcome::Refused}).outcome,
+// What the unit was saying when a command went out is never that command's answer: an "OK"
+// completed from "\r\nO", or an "ERROR" that only lacked its line end.
+TEST_F(CommandExchangeTest, PartialLineBeforeTheSendIsNeverTheAnswer) {
+    line.FeedNow("\r\nO");
+    EXPECT_EQ(Run({Kind::Command, kWait, {{kQuick, "K\r\n"}, {40, "\r\nERROR\r\n"}},
+                   Outcome::Refused})
+                  .outcome,
               Outcome::Refused);
+    line.FeedNow("\r\nERROR");
+    EXPECT_EQ(Run({Kind::Command, kWait, {{kQuick, "\r\n"}, {40, "OK\r\n"}}, Outcome::Confirmed})
+                  .outcome,
+              Outcome::Confirmed);
     line.Drain();
-    EXPECT_TRUE(Unexpected().empty());
+    EXPECT_EQ(Unexpected(), (std::vector<std::string>{"OK", "ERROR"}));
 }
 
-TEST_F(CommandExchangeTest, ResultNobodyWasOwedIsReportedAndConfirmsNothing) {
+TEST_F(CommandExchangeTest, CommandThatDidNotGoOutIsNotSentAndOwesNothing) {
+    CommandExchange::Request request;
+    request.session = 1;
+    request.timeoutMs = 5000;
+    const auto start = Clock::now();
+    const CommandExchange::Answer answer = exchange.Run(request, [] { return false; });
+    EXPECT_EQ(answer.outcome, Outcome::NotSent);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(exchange.OwedCount(), 0u);
     line.FeedNow("\r\nOK\r\n");
     EXPECT_EQ(Unexpected(), std::vector<std::string>{"OK"});
-    EXPECT_EQ(Send({Kind::Write, 150, {}, Outcome::TimedOut}).outcome, Outcome::TimedOut);
+    EXPECT_FALSE(exchange.InSync());
 }
 
-TEST_F(CommandExchangeTest, ReportGoesOnAfterAnOkFollowedByMoreText) {
+// Two unowed "OK" lines after a report: the write waits for a probe answered alone and quiet.
+TEST_F(CommandExchangeTest, StrayResultsAreHeldOffBeforeAWrite) {
+    EXPECT_EQ(Run({Kind::Report, kWait,
+                   {{kQuick, kReport + "OK\r\n"}, {120, "\r\nOK\r\n"}, {160, "\r\nOK\r\n"}},
+                   Outcome::Confirmed})
+                  .outcome,
+              Outcome::Confirmed);
+    line.Drain();
+    EXPECT_FALSE(exchange.InSync());
+    EXPECT_EQ(Send({Kind::Write, kWait, {{kQuick, "\r\nERROR\r\n"}}, Outcome::Refused}).outcome,
+              Outcome::Refused);
+    EXPECT_GE(probes.load(), 1);
+}
+
+TEST_F(CommandExchangeTest, ResyncGivesUpWithinItsBoundOnALineThatNeverSettles) {
+    line.FeedNow("\r\nOK\r\n");
+    probeAnswer = {{kQuick, "\r\nOK\r\n"}, {30, "\r\nOK\r\n"}};  // every probe answered twice
+    const auto start = Clock::now();
+    EXPECT_EQ(Send({Kind::Write, kWait, {}, Outcome::OutOfStep}).outcome, Outcome::OutOfStep);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000));
+    EXPECT_GE(probes.load(), 2);
+}
+
+TEST_F(CommandExchangeTest, ReportGoesOnAfterAnOkFollowedByParameterLines) {
     const CommandExchange::Answer answer =
         Send({Kind::Report, kWait,
               {{kQuick, "Access Point Name:a\r\nOK\r\n"},
-               {30, "Access Point Name:b\r\nServer Port:1\r\n"},
+               {30, "Sms Center's No.:1\r\nServer Port:1\r\n"},
                {50, "OK\r\n"}},
               Outcome::Confirmed});
     EXPECT_EQ(answer.outcome, Outcome::Confirmed);
@@ -259,28 +326,26 @@ TEST_F(CommandExchangeTest, ReportGoesOnAfterAnOkFollowedByMoreText) {
     EXPECT_TRUE(Unexpected().empty());
 }
 
-TEST_F(CommandExchangeTest, ReportIsKeptBeyondFourKilobytesUpToItsBound) {
-    const std::string body(30000, 'x');
+TEST_F(CommandExchangeTest, TextAfterTheClosingOkIsNotReport) {
     const CommandExchange::Answer answer =
-        Send({Kind::Report, kWait,
-              {{kQuick, "Sms Center's No.:1\r\n" + body + "\r\nAccess Point Name:z\r\nOK\r\n"}},
-              Outcome::Confirmed});
+        Send({Kind::Report, kWait, {{kQuick, kReport + "OK\r\n"}, {20, "x"}}, Outcome::Confirmed});
     EXPECT_EQ(answer.outcome, Outcome::Confirmed);
-    EXPECT_EQ(answer.text.find("Sms Center's No.:1"), 0u);
-    EXPECT_NE(answer.text.find("Access Point Name:z"), std::string::npos);
+    EXPECT_EQ(answer.text, kReport + "OK\r\n");
 }
 
-TEST_F(CommandExchangeTest, SecondOkAfterTheReportIsUnexpected) {
-    EXPECT_EQ(Send({Kind::Report, kWait,
-                    {{kQuick, "Access Point Name:a\r\nOK\r\n"}, {200, "\r\nOK\r\n"}},
-                    Outcome::Confirmed})
+TEST_F(CommandExchangeTest, ReportPastItsBoundIsAnErrorNotACut) {
+    CommandExchange::Limits limits = QuickLimits();
+    limits.reportMaxBytes = 20000;
+    exchange.SetLimits(limits);
+    const std::string body(30000, 'x');
+    EXPECT_EQ(Send({Kind::Report, kWait, {{kQuick, kReport + body + "\r\nOK\r\n"}},
+                    Outcome::TooLong})
                   .outcome,
-              Outcome::Confirmed);
-    line.Drain();
-    EXPECT_EQ(Unexpected().size(), 1u);
+              Outcome::TooLong);
 }
 
-// A stray "OK" confirms the write; its own refusal then arrives unowed: the guard tells.
+// A stray "OK" confirms the write; its own refusal then arrives unowed: the guard tells. Report
+// text that goes on after a report disturbs the guard as well.
 TEST_F(CommandExchangeTest, GuardTellsWhenTheConfirmationMayNotBeTheCommandsOwn) {
     const CommandExchange::Answer answer =
         Send({Kind::Write, kWait, {{kQuick, "\r\nOK\r\n"}, {100, "\r\nERROR\r\n"}},
@@ -288,25 +353,47 @@ TEST_F(CommandExchangeTest, GuardTellsWhenTheConfirmationMayNotBeTheCommandsOwn)
     ASSERT_EQ(answer.outcome, Outcome::Confirmed);
     EXPECT_EQ(exchange.Guard(1, answer, 400), CommandExchange::GuardResult::Disturbed);
 
+    const CommandExchange::Answer reportGoesOn =
+        Send({Kind::Write, kWait, {{kQuick, "\r\nOK\r\n"}, {60, "Retry Times:3\r\n"}},
+              Outcome::Confirmed});
+    ASSERT_EQ(reportGoesOn.outcome, Outcome::Confirmed);
+    EXPECT_EQ(exchange.Guard(1, reportGoesOn, 300), CommandExchange::GuardResult::Disturbed);
+
     const CommandExchange::Answer clean =
         Send({Kind::Write, kWait, {{kQuick, "\r\nOK\r\n"}}, Outcome::Confirmed});
     ASSERT_EQ(clean.outcome, Outcome::Confirmed);
     EXPECT_EQ(exchange.Guard(1, clean, 150), CommandExchange::GuardResult::Quiet);
+    EXPECT_TRUE(exchange.InSync());
 }
 
-TEST_F(CommandExchangeTest, BootPromptEndsTheWaitAsARestartAndClearsTheDebts) {
-    std::atomic<bool> restarted{false};
-    exchange.SetRestartListener([&] { restarted = true; });
-    EXPECT_EQ(Send({Kind::Command, 100, {}, Outcome::TimedOut}).outcome, Outcome::TimedOut);
-    EXPECT_EQ(exchange.OwedCount(), 1u);
+TEST_F(CommandExchangeTest, BootPromptInTheUnitsOwnLineIsARestart) {
     const CommandExchange::Answer answer =
-        Send({Kind::Report, 2000, {{kQuick, "\r\nDTU boot\r\nPress 's"}, {30, "' key\r\n"}},
+        Send({Kind::Report, 2000, {{kQuick, "Sms Center's No.:1\r\nDTU boot\r\nPress 's"},
+                                   {30, "' key"}},
               Outcome::Restarted});
     EXPECT_EQ(answer.outcome, Outcome::Restarted);
     // The listener is told on the line's thread once the waits have been woken.
     line.Drain();
-    EXPECT_TRUE(restarted.load());
+    EXPECT_EQ(restarts.load(), 1);
     EXPECT_EQ(exchange.OwedCount(), 0u);
+    EXPECT_FALSE(exchange.InSync());
+}
+
+// The prompt's text inside a value of the report, or in the echo of the command sent, is the
+// unit's data, not its start.
+TEST_F(CommandExchangeTest, BootPromptInAValueOrAnEchoIsNoRestart) {
+    EXPECT_EQ(Run({Kind::Report, kWait,
+                   {{kQuick, "Set AlarmPhone Message 1:Press 's' key\r\n" + kReport + "OK\r\n"}},
+                   Outcome::Confirmed})
+                  .outcome,
+              Outcome::Confirmed);
+    const std::string command = "AT+PEERPHONE=Press 's' key\r";
+    EXPECT_EQ(Run({Kind::Command, kWait, {{kQuick, command + "\r\nOK\r\n"}}, Outcome::Confirmed},
+                  command)
+                  .outcome,
+              Outcome::Confirmed);
+    line.Drain();
+    EXPECT_EQ(exchange.Restarts(), 0u);
 }
 
 TEST_F(CommandExchangeTest, NewSessionEndsTheWaitAtOnce) {
@@ -315,27 +402,16 @@ TEST_F(CommandExchangeTest, NewSessionEndsTheWaitAtOnce) {
         exchange.BeginSession(2);
     });
     const auto start = Clock::now();
-    EXPECT_EQ(Send({Kind::Write, 5000, {}, Outcome::Stopped}).outcome, Outcome::Stopped);
+    EXPECT_EQ(Run({Kind::Command, 5000, {}, Outcome::Stopped}).outcome, Outcome::Stopped);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000));
     closer.join();
 }
 
-TEST_F(CommandExchangeTest, WriteIsNotSentWhileAnEarlierAnswerIsOwedAndTheSessionEnds) {
-    EXPECT_EQ(Send({Kind::Command, 100, {}, Outcome::TimedOut}).outcome, Outcome::TimedOut);
-    std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        exchange.EndSession(1);
-    });
-    bool sent = false;
-    CommandExchange::Request request;
-    request.session = 1;
-    request.timeoutMs = 100;
-    request.clearLineFirst = true;
-    const CommandExchange::Answer answer = exchange.Run(request, [&] { return sent = true; });
-    closer.join();
-    EXPECT_EQ(answer.outcome, Outcome::DeviceGone);
-    EXPECT_FALSE(sent);
-    EXPECT_FALSE(answer.sent);
+TEST_F(CommandExchangeTest, DeviceGoneEndsAResyncAndNothingIsSent) {
+    line.FeedNow("\r\nOK\r\n");  // out of step: the write would need a probe first
+    exchange.EndSession(1);
+    EXPECT_EQ(exchange.Resync(1, 0, [&] { return Run({Kind::Command, 100, {}, Outcome::DeviceGone}); }),
+              CommandExchange::SyncResult::Ended);
 }
 
 }  // namespace
