@@ -157,7 +157,7 @@ void CommandExchange::NoteSent(const char* data, size_t count) {
 
 void CommandExchange::ReceiveByteLocked(char c, bool owedHears,
                                         std::vector<std::string>& unexpected) {
-    if (owedHears && m_owed->report && !m_owed->tooLong) {
+    if (owedHears && !m_owed->tooLong) {
         m_owed->text += c == '\0' ? ' ' : c;
         if (m_owed->text.size() > m_limits.reportMaxBytes) m_owed->tooLong = true;
     }

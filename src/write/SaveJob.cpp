@@ -340,18 +340,17 @@ void CConfigDlg::SettleByReadBack(const std::vector<PendingWrite>& unclear) {
     DialogObserver* observer = m_pObserver.load();
     for (const PendingWrite& write : unclear) {
         const SlotCommand* command = FindSlotCommand(write.slot);
-        const txt::WriteResultTexts* results = txt::FindWriteResult(write.slot);
-        const std::string held =
-            DecodeDeviceText(reported[write.slot].value, UnitEncoding(reported)).text;
-        if (command == nullptr || results == nullptr ||
-            ValueDiffers(write.slot, write.entry, held))
-            continue;
+        if (command == nullptr) continue;
+        // The unit's own value is known again, whether or not it is the one asked.
         StoreValue(ParamTable(), write.slot, reported[write.slot].value);
+        if (ValueDiffers(write.slot, write.entry, StoredText(write.slot))) continue;
         RememberShownEntry(write.slot, write.entry);
         NotifyWritten(observer, write.slot, SlotOutcome::ConfirmedByReadBack);
         if (command->refresh != nullptr) command->refresh(*this, write.entry.c_str());
         AddLog(FormatWithWord(txt::kConfirmedByReadBack.Pick(), CommandWord(write.slot)));
     }
+    // Every value left unknown by the save is the unit's again.
+    if (ParamsStaleCause() == StaleCause::WriteUnconfirmed) m_staleCause = StaleCause::None;
 }
 
 int CConfigDlg::WriteParam(const char* text, int slot) {

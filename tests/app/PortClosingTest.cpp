@@ -109,7 +109,7 @@ TEST_F(PortClosingTest, ADeviceGoneDuringSaveFailsEveryRemainingValueAtOnce) {
     user().Retype(IDC_EDIT_KEYVALUE, "K9");
     user().Click(IDC_CHECK_SHOWPHONE);
     ASSERT_TRUE(user().Click(IDOK));
-    ASSERT_TRUE(WaitForLog("at+retry=7"));
+    ASSERT_TRUE(WaitUntil([&] { return sim().Received().find("AT+RETRY=7") != std::string::npos; }));
     sim().Stop();  // the adapter is pulled while the retry write waits for its answer
     ASSERT_TRUE(WaitIdle());
     const std::string log = Log();

@@ -161,8 +161,12 @@ TEST_F(CliProgramTest, JsonNamesEachSlotsOutcomeOfALateUnit) {
               kWriteNotConfirmed)
         << err;
     const nlohmann::json written = nlohmann::json::parse(out, nullptr, false);
-    EXPECT_EQ(written, nlohmann::json({{"retry", "unconfirmed"}, {"key-value", "refused"}})) << out;
+    // The retry answer came after its wait: the unit's report, read back, holds the value.
+    EXPECT_EQ(written,
+              nlohmann::json({{"retry", "confirmed by read-back"}, {"key-value", "refused"}}))
+        << out;
     EXPECT_EQ(SimState()["parameters"]["keyValue"], "123456");
+    EXPECT_EQ(SimState()["parameters"]["retryTimes"], 5);
 }
 
 // A unit at the line's pace that answers a little late: its refusal is what the command line

@@ -211,10 +211,38 @@ TEST_P(SaveUnshownValueTest, IsWrittenOnlyOnceTheUserChangesItsControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Save, SaveUnshownValueTest,
-                         testing::Values(UnshownCase{"ValuesOutsideTheLists", OddUnit(), 0},
-                                         UnshownCase{"ReportCutShort", SimParameters::Factory(),
-                                                     110}),
+                         testing::Values(UnshownCase{"ValuesOutsideTheLists", OddUnit(), 0}),
                          CaseName<UnshownCase>);
+
+// The form belongs to one reading of the unit on the port: after a report cut short, or an
+// opening whose unit never reported, Save sends nothing and says why.
+TEST_F(SaveJobTest, SaveRefusesWhileTheFormHoldsNoWholeReadingOfThisUnit) {
+    struct Case {
+        const char* name;
+        SimFaults faults;
+        const TextPair& line;
+    };
+    SimFaults cut;
+    cut.reportSize = 700;
+    SimFaults silent;
+    silent.silent = true;
+    for (const Case& c : {Case{"cut", cut, txt::kFormReportCut},
+                          Case{"silent", silent, txt::kFormNotRead}}) {
+        SCOPED_TRACE(c.name);
+        JobTimings timings = writetest::QuickWriteTimings();
+        timings.reportMs = 400;
+        SimOptions options = apptest::QuickSimOptions();
+        options.faults = c.faults;
+        ASSERT_TRUE(StartDialog(kEnglish, timings) && StartSimulator(options));
+        ASSERT_TRUE(ClickOpen() && WaitIdle());
+        ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, "4"));
+        Mark();
+        ASSERT_TRUE(Save());
+        EXPECT_EQ(WireSince(), "");
+        EXPECT_EQ(LogSince(), c.line.english);
+        DestroyDialog();
+    }
+}
 
 TEST_F(SaveJobTest, EncodeHexIsExaminedOnlyInHexSmsMode) {
     ASSERT_TRUE(StartConfigured());
@@ -281,9 +309,10 @@ TEST_F(SaveJobTest, ClosingThePortDuringAWriteIsNoConfirmation) {
     EXPECT_EQ(WireSince(), "AT+RETRY=5\r");
 }
 
-// A write the unit never confirmed leaves its value unknown: the table is stale until Load, the
-// log says so once, and typing the old value back still sends it.
-TEST_F(SaveJobTest, AnUnconfirmedWriteMakesItsValueUnknown) {
+// A write the unit never confirmed is settled by the unit's own report, read after the save:
+// the unit kept its value, which the table holds again, and the user's entry stays to be sent
+// by the next Save.
+TEST_F(SaveJobTest, AnUnconfirmedWriteIsSettledByReadingTheUnitBack) {
     JobTimings timings = writetest::QuickWriteTimings();
     timings.writeMs = 300;
     ASSERT_TRUE(StartConfigured(kEnglish, timings, writetest::UnitIgnoring("AT+RETRY")));
@@ -292,20 +321,35 @@ TEST_F(SaveJobTest, AnUnconfirmedWriteMakesItsValueUnknown) {
     Mark();
     ASSERT_TRUE(Save());
     EXPECT_EQ(LogSince(), std::string("at+retry=5\r\nset retry times failed\r\n\r\n") +
-                              txt::kWriteUnknown.english);
-    EXPECT_EQ(dialog().ParamsStaleCause(), CConfigDlg::StaleCause::WriteUnconfirmed);
-    EXPECT_EQ(Stored(PARAM_RETRY), kParamMissing);
-    EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "5");  // the user's entry stays
-
-    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, "3"));
-    Mark();
-    ASSERT_TRUE(Save());
-    EXPECT_EQ(WireSince(), "AT+RETRY=3\r");
-    EXPECT_EQ(LogSince().find(txt::kWriteUnknown.english), std::string::npos) << LogSince();
-
-    ASSERT_TRUE(RunJob(IDC_BUTTON_LOAD));
+                              txt::kWriteUnknown.english + txt::kReadingBack.english);
     EXPECT_FALSE(dialog().ParamsStale());
     EXPECT_EQ(Stored(PARAM_RETRY), "3");
+    EXPECT_EQ(user().Text(IDC_EDIT_RETRY), "5");  // the user's entry stays
+
+    Mark();
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(WireSince().rfind("AT+RETRY=5\r", 0), 0u) << WireSince();
+}
+
+// An answer that came after the write's wait leaves the write unclear; the unit reports the
+// value asked, so the write is confirmed by read-back.
+TEST_F(SaveJobTest, AWriteAnsweredLateIsConfirmedByReadBack) {
+    JobTimings timings = writetest::QuickWriteTimings();
+    timings.writeMs = 300;
+    SimOptions options = apptest::QuickSimOptions();
+    options.faults.latencyOn = {"AT+RETRY=500"};
+    ASSERT_TRUE(StartConfigured(kEnglish, timings, options));
+    ASSERT_TRUE(user().Retype(IDC_EDIT_RETRY, "5"));
+
+    Mark();
+    ASSERT_TRUE(Save());
+    const std::string log = LogSince();
+    EXPECT_NE(log.find("at+retry: the unit reports the value asked (confirmed by read-back)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Stored(PARAM_RETRY), "5");
+    EXPECT_FALSE(dialog().ParamsStale());
+    EXPECT_EQ(sim().Parameters().retryTimes, 5);
 }
 
 // The dialog may go away while a write waits: the wait ends, and no later slot is sent.
