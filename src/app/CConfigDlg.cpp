@@ -18,8 +18,12 @@ CConfigDlg::CConfigDlg(std::shared_ptr<platform::SerialDriver> serialDriver)
             m_RxBuf.NoteSent(data, length);
             m_exchange.NoteSent(data, length);
         });
-    m_exchange.SetUnexpectedListener([this](const std::string& line) { OnUnexpectedAnswer(line); });
-    m_exchange.SetRestartListener([this] { OnUnitRestarted(); });
+    // The port's event thread reads and frames every byte; the window thread is told only of
+    // what it shows.
+    m_Serial.SetReceiveHandler([this] { OnRxData(); });
+    m_exchange.SetUnexpectedListener(
+        [this](const std::string& line) { PostLineNotice({false, line}); });
+    m_exchange.SetRestartListener([this] { PostLineNotice({true, {}}); });
 }
 
 CConfigDlg::~CConfigDlg() {
@@ -40,7 +44,7 @@ const MessageMap& CConfigDlg::GetMessageMap() const {
         MapBnClicked(IDC_BUTTON_CLEAR, &CConfigDlg::OnClear),
         MapBnClicked(IDC_BUTTON_LOAD, &CConfigDlg::OnLoad),
         MapBnClicked(IDC_BUTTON_FACTORY, &CConfigDlg::OnFactoryButton),
-        MapMessage(WM_COMM_RXCHAR, &CConfigDlg::OnRxMessage),
+        MapMessage(WM_LINE_NOTICE, &CConfigDlg::OnLineNotice),
         MapBnClicked(IDC_CHECK_HEXSMS, &CConfigDlg::OnHexSms),
         MapMessage(WM_COMM_ERR, &CConfigDlg::OnCommError),
         MapMessage(WM_PORTS_CHANGED, &CConfigDlg::OnPortsChanged),

@@ -91,6 +91,8 @@ public:
     void SetPortListSource(ports::PortListSource* source) { m_pPortSource = source; }
     // Posted to the dialog when the port source reported a new list.
     static constexpr uint32_t WM_PORTS_CHANGED = platform::WM_USER + 200;
+    // Posted by the port's event thread: notices of the line for the window thread.
+    static constexpr uint32_t WM_LINE_NOTICE = platform::WM_USER + 201;
     // Before Create/DoModal: who is told about log texts, the form being filled and writes
     // (DialogObserver.h); null for nobody. It must outlive the dialog.
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
@@ -250,7 +252,8 @@ protected:
     void OnOK() override;
     // IDCANCEL (Quit, Esc, close box): refused while a job runs.
     void OnCancel() override;
-    // WM_COMM_RXCHAR: reads what arrived, matches it, watches for the boot prompt.
+    // On the port's event thread, for each arrival: reads what arrived and hands it to the
+    // matcher and the exchange.
     virtual void OnRxData();
 
     void OnSysCommand(uint32_t command, intptr_t lParam);
@@ -266,7 +269,15 @@ protected:
     void OnHexSms();
 
 private:
-    intptr_t OnRxMessage(uintptr_t wParam, intptr_t lParam);
+    // A restart or a result nobody was owed, from the port's event thread, in line order.
+    struct LineNotice {
+        bool restart = false;
+        std::string line;  // the unowed result
+    };
+    void PostLineNotice(LineNotice notice);
+    intptr_t OnLineNotice(uintptr_t wParam, intptr_t lParam);
+    std::mutex m_noticeMutex;  // guards m_lineNotices
+    std::vector<LineNotice> m_lineNotices;
     intptr_t OnCommError(uintptr_t wParam, intptr_t lParam);
     // Window thread: shows the port list the source reported last.
     intptr_t OnPortsChanged(uintptr_t wParam, intptr_t lParam);
@@ -283,7 +294,6 @@ private:
     // Starts the configuration-mode job and the boot-key timer, or queues the job until the gate
     // is free (a reopening while an earlier job is still ending).
     void StartEnterJob();
-    void WatchBootPrompt();
     // Window thread: the unit's boot prompt came while the port was open and nothing waited
     // for it: logs the restart and brings the unit into configuration mode again.
     void OnUnitRestarted();

@@ -190,25 +190,39 @@ void CConfigDlg::OnTimer(uintptr_t timerId) {
     CDialog::OnTimer(timerId);
 }
 
-intptr_t CConfigDlg::OnRxMessage(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
-    OnRxData();
-    return 0;
-}
-
 void CConfigDlg::OnRxData() {
+    // On the port's event thread: nothing here waits for the window thread.
     if (!m_Serial.IsOpen()) return;
     char chunk[kRxChunk] = {};
     uint64_t inputEpoch = 0;
     const uint32_t count = m_Serial.ReadAvailable(chunk, kRxChunk, kRxReadTimeoutMs, &inputEpoch);
     m_RxBuf.Append(count, chunk, inputEpoch);
     m_exchange.Receive(chunk, count, inputEpoch);
-    if (!m_RxBuf.Match()) WatchBootPrompt();
+    m_RxBuf.Match();
 }
 
-void CConfigDlg::WatchBootPrompt() {
-    if (m_pEnterThread != 0 || IsJobRunning()) return;
-    if (!m_RxBuf.ResetIfIdleAndContains(kBootPrompt)) return;
-    if (StartJob(&CConfigDlg::EnterConfigThread)) StartBootKeys();
+void CConfigDlg::PostLineNotice(LineNotice notice) {
+    {
+        std::lock_guard lock(m_noticeMutex);
+        m_lineNotices.push_back(std::move(notice));
+    }
+    platform::PostMessage(GetSafeHwnd(), WM_LINE_NOTICE);
+}
+
+intptr_t CConfigDlg::OnLineNotice(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
+    std::vector<LineNotice> notices;
+    {
+        std::lock_guard lock(m_noticeMutex);
+        notices.swap(m_lineNotices);
+    }
+    for (const LineNotice& notice : notices) {
+        if (notice.restart) {
+            OnUnitRestarted();
+        } else {
+            OnUnexpectedAnswer(notice.line);
+        }
+    }
+    return 0;
 }
 
 void CConfigDlg::OnUnitRestarted() {

@@ -241,10 +241,3 @@ bool RxCollector::Contains(const char* marker) const {
     return HasLocked(marker);
 }
 
-bool RxCollector::ResetIfIdleAndContains(const char* marker) {
-    if (marker == nullptr) return false;
-    std::lock_guard lock(m_mutex);
-    if (!IsIdle() || !HasLocked(marker)) return false;
-    EmptyLocked();
-    return true;
-}

@@ -2,12 +2,11 @@
 // The text received from the device and the matcher that decides when an awaited reply is
 // complete. Owned by the dialog together with its manual-reset reply event.
 //
-// Use by the dialog (window thread, on every receive notification):
+// Use by the dialog (the port's event thread, on every arrival; restarts are the exchange's):
 //     if (!m_Serial.IsOpen()) return;
 //     n = m_Serial.ReadAvailable(chunk, 1024, 40, &epoch);
 //     m_Rx.Append(n, chunk, epoch);
-//     if (!m_Rx.Match() && m_pEnterThread == nullptr && m_Rx.ResetIfIdleAndContains(kBootPrompt))
-//         start the configuration-mode job
+//     m_Rx.Match();
 // Use by a job (worker thread), the wait contract:
 //     m_Rx.ArmForCommand(EXPECT_OK, m_Serial.InputEpoch());  // fresh text, event reset
 //     m_AtCmd.AtTest(m_Serial);          // its purge starts the epoch whose bytes count
@@ -87,8 +86,6 @@ public:
     size_t Copy(char* out, size_t outSize) const;
     std::string Text() const;
     bool Contains(const char* marker) const;
-    // When nothing is awaited and the text holds marker, empties the text and returns true.
-    bool ResetIfIdleAndContains(const char* marker);
 
 private:
     bool HasLocked(const char* marker) const;

@@ -52,6 +52,7 @@ struct CSerial::Impl {
     std::mutex inputMutex;
     std::atomic<uint64_t> inputEpoch{0};
     std::function<void(const char*, uint32_t)> commandSentListener;  // set before opening
+    std::function<void()> receiveHandler;                             // set before opening
 
     mutable std::mutex settingsMutex;
     CommTimeouts timeouts;
@@ -461,7 +462,12 @@ int CSerial::EventLoop() {
     return m_impl->events.Loop(*this);
 }
 
+void CSerial::SetReceiveHandler(std::function<void()> handler) {
+    m_impl->receiveHandler = std::move(handler);
+}
+
 void CSerial::OnRxChar() {
+    if (m_impl->receiveHandler) return m_impl->receiveHandler();
     m_impl->events.Notify(WM_COMM_RXCHAR, 0);
 }
 void CSerial::OnTxEmpty() {

@@ -80,6 +80,10 @@ public:
     // nothing); the count written.
     uint32_t WriteNoWait(const char* text);
     virtual uint32_t PurgeAndWrite(const void* data, uint32_t length);
+    // Set before the first opening: received characters call handler on the port's event
+    // thread instead of notifying the owner window, so that reading them needs no window
+    // thread. The handler reads with ReadAvailable and must not wait for the window thread.
+    void SetReceiveHandler(std::function<void()> handler);
     // Told, on the writing thread, about the bytes each PurgeAndWrite put on the line (the
     // commands; the boot key written with WriteString is not one). Set before the port is
     // opened; null for nobody.

@@ -165,20 +165,6 @@ TEST_F(RxCollectorTest, CopyIntoSmallBufferIsTerminated) {
     EXPECT_EQ(none, '#');
 }
 
-TEST_F(RxCollectorTest, BootPromptIsTakenOnlyWhenIdle) {
-    Feed("boot\r\nPress 's' key to configure");
-    rx.SetExpect(EXPECT_AT_LIST);
-    EXPECT_FALSE(rx.ResetIfIdleAndContains(kBootPrompt));
-    EXPECT_GT(rx.Length(), 0u);
-
-    rx.SetExpect(EXPECT_NONE);
-    EXPECT_TRUE(rx.Contains(kBootPrompt));
-    EXPECT_TRUE(rx.ResetIfIdleAndContains(kBootPrompt));
-    EXPECT_EQ(rx.Length(), 0u);
-    EXPECT_EQ(rx.Text(), "");
-    EXPECT_FALSE(rx.ResetIfIdleAndContains(kBootPrompt));
-}
-
 // The device side keeps appending and matching while a job arms, waits and copies; every copy
 // must be whole (terminator at its length) and no wait may be completed by an earlier reply.
 TEST_F(RxCollectorTest, JobsAndAppendsDoNotInterleave) {
