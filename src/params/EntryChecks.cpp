@@ -53,6 +53,7 @@ std::string Format(const char* format, const std::string& first, const std::stri
 }
 
 std::string WhatItTakes(int slot) {
+    if (IsPhoneSlot(slot)) return txt::kTakesPhone.Pick();
     if (SlotTypeOf(slot) != SlotType::Number) return txt::kTakesText.Pick();
     char text[128] = {};
     std::snprintf(text, sizeof text, txt::kTakesNumber.Pick(), kSlotNumberMax);

@@ -12,8 +12,11 @@ inline constexpr TextPair kEntryRefused{"%s只能填写%s，未发送任何参�
 // Format with the largest number in place of %ld.
 inline constexpr TextPair kTakesNumber{"0 到 %ld 之间的数字（不带前导零）",
                                        "digits only (0 to %ld, without leading zeros)"};
-inline constexpr TextPair kTakesText{"不含控制字符、不超过 100 字节的文字",
-                                     "text only (no control characters, at most 100 bytes)"};
+inline constexpr TextPair kTakesText{"不含控制字符和“;”、不超过 100 字节的文字",
+                                     "text only (no control characters or \";\", at most 100 "
+                                     "bytes)"};
+inline constexpr TextPair kTakesPhone{"电话号码（数字、* 和 #，可以 + 开头）",
+                                      "a phone number (digits, * and #, with a leading +)"};
 // A text the unit's character set cannot hold: format with the field's label in place of the
 // first %s and the character set's name in place of the second.
 inline constexpr TextPair kEntryNotEncodable{

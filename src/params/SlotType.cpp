@@ -32,10 +32,24 @@ std::string NumberProblem(std::string_view text) {
 }
 
 std::string TextProblem(std::string_view text) {
-    if (!CommandText::IsPlainText(text)) return "text without control characters";
+    if (!CommandText::IsSafeValue(text)) return "text without control characters or \";\"";
     if (text.size() > CommandText::kMaxValueLength)
         return "at most " + std::to_string(CommandText::kMaxValueLength) + " bytes";
     return {};
+}
+
+// A phone number: digits, "*" and "#", with one leading "+"; or nothing (the SMS centre then
+// is the SIM card's, and a peer phone is cleared).
+std::string PhoneProblem(std::string_view text) {
+    constexpr const char* kWhat = "a phone number (digits, * and #, with a leading +)";
+    if (text.empty()) return {};
+    if (text.size() > CommandText::kMaxValueLength)
+        return "at most " + std::to_string(CommandText::kMaxValueLength) + " bytes";
+    const std::string_view rest = text.front() == '+' ? text.substr(1) : text;
+    const bool phone = !rest.empty() && std::all_of(rest.begin(), rest.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '*' || c == '#';
+    });
+    return phone ? std::string() : kWhat;
 }
 
 // What a control holds before the form was ever filled: an empty text, an unchecked box.
@@ -71,7 +85,12 @@ std::string SlotValueProblem(int slot, std::string_view text) {
         case SlotType::Text:
             break;
     }
+    if (IsPhoneSlot(slot)) return PhoneProblem(text);
     return TextProblem(text);
+}
+
+bool IsPhoneSlot(int slot) {
+    return slot == PARAM_SMS_CENTER || slot == PARAM_PEER_PHONE;
 }
 
 bool IsKnownValue(int slot, std::string_view stored) {

@@ -22,6 +22,9 @@ SlotType SlotTypeOf(int slot);
 // command line ("digits only, 0 to 2147483647, without leading zeros").
 std::string SlotValueProblem(int slot, std::string_view text);
 
+// True for the slots that hold a phone number (the SMS centre and the peer phone).
+bool IsPhoneSlot(int slot);
+
 // True when stored is a value of slot's type that the unit reported.
 bool IsKnownValue(int slot, std::string_view stored);
 

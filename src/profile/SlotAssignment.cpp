@@ -5,13 +5,15 @@
 
 #include "params/ParamTable.h"
 #include "params/SlotType.h"
+#include "protocol/CommandText.h"
 
 namespace profile {
 
 namespace {
 
+// The message quotes what the user gave with its control bytes escaped.
 bool Refuse(std::string& error, const std::string& name, const std::string& why) {
-    error = name + ": " + why;
+    error = CommandText::Escaped(name) + ": " + why;
     return false;
 }
 
@@ -21,7 +23,7 @@ bool AlreadyGiven(const std::vector<SlotAssignment>& out, const SlotName* slot) 
 }
 
 std::string QuotedValue(const std::string& value) {
-    return "\"" + value + "\"";
+    return "\"" + CommandText::Escaped(value) + "\"";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ CommandText& CommandText::Literal(std::string_view text) {
 }
 
 CommandText& CommandText::Value(std::string_view text) {
-    if (text.size() > kMaxValueLength || !IsPlainText(text)) m_valid = false;
+    if (text.size() > kMaxValueLength || !IsSafeValue(text)) m_valid = false;
     return Literal(text);
 }
 
@@ -28,6 +28,27 @@ CommandText& CommandText::Number(long value) {
         return *this;
     }
     return Literal(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+bool CommandText::IsSafeValue(std::string_view text) {
+    return IsPlainText(text) && text.find(';') == std::string_view::npos;
+}
+
+std::string CommandText::Escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+            continue;
+        }
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+    }
+    return out;
 }
 
 bool CommandText::IsPlainText(std::string_view text) {

@@ -107,7 +107,7 @@ std::string EchoLine(const SlotCommand& command, const char* text) {
 // slot's stored value is never sent.
 bool IsSendable(const char* text) {
     const std::string_view value(text);
-    return value.size() <= CommandText::kMaxValueLength && CommandText::IsPlainText(value);
+    return value.size() <= CommandText::kMaxValueLength && CommandText::IsSafeValue(value);
 }
 
 void NotifyWritten(DialogObserver* observer, int slot, SlotOutcome outcome) {

@@ -24,7 +24,7 @@ TEST(CliAssignmentsTest, TakesWhatTheFormTakes) {
     std::string error;
     ASSERT_TRUE(profile::ParseAssignments(
         {"sms-center=", "key-value=a=b", "work-mode=CSD", "key-enable=1", "hex-sms=0",
-         "byte-interval=100", "peer-phone=+86 138 0000", "debug-level=3", "baud=250000"},
+         "byte-interval=100", "peer-phone=+861380000", "debug-level=3", "baud=250000"},
         out, error))
         << error;
     EXPECT_EQ(Pairs(out),
@@ -34,7 +34,7 @@ TEST(CliAssignmentsTest, TakesWhatTheFormTakes) {
                                                                 {"key-enable", "1"},
                                                                 {"hex-sms", "0"},
                                                                 {"byte-interval", "100"},
-                                                                {"peer-phone", "+86 138 0000"},
+                                                                {"peer-phone", "+861380000"},
                                                                 {"debug-level", "3"},
                                                                 {"baud", "250000"}}));
 }
@@ -58,6 +58,8 @@ TEST(CliAssignmentsTest, RefusesWhatTheFormCannotTake) {
         {"retry=5\t"},
         {std::string("peer-phone=") + std::string(101, '1')},
         {"alarm-message-1=x"},
+        {"sms-center=1;AT+FACTORY"},
+        {"key-value=a;b"},
         {"retry=1", "retry=1"},
         {},
     };
@@ -70,6 +72,16 @@ TEST(CliAssignmentsTest, RefusesWhatTheFormCannotTake) {
     std::vector<SlotAssignment> out;
     std::string error;
     EXPECT_TRUE(profile::ParseAssignments({"key-value=一二三四五六七八九十"}, out, error)) << error;
+}
+
+// A refusal quotes the value with its control bytes escaped: an escape sequence in it cannot
+// act on the user's terminal.
+TEST(CliAssignmentsTest, RefusalEscapesControlBytes) {
+    std::vector<SlotAssignment> out;
+    std::string error;
+    EXPECT_FALSE(profile::ParseAssignments({"key-value=\x1b[2J"}, out, error));
+    EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
+    EXPECT_NE(error.find("\\x1b[2J"), std::string::npos) << error;
 }
 
 TEST(CliApplyJsonTest, ReadsValuesAsTheFormShowsThemInSaveOrder) {

@@ -45,6 +45,16 @@ TEST(SlotTypeTest, EachSlotTakesOnlyValuesOfItsType) {
         {PARAM_SMS_CENTER, std::string(100, '1'), true},
         {PARAM_SMS_CENTER, std::string(101, '1'), false},
         {PARAM_WORK_MODE, "CSD", true},
+        // Phone numbers take phone characters only; no text takes a second command.
+        {PARAM_SMS_CENTER, "", true},
+        {PARAM_SMS_CENTER, "*99#", true},
+        {PARAM_SMS_CENTER, "1;AT+FACTORY", false},
+        {PARAM_PEER_PHONE, "+86 138", false},
+        {PARAM_PEER_PHONE, "1+2", false},
+        {PARAM_PEER_PHONE, "+", false},
+        {PARAM_PEER_PHONE, "Press 's' key", false},
+        {PARAM_KEY_VALUE, "a;b", false},
+        {PARAM_KEY_VALUE, "a=b", true},
     };
     for (const ValueCase& c : cases) {
         EXPECT_EQ(SlotValueProblem(c.slot, c.text).empty(), c.accepted)

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(AtCommand, FixedBuilderTest, testing::ValuesIn(FixedBui
 class TextBuilderTest : public testing::TestWithParam<TextBuilderCase> {};
 
 TEST_P(TextBuilderTest, InsertsValueUnchanged) {
-    const std::string values[] = {"9600", "", "a b%s%d\"'=;", std::string(100, 'x'),
+    const std::string values[] = {"9600", "", "a b%s%d\"'=", std::string(100, 'x'),
                                   "\xC4\xE3\xBA\xC3"};  // 8-bit text passes
     for (const std::string& value : values) {
         RecordingSerial port;
@@ -190,8 +190,10 @@ TEST_P(TextBuilderTest, InsertsValueUnchanged) {
 }
 
 TEST_P(TextBuilderTest, RefusesUnsafeOrLongValuesWithoutTouchingPort) {
+    // A ";" would end the command and start another one on many units.
     const std::string values[] = {"1\r",       "1\rAT+FACTORY", "x\n",     std::string("a\0b", 3),
-                                  "tab\there", "\x7F",          "\x1B[0m", std::string(101, 'x')};
+                                  "tab\there", "\x7F",          "\x1B[0m", std::string(101, 'x'),
+                                  "1;AT+FACTORY"};
     for (const std::string& value : values) {
         RecordingSerial port;
         CAtCommand at;

@@ -403,7 +403,8 @@ TEST_P(SaveRefusedEntryTest, LogsWhyAndSendsNothing) {
 }
 
 const std::string kNumber = "digits only (0 to 2147483647, without leading zeros)";
-const std::string kText = "text only (no control characters, at most 100 bytes)";
+const std::string kText = "text only (no control characters or \";\", at most 100 bytes)";
+const std::string kPhone = "a phone number (digits, * and #, with a leading +)";
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, SaveRefusedEntryTest,
@@ -414,8 +415,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BeyondPercentD", IDC_EDIT_RETRY, "2147483648", 1023, kNumber},
         RefusedCase{"LeadingZero", IDC_COMBO_DEBUGLEVEL, "01", 1020, kNumber},
         RefusedCase{"LineFeed", IDC_COMBO_BAUD, "9600\n", 1017, kNumber},
-        RefusedCase{"CarriageReturn", IDC_EDIT_PEERPHONE, "123\rAT+FACTORY", 1019, kText},
-        RefusedCase{"OverLongText", IDC_EDIT_SMSCENTER, std::string(101, '1'), 1022, kText}),
+        RefusedCase{"CarriageReturn", IDC_EDIT_PEERPHONE, "123\rAT+FACTORY", 1019, kPhone},
+        RefusedCase{"SecondCommand", IDC_EDIT_SMSCENTER, "1;AT+FACTORY", 1022, kPhone},
+        RefusedCase{"BootPromptAsPhone", IDC_EDIT_PEERPHONE, "Press 's' key", 1019, kPhone},
+        RefusedCase{"OverLongPhone", IDC_EDIT_SMSCENTER, std::string(101, '1'), 1022, kPhone},
+        RefusedCase{"SemicolonInText", IDC_EDIT_KEYVALUE, "a;b", 1032, kText}),
     CaseName<RefusedCase>);
 
 TEST_F(SaveJobTest, NumberEditsTakeTypedDigitsOnly) {
