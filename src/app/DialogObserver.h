@@ -1,7 +1,8 @@
 #pragma once
 // Lets a program that drives the main dialog (the command line) follow what the dialog does,
 // without parsing its log: every log text as it is logged, the form being filled from the
-// parameter table, and the outcome of each parameter write. A window also answers the
+// parameter table, the outcome of each parameter write, the stages of the entry, the factory
+// reset's confirmation, the unit's restarts and the device's going away. A window also answers the
 // dialog's questions to its user (a factory reset, unsaved changes); without one, the dialog
 // goes on as asked: the command line's command is its question. Install it with
 // CConfigDlg::SetObserver before the dialog is created; it must outlive the dialog.
@@ -36,6 +37,13 @@ inline const char* SlotOutcomeName(SlotOutcome outcome) {
     return "not sent";
 }
 
+// How far the configuration-mode entry got.
+enum class EntryStage {
+    WaitingForUnit,  // no announcement of configuration mode yet
+    ConfigMode,      // in configuration mode, "at" not answered yet
+    AtAnswered,      // "at" answered, the report asked for
+};
+
 // True when the unit holds the value asked, by its answer or by its report.
 inline bool IsConfirmed(SlotOutcome outcome) {
     return outcome == SlotOutcome::Confirmed || outcome == SlotOutcome::ConfirmedByReadBack;
@@ -54,6 +62,15 @@ public:
     virtual void OnReportTaken(bool /*complete*/) {}
     // On the save job's thread, before the outcome is logged: what became of slot's write.
     virtual void OnParamWritten(int /*slot*/, SlotOutcome /*outcome*/) {}
+    // On the entry job's thread, before its line is logged: the entry reached stage.
+    virtual void OnEntryStage(EntryStage /*stage*/) {}
+    // On the factory job's thread, before its line is logged: the unit confirmed the reset.
+    virtual void OnFactoryConfirmed() {}
+    // On the window thread, before its line is logged: the unit restarted while the port was
+    // open, and the tool waits for its boot prompt again.
+    virtual void OnUnitRestarted() {}
+    // On the window thread, before its line is logged: the port's device went away.
+    virtual void OnDeviceGone() {}
 
     // On the window thread, Factory pressed with port open: true to reset the unit.
     virtual bool ConfirmFactory(const std::string& /*port*/) { return true; }

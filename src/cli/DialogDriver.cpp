@@ -47,6 +47,9 @@ constexpr uint32_t kStopBoundMs = 30000;
 
 }  // namespace
 
+constexpr const char* kRestartOverdue =
+    "the unit restarted and did not come back into configuration mode within the time-out";
+
 DialogDriver::DialogDriver(DriverSettings settings) : m_settings(std::move(settings)) {}
 
 namespace {
@@ -115,6 +118,9 @@ std::optional<ExitCode> DialogDriver::WaitForConfigMode() {
     switch (WaitForIdle(m_settings.configTimeoutMs)) {
         case WaitEnd::TimedOut:
             m_error = "no configuration mode within the time-out";
+            return StopWith(ExitCode::NoConfigMode);
+        case WaitEnd::RestartOverdue:
+            m_error = kRestartOverdue;
             return StopWith(ExitCode::NoConfigMode);
         case WaitEnd::Interrupted:
             return StopWith(ExitCode::Interrupted);
@@ -240,14 +246,33 @@ std::vector<WriteOutcome> DialogDriver::Writes() const {
 }
 
 void DialogDriver::OnLogAdded(const std::string& text) {
-    if (text == txt::kFactoryDone.Pick()) m_bFactoryConfirmed = true;
-    if (text == txt::kDeviceGone.Pick()) {
-        m_bDeviceGone = true;
-        platform::WakeWaiters();  // a wait of the driver ends at once
-    }
-    if (text == txt::kEnteredConfig.Pick()) m_stage = EntryStage::ConfigMode;
-    if (text == txt::kTestAtOk.Pick()) m_stage = EntryStage::AtAnswered;
     if (m_settings.onLog) m_settings.onLog(text);
+}
+
+void DialogDriver::OnEntryStage(EntryStage stage) {
+    m_stage = stage;
+    // Back in configuration mode after a restart: the wait for it has ended.
+    if (stage == EntryStage::ConfigMode) m_nRestartedAtMs = 0;
+}
+
+void DialogDriver::OnFactoryConfirmed() {
+    m_bFactoryConfirmed = true;
+}
+
+void DialogDriver::OnUnitRestarted() {
+    // The unit is awaited again, within the same time-out as at the opening.
+    m_nRestartedAtMs = std::max<uint64_t>(platform::NowMs(), 1);
+    platform::WakeWaiters();
+}
+
+void DialogDriver::OnDeviceGone() {
+    m_bDeviceGone = true;
+    platform::WakeWaiters();  // a wait of the driver ends at once
+}
+
+bool DialogDriver::RestartOverdue() const {
+    const uint64_t restartedAt = m_nRestartedAtMs.load();
+    return restartedAt != 0 && platform::NowMs() - restartedAt >= m_settings.configTimeoutMs;
 }
 
 void DialogDriver::OnParamsShown() {
@@ -275,12 +300,33 @@ DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutM
     // A wait that cannot be interrupted (the end of a stop) lets the job record the outcome of
     // what it had under way, even after the device went away: its waits end at once then.
     const auto gone = [&] { return interruptible && m_bDeviceGone; };
-    platform::Ui().WaitPumping([&] { return idle() || gone() || stopAsked(); },
-                               timeoutMs.value_or(platform::kInfinite));
-    // A job that the device's going away ended has ended at once: that is why it is idle.
-    if (gone()) return WaitEnd::DeviceGone;
-    if (idle()) return WaitEnd::Idle;
-    return stopAsked() ? WaitEnd::Interrupted : WaitEnd::TimedOut;
+    const auto overdue = [&] { return interruptible && RestartOverdue(); };
+    const uint64_t start = platform::NowMs();
+    for (;;) {
+        // Woken by a restart, to bound the wait for the unit's return from then on.
+        uint64_t waitMs = timeoutMs.value_or(platform::kInfinite);
+        if (timeoutMs) waitMs -= std::min<uint64_t>(waitMs, platform::NowMs() - start);
+        if (const uint64_t restartedAt = m_nRestartedAtMs.load(); restartedAt != 0) {
+            const uint64_t until = restartedAt + m_settings.configTimeoutMs;
+            const uint64_t now = platform::NowMs();
+            waitMs = std::min<uint64_t>(waitMs, until > now ? until - now : 0);
+        }
+        const uint64_t restartsBefore = m_nRestartedAtMs.load();
+        platform::Ui().WaitPumping(
+            [&] {
+                return idle() || gone() || stopAsked() || overdue() ||
+                       m_nRestartedAtMs.load() != restartsBefore;
+            },
+            static_cast<uint32_t>(std::min<uint64_t>(waitMs, platform::kInfinite)));
+        // A job that the device's going away ended has ended at once: that is why it is idle.
+        if (gone()) return WaitEnd::DeviceGone;
+        if (idle()) return WaitEnd::Idle;
+        if (stopAsked()) return WaitEnd::Interrupted;
+        if (overdue()) return WaitEnd::RestartOverdue;
+        if (m_nRestartedAtMs.load() != restartsBefore) continue;
+        if (timeoutMs && platform::NowMs() - start >= *timeoutMs) return WaitEnd::TimedOut;
+        if (!timeoutMs && m_nRestartedAtMs.load() == 0) continue;
+    }
 }
 
 std::optional<ExitCode> DialogDriver::WaitForJobEnd() {
@@ -289,6 +335,9 @@ std::optional<ExitCode> DialogDriver::WaitForJobEnd() {
             return StopWith(ExitCode::Interrupted);
         case WaitEnd::DeviceGone:
             return StopWith(ExitCode::PortNotOpened);
+        case WaitEnd::RestartOverdue:
+            m_error = kRestartOverdue;
+            return StopWith(ExitCode::WriteNotConfirmed);
         default:
             return std::nullopt;
     }

@@ -42,12 +42,8 @@ struct DriverSettings {
     std::function<bool()> interrupted;
 };
 
-// How far the configuration-mode entry got, as its log lines tell.
-enum class EntryStage {
-    WaitingForUnit,  // no announcement of configuration mode yet
-    ConfigMode,      // in configuration mode, "at" not answered yet
-    AtAnswered,      // "at" answered, the report asked for
-};
+// How far the configuration-mode entry got (told by the dialog).
+using ::EntryStage;
 
 struct WriteOutcome {
     int slot = 0;
@@ -102,7 +98,7 @@ public:
     bool FactoryConfirmed() const { return m_bFactoryConfirmed.load(); }
 
 private:
-    enum class WaitEnd { Idle, TimedOut, Interrupted, DeviceGone };
+    enum class WaitEnd { Idle, TimedOut, Interrupted, DeviceGone, RestartOverdue };
 
     void OnLogAdded(const std::string& text) override;
     void OnParamsShown() override;
@@ -110,6 +106,13 @@ private:
     // Ok when a complete report filled the form since shownBefore reports had been shown.
     ExitCode LoadResult(int shownBefore) const;
     void OnParamWritten(int slot, SlotOutcome outcome) override;
+    void OnEntryStage(EntryStage stage) override;
+    void OnFactoryConfirmed() override;
+    void OnUnitRestarted() override;
+    void OnDeviceGone() override;
+    // True when the unit restarted and has not come back into configuration mode within the
+    // configuration time-out since.
+    bool RestartOverdue() const;
 
     // Sleeps until no job runs, at most timeoutMs when given; interruptible when asked. Ends
     // at once when the device went away. The dialog wakes the wait when its job gate frees;
@@ -146,6 +149,7 @@ private:
     std::atomic<bool> m_bReportIncomplete{false};
     std::atomic<bool> m_bDeviceGone{false};
     std::atomic<EntryStage> m_stage{EntryStage::WaitingForUnit};
+    std::atomic<uint64_t> m_nRestartedAtMs{0};  // 0: not waiting for a restarted unit
     mutable std::mutex m_writesMutex;
     std::vector<WriteOutcome> m_writes;  // guarded by m_writesMutex
     std::string m_error;

@@ -43,7 +43,8 @@ std::optional<intptr_t> WindowThreadCalls::CallHandler(Lock& lock, WindowHandle 
 bool WindowThreadCalls::MarkDestroyed(Lock& /*lock*/, WindowHandle window) {
     if (!m_windows.IsLive(window)) return false;
     m_windows.MarkDestroyed(window);
-    m_cond.notify_all();  // senders waiting for this window give up
+    m_cond.notify_all();
+    WakeAllCallsLocked();  // senders waiting for this window give up
     m_offThreadWake.Wake();  // so does a wait for the window's end
     return true;
 }
@@ -119,18 +120,24 @@ void WindowThreadCalls::RunQueued(Lock& lock, const std::shared_ptr<Call>& call,
         return;
     }
     ++m_waitingCallers;
+    m_waitingCalls.push_back(call.get());
     // Ends when the window thread has run the call, or when the window or the system went
     // away before it started; a call that has started is always waited for.
-    m_cond.wait(lock, [&] {
+    call->changed.wait(lock, [&] {
         if (call->state == Call::State::Done || call->state == Call::State::Undelivered) {
             return true;
         }
         const bool gone = m_shutdown || (call->window != kNoWindow && !IsLive(call->window));
         return call->state == Call::State::Queued && gone;
     });
+    std::erase(m_waitingCalls, call.get());
     if (call->state == Call::State::Queued) call->state = Call::State::Undelivered;
-    --m_waitingCallers;
-    m_cond.notify_all();
+    if (--m_waitingCallers == 0) m_cond.notify_all();
+}
+
+void WindowThreadCalls::WakeAllCallsLocked() {
+    for (Call* call : m_waitingCalls)
+        call->changed.notify_one();
 }
 
 bool WindowThreadCalls::Start(Call& call) {
@@ -142,7 +149,7 @@ bool WindowThreadCalls::Start(Call& call) {
 void WindowThreadCalls::Finish(Call& call, std::optional<intptr_t> result) {
     call.state = result ? Call::State::Done : Call::State::Undelivered;
     call.result = result.value_or(0);
-    m_cond.notify_all();
+    call.changed.notify_one();
 }
 
 // ---- Waits off the window thread and the end ----
@@ -170,6 +177,7 @@ void WindowThreadCalls::ShutDown(Lock& /*lock*/) {
     m_shutdown = true;
     m_goingAway = true;
     m_cond.notify_all();
+    WakeAllCallsLocked();
     m_offThreadWake.Wake();
 }
 

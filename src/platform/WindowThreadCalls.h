@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <optional>
 
 #include "platform/WakeGeneration.h"
@@ -89,6 +90,9 @@ private:
         State state = State::Queued;
         intptr_t result = 0;
         WindowHandle window = kNoWindow;  // kNoWindow for Invoke
+        // Its caller sleeps here alone, so that one call's end wakes one thread, not every
+        // caller of every window.
+        std::condition_variable changed;
     };
 
     // Queues work for call and waits until it ran or was dropped.
@@ -96,6 +100,8 @@ private:
     // On the window thread, under the lock: false when the call was dropped meanwhile.
     static bool Start(Call& call);
     void Finish(Call& call, std::optional<intptr_t> result);
+    // Wakes every caller waiting for a call (a window destroyed, the system shut down).
+    void WakeAllCallsLocked();
 
     const IsWindowThreadFn m_isWindowThread;
     const PostFn m_post;
@@ -104,6 +110,7 @@ private:
     WindowRegistry m_windows;
     bool m_shutdown = false;
     int m_waitingCallers = 0;  // threads blocked inside this object; ShutDown's end waits for them
+    std::vector<Call*> m_waitingCalls;  // the calls whose callers sleep in RunQueued
     WakeGeneration m_offThreadWake;       // waits off the window thread sleep here
     std::atomic<bool> m_goingAway{false};  // m_shutdown, for those waits
 };

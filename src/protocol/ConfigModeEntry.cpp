@@ -228,6 +228,7 @@ intptr_t CConfigDlg::OnLineNotice(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
 void CConfigDlg::OnUnitRestarted() {
     // Boot keys going out: the unit's start is awaited already (the opening, or a restart).
     if (!m_Serial.IsOpen() || m_bBootKeysOn || m_stopEvent.IsSet()) return;
+    if (DialogObserver* observer = m_pObserver.load()) observer->OnUnitRestarted();
     AddLog(txt::kUnitRestarted.Pick());
     // The unit may have come back with other values than the form shows.
     MarkParamsStale(StaleCause::NotRead);
@@ -246,6 +247,7 @@ intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
     // Once per opening. Marked before the event is signalled: a job woken by it sees why.
     const uint64_t generation = m_nPortGeneration.load();
     if (m_nGoneGeneration.exchange(generation) == generation) return 0;
+    if (DialogObserver* observer = m_pObserver.load()) observer->OnDeviceGone();
     AddLog(txt::kDeviceGone.Pick());
     m_exchange.EndSession(generation);
     m_hRespEvent.Set();
@@ -330,6 +332,8 @@ bool CConfigDlg::RunEnterConfig() {
         return false;
     };
     bool stopped = false;
+    if (DialogObserver* observer = m_pObserver.load())
+        observer->OnEntryStage(EntryStage::ConfigMode);
     AddLog(txt::kEnteredConfig.Pick());
     AddLog(txt::kTestAt.Pick());
     tryCommand(m_timings.firstTestMs, m_timings.firstTestTries, &CAtCommand::AtTest, &stopped);
@@ -346,6 +350,8 @@ bool CConfigDlg::RunEnterConfig() {
         AddLog(txt::kTestAtFailed.Pick());
         return ClearEnterMark();
     }
+    if (DialogObserver* observer = m_pObserver.load())
+        observer->OnEntryStage(EntryStage::AtAnswered);
     AddLog(txt::kTestAtOk.Pick());
     AddLog(txt::kLoadingConfig.Pick());
 

@@ -29,6 +29,7 @@ unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
     if (guard == CommandExchange::GuardResult::Disturbed) return 0;
 
     dialog->AddLog(DecodeDeviceLines(answer.text) + "\r\n");
+    if (DialogObserver* observer = dialog->m_pObserver.load()) observer->OnFactoryConfirmed();
     dialog->AddLog(txt::kFactoryDone.Pick());
     dialog->MarkParamsStale();  // until the reload has read the unit again
     // Closing the port during the pause (which ends it at once) stops the reload as a closing

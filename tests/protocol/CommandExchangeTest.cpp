@@ -160,13 +160,14 @@ protected:
         return unexpected;
     }
 
-    CommandExchange exchange{QuickLimits()};
-    ScriptedLine line{exchange};
+    // The line's thread, which calls the listeners, ends first.
     std::mutex mutex;
     std::vector<std::string> unexpected;
     std::atomic<int> restarts{0};
     std::atomic<int> probes{0};
     std::vector<Piece> probeAnswer{{10, "\r\nOK\r\n"}};
+    CommandExchange exchange{QuickLimits()};
+    ScriptedLine line{exchange};
 };
 
 struct ExchangeCase {
