@@ -80,7 +80,14 @@ public:
     // hang-up on close switched off. On failure returns kNoSerialPort and sets failure.
     virtual SerialPortHandle Open(const std::string& devicePath, OpenFailure& failure) = 0;
     // Discards pending output, restores the settings found at open (hang-up on close stays
-    // off), releases the exclusive claim and closes.
+    // off), releases the exclusive claim and closes. Returns within a bound whatever the
+    // device does, and every wait on the port ends.
+    //
+    // DTR and RTS are left asserted, on every system: a unit may take its power from DTR, or
+    // reset or hang up when it drops, and the port asserts both while it is open. Close raises
+    // again a line the session lowered and closes without hang-up. (A Windows driver may
+    // lower both when the last handle closes, whatever a program asks: on such a driver the
+    // lines are its own after Close.)
     virtual void Close(SerialPortHandle port) = 0;
 
     // Raw mode, receiver on, modem control lines ignored, the given format. False when the

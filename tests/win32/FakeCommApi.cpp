@@ -18,6 +18,7 @@ const HANDLE kPort = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x5150));
 void FakeCommApi::Arrive(const std::string& bytes) {
     std::lock_guard lock(m_mutex);
     m_input += bytes;
+    if (m_stalled) return;
     if (OVERLAPPED* read = PendingLocked(Kind::Read)) EndReadLocked(read, 0);
 }
 
@@ -61,6 +62,28 @@ void FakeCommApi::ChangeModemLines(DWORD events) {
     CompleteLocked(wait, 0, 0);
 }
 
+void FakeCommApi::FailReadsAtOnce(DWORD error) {
+    std::lock_guard lock(m_mutex);
+    m_readFailure = error;
+}
+
+void FakeCommApi::StallReads() {
+    std::lock_guard lock(m_mutex);
+    m_stalled = true;
+}
+
+void FakeCommApi::ReleaseReads() {
+    std::lock_guard lock(m_mutex);
+    m_stalled = false;
+    if (OVERLAPPED* read = PendingLocked(Kind::Read)) EndReadLocked(read, 0);
+}
+
+bool FakeCommApi::WaitForReadCalls(int calls, int timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_readCalls >= calls; });
+}
+
 bool FakeCommApi::WaitForPendingRead(int timeoutMs) {
     return WaitForPending(Kind::Read, timeoutMs);
 }
@@ -94,6 +117,18 @@ std::string FakeCommApi::Written() const {
 DWORD FakeCommApi::PurgeFlags() const {
     std::lock_guard lock(m_mutex);
     return m_purgeFlags;
+}
+size_t FakeCommApi::BytesDroppedByPurges() const {
+    std::lock_guard lock(m_mutex);
+    return m_purgeDropped;
+}
+bool FakeCommApi::DtrAtClose() const {
+    std::lock_guard lock(m_mutex);
+    return m_dtrAtClose;
+}
+bool FakeCommApi::RtsAtClose() const {
+    std::lock_guard lock(m_mutex);
+    return m_rtsAtClose;
 }
 DCB FakeCommApi::State() const {
     std::lock_guard lock(m_mutex);
@@ -148,6 +183,8 @@ HANDLE FakeCommApi::Open(const std::wstring& /*path*/) {
 BOOL FakeCommApi::Close(HANDLE /*port*/) {
     std::lock_guard lock(m_mutex);
     m_closed = true;
+    m_dtrAtClose = m_dtr;
+    m_rtsAtClose = m_rts;
     return TRUE;
 }
 
@@ -177,7 +214,10 @@ BOOL FakeCommApi::SetQueues(HANDLE /*port*/, DWORD /*inQueue*/, DWORD /*outQueue
 BOOL FakeCommApi::Purge(HANDLE /*port*/, DWORD flags) {
     std::lock_guard lock(m_mutex);
     m_purgeFlags |= flags;
-    if ((flags & PURGE_RXCLEAR) != 0) m_input.clear();
+    if ((flags & PURGE_RXCLEAR) != 0) {
+        m_purgeDropped += m_input.size();
+        m_input.clear();
+    }
     return TRUE;
 }
 
@@ -196,10 +236,12 @@ BOOL FakeCommApi::ClearError(HANDLE /*port*/, DWORD* errors, COMSTAT* status) {
 BOOL FakeCommApi::Read(HANDLE /*port*/, void* buffer, DWORD size, OVERLAPPED* overlapped) {
     std::lock_guard lock(m_mutex);
     ++m_readCalls;
+    m_changed.notify_all();
     if (m_hungUp) return Fail(ERROR_BROKEN_PIPE);
+    if (m_readFailure != 0) return Fail(m_readFailure);
     m_kinds[overlapped] = Kind::Read;
     m_ops[overlapped] = Operation{false, 0, 0, static_cast<char*>(buffer), size, nullptr};
-    if (!m_input.empty()) {
+    if (!m_input.empty() && !m_stalled) {
         const DWORD n = std::min<DWORD>(size, static_cast<DWORD>(m_input.size()));
         std::memcpy(buffer, m_input.data(), n);
         m_input.erase(0, n);
@@ -244,12 +286,17 @@ BOOL FakeCommApi::Cancel(HANDLE /*port*/, OVERLAPPED* overlapped) {
     auto found = m_ops.find(overlapped);
     if (found == m_ops.end() || found->second.done) return Fail(ERROR_NOT_FOUND);
     if (m_kinds[overlapped] == Kind::Read) ++m_readCancels;
+    if (ignoreCancels) return TRUE;
     CompleteLocked(overlapped, 0, ERROR_OPERATION_ABORTED);
     return TRUE;
 }
 
-BOOL FakeCommApi::Escape(HANDLE /*port*/, DWORD /*function*/) {
-    return modemError != 0 ? Fail(modemError) : TRUE;
+BOOL FakeCommApi::Escape(HANDLE /*port*/, DWORD function) {
+    if (modemError != 0) return Fail(modemError);
+    std::lock_guard lock(m_mutex);
+    if (function == SETDTR || function == CLRDTR) m_dtr = function == SETDTR;
+    if (function == SETRTS || function == CLRRTS) m_rts = function == SETRTS;
+    return TRUE;
 }
 
 BOOL FakeCommApi::ModemStatus(HANDLE /*port*/, DWORD* status) {

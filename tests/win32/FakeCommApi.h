@@ -2,6 +2,8 @@
 // A serial port in memory behind the Win32 calls: overlapped reads stay pending until the test
 // sends bytes, times the read out, hangs the line up or the driver cancels; writes end at once
 // or when the test lets them. Completion signals the operation's real event, as Windows does.
+// It can also behave as drivers of USB adapters do: fail every read at once, ignore a cancel,
+// hold arriving bytes in its own buffer, which a purge drops.
 // Include after the project's serial headers (windows.h defines their names as macros).
 
 #include <condition_variable>
@@ -19,6 +21,7 @@ public:
     DWORD openError = 0;          // Open fails with this error when not 0
     bool stateFails = false;      // GetCommState fails: not a serial device
     DWORD modemError = ERROR_NOT_SUPPORTED;  // the modem calls fail with this when not 0
+    bool ignoreCancels = false;   // CancelIoEx says yes and ends nothing
 
     // The line.
     void Arrive(const std::string& bytes);
@@ -30,11 +33,19 @@ public:
     void HoldWrites();   // writes stay under way until CompleteWrite
     void CompleteWrite();
     void ChangeModemLines(DWORD events);  // ends a pending WaitCommEvent with these events
+    // Every later ReadFile fails at once with this error (0: reads work again).
+    void FailReadsAtOnce(DWORD error);
+    // Arriving bytes stay in the driver's buffer and a pending read ends with none of them,
+    // as with a driver that honours no read time-out, until ReleaseReads.
+    void StallReads();
+    void ReleaseReads();  // ends the pending read with what the buffer holds
 
     // Waits until a read is pending (the driver is receiving); false after timeoutMs.
     bool WaitForPendingRead(int timeoutMs);
     // Waits until a WaitCommEvent is pending; false after timeoutMs.
     bool WaitForPendingModemWait(int timeoutMs);
+    // Waits until ReadFile has been called at least calls times; false after timeoutMs.
+    bool WaitForReadCalls(int calls, int timeoutMs);
 
     // What the driver did.
     int ReadCalls() const;
@@ -42,6 +53,11 @@ public:
     bool HandleClosed() const;
     std::string Written() const;
     DWORD PurgeFlags() const;  // all flags the driver purged with, or-ed
+    size_t BytesDroppedByPurges() const;
+    // DTR and RTS as they stood when the handle was closed (the driver raised or lowered them
+    // with EscapeCommFunction; both start asserted).
+    bool DtrAtClose() const;
+    bool RtsAtClose() const;
     DCB State() const;
     COMMTIMEOUTS Timeouts() const;
 
@@ -86,6 +102,13 @@ private:
     std::map<OVERLAPPED*, Kind> m_kinds;
     std::string m_input;  // arrived with no read pending
     bool m_hungUp = false;
+    DWORD m_readFailure = 0;
+    bool m_stalled = false;
+    size_t m_purgeDropped = 0;
+    bool m_dtr = true;
+    bool m_rts = true;
+    bool m_dtrAtClose = false;
+    bool m_rtsAtClose = false;
     DWORD m_lineErrors = 0;
     bool m_holdWrites = false;
     int m_readCalls = 0;

@@ -145,6 +145,126 @@ TEST_F(Win32SerialDriverTest, CloseCancelsTheReadUnderWayAndReturns) {
     EXPECT_EQ(driver.Read(port, nullptr, 0), -1);
 }
 
+// Reads that fail at once, with errors that do not say the device is gone, as USB adapters'
+// drivers give them. Each is counted and followed by a pause; a run of them ends the port.
+constexpr int kMaxReadsOfAFailingPort = 12;  // the driver's bound in a row, and some slack
+
+// The least time n reads that each end at once can take when each is followed by a pause of
+// a receiving window: half of it, so that a coarse timer does not matter, while a loop that
+// asks again at once takes well under a millisecond.
+uint64_t LeastTimeOfPausedReads(int reads) {
+    return static_cast<uint64_t>(reads - 1) * platform::win32::kReceiveWindowMs / 2;
+}
+
+TEST_F(Win32SerialDriverTest, ReadsThatFailAtOnceEndThePortAfterABoundWithoutSpinning) {
+    const DWORD errors[] = {ERROR_GEN_FAILURE, ERROR_ACCESS_DENIED, ERROR_DEVICE_REMOVED,
+                            ERROR_OPERATION_ABORTED, ERROR_INVALID_HANDLE};
+    for (const DWORD error : errors) {
+        SCOPED_TRACE(error);
+        const SerialPortHandle port = OpenReceiving();
+        auto watcher = driver.WatchPort(port);
+        const int before = fake->ReadCalls();
+        fake->FailReadsAtOnce(error);
+        const uint64_t start = platform::NowMs();
+        fake->TimeOutRead(ERROR_SUCCESS, "OK");  // the read under way ends; the next fail
+        EXPECT_EQ(watcher->WaitInput(kLongMs), platform::kPortInput);
+        EXPECT_EQ(watcher->WaitInput(kLongMs), platform::kPortGone);
+        const int reads = fake->ReadCalls() - before;
+        EXPECT_GE(reads, 3);
+        EXPECT_LE(reads, kMaxReadsOfAFailingPort);
+        EXPECT_GE(platform::NowMs() - start, LeastTimeOfPausedReads(reads - 1)) << "no pause";
+        EXPECT_EQ(ReadAll(port), "OK");
+        EXPECT_EQ(driver.Read(port, nullptr, 0), -1);
+        watcher.reset();
+        platform::Thread closing = platform::Thread::Start([&] { driver.Close(port); });
+        ASSERT_TRUE(closing.Join(kLongMs));
+        EXPECT_EQ(fake->ReadCalls() - before, reads) << "read again after the port was gone";
+        fake->FailReadsAtOnce(0);
+    }
+}
+
+TEST_F(Win32SerialDriverTest, CloseReturnsWhileEveryReadFailsAtOnce) {
+    const SerialPortHandle port = OpenReceiving();
+    fake->FailReadsAtOnce(ERROR_GEN_FAILURE);
+    fake->TimeOutRead(ERROR_SUCCESS);
+    ASSERT_TRUE(fake->WaitForReadCalls(3, kLongMs));
+    platform::Thread closing = platform::Thread::Start([&] { driver.Close(port); });
+    ASSERT_TRUE(closing.Join(kLongMs));
+    EXPECT_TRUE(fake->HandleClosed());
+}
+
+TEST_F(Win32SerialDriverTest, AReadRefusedAtOnceAsAPassedWindowIsNoFailureAndNoSpin) {
+    const SerialPortHandle port = OpenReceiving();
+    auto watcher = driver.WatchPort(port);
+    fake->FailReadsAtOnce(ERROR_TIMEOUT);
+    const uint64_t start = platform::NowMs();
+    const int first = fake->ReadCalls() + 1;
+    fake->TimeOutRead(ERROR_SUCCESS);
+    const int reads = 2 * kMaxReadsOfAFailingPort;
+    ASSERT_TRUE(fake->WaitForReadCalls(first + reads - 1, kLongMs));
+    EXPECT_GE(platform::NowMs() - start, LeastTimeOfPausedReads(reads)) << "no pause";
+    EXPECT_EQ(watcher->WaitInput(0), 0u);
+    EXPECT_EQ(driver.Read(port, nullptr, 0), 0);
+    watcher.reset();
+    driver.Close(port);
+}
+
+TEST_F(Win32SerialDriverTest, CloseEndsInTimeWhenTheDriverIgnoresTheCancel) {
+    fake->modemError = 0;
+    fake->ignoreCancels = true;
+    const SerialPortHandle port = OpenReceiving();
+    auto modem = driver.WatchModem(port);
+    ASSERT_NE(modem, nullptr);
+    // The read, the modem-line wait and a write are all under way, and none ends by itself.
+    platform::Thread modemWait = platform::Thread::Start([&] { EXPECT_FALSE(modem->Wait()); });
+    ASSERT_TRUE(fake->WaitForPendingModemWait(kLongMs));
+    fake->HoldWrites();
+    ASSERT_EQ(driver.Write(port, "at\r", 3), 3);
+    modem->Cancel();
+    ASSERT_TRUE(modemWait.Join(kLongMs));
+    EXPECT_FALSE(modem->Wait());
+    platform::Thread closing = platform::Thread::Start([&] { driver.Close(port); });
+    ASSERT_TRUE(closing.Join(kLongMs));
+    EXPECT_EQ(fake->ReadCancels(), 1);
+    EXPECT_TRUE(fake->HandleClosed());
+    modem.reset();
+    // The operations the driver kept end late, into memory that is still there.
+    fake->CompleteWrite();
+    fake->Arrive("late");
+    fake->ChangeModemLines(EV_CTS);
+}
+
+TEST_F(Win32SerialDriverTest, AFlushEndsInTimeWhenTheDriverHoldsItsReadAndDropsWhatItHeld) {
+    fake->ignoreCancels = true;
+    fake->StallReads();
+    const SerialPortHandle port = OpenReceiving();
+    auto watcher = driver.WatchPort(port);
+    fake->Arrive("stale");  // in the driver's own buffer, under the read that does not end
+    platform::Thread flushing =
+        platform::Thread::Start([&] { EXPECT_TRUE(driver.Flush(port, true, false)); });
+    ASSERT_TRUE(flushing.Join(kLongMs));
+    EXPECT_EQ(fake->BytesDroppedByPurges(), 5u);
+    fake->Arrive("OK\r\n");
+    fake->ReleaseReads();
+    EXPECT_EQ(watcher->WaitInput(kLongMs), platform::kPortInput);
+    EXPECT_EQ(ReadAll(port), "OK\r\n");
+    watcher.reset();
+    driver.Close(port);
+}
+
+TEST_F(Win32SerialDriverTest, CloseLeavesDtrAndRtsAsserted) {
+    fake->modemError = 0;
+    const SerialPortHandle port = OpenReceiving();
+    ASSERT_TRUE(driver.SetLine(port, {115200, 8, NOPARITY, ONESTOPBIT}));
+    EXPECT_EQ(fake->State().fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+    EXPECT_EQ(fake->State().fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+    ASSERT_TRUE(driver.SetControl(port, platform::SerialControl::Dtr, false));
+    ASSERT_TRUE(driver.SetControl(port, platform::SerialControl::Rts, false));
+    driver.Close(port);
+    EXPECT_TRUE(fake->DtrAtClose());
+    EXPECT_TRUE(fake->RtsAtClose());
+}
+
 TEST_F(Win32SerialDriverTest, AVanishedDeviceEndsEveryWaitAndIsNotReadAgain) {
     const SerialPortHandle port = OpenReceiving();
     auto watcher = driver.WatchPort(port);

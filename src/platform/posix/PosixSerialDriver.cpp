@@ -63,6 +63,10 @@ int SetTermios2(int fd, const termios2* settings) {
     return ioctl(fd, TCSETS2, settings);
 }
 
+int RaiseLines(int fd, int bits) {
+    return ioctl(fd, TIOCMBIS, &bits);
+}
+
 }  // namespace
 
 // COMn is the n-th serial port, which Linux numbers from 0.
@@ -80,7 +84,11 @@ Termios2Calls PosixSerialDriver::KernelTermios2() {
 
 PosixSerialDriver::PosixSerialDriver() : PosixSerialDriver(KernelTermios2()) {}
 
-PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls) : m_termios2(calls) {}
+PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls)
+    : PosixSerialDriver(calls, RaiseLines) {}
+
+PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls, RaiseLinesCall raiseLines)
+    : m_termios2(calls), m_raiseLines(raiseLines) {}
 
 PosixSerialDriver::~PosixSerialDriver() = default;
 
@@ -152,6 +160,9 @@ void PosixSerialDriver::Close(SerialPortHandle port) {
     }
     // Unsent output would make close wait for the driver's closing time-out.
     ioctl(port, TCFLSH, TCOFLUSH);
+    // DTR and RTS stay up after close (hang-up on close is off): raised again here should the
+    // session have lowered one. Pseudo-terminals have neither and refuse.
+    m_raiseLines(port, TIOCM_DTR | TIOCM_RTS);
     WriteSettings(port, *saved);
     ioctl(port, TIOCNXCL);
     flock(port, LOCK_UN);

@@ -21,6 +21,11 @@ struct Termios2Calls {
     int (*set)(int fd, const termios2* settings);
 };
 
+// The request that raises modem control lines (TIOCMBIS with the TIOCM bits), replaceable so
+// that a test can see what a close leaves up on a pseudo-terminal, which has no such lines.
+// Returns 0, or -1 with errno set, as ioctl does.
+using RaiseLinesCall = int (*)(int fd, int bits);
+
 class PosixSerialDriver : public SerialDriver {
 public:
     // The kernel's own termios2 requests, which the default driver uses.
@@ -28,6 +33,7 @@ public:
 
     PosixSerialDriver();
     explicit PosixSerialDriver(const Termios2Calls& calls);
+    PosixSerialDriver(const Termios2Calls& calls, RaiseLinesCall raiseLines);
     ~PosixSerialDriver() override;
 
     // Whether the terminal takes the termios2 requests here, and with them rates without a
@@ -57,6 +63,7 @@ private:
     bool KeepLineUpOnClose(int fd, SavedSettings& saved) const;
 
     Termios2Calls m_termios2;
+    RaiseLinesCall m_raiseLines;
     // Terminal settings found at open, restored at close; keyed by descriptor.
     std::mutex m_savedMutex;
     std::map<SerialPortHandle, std::shared_ptr<SavedSettings>> m_saved;

@@ -1,6 +1,7 @@
 #include "platform/win32/Win32SerialDriver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -36,8 +37,7 @@ DWORD WaitTime(int timeoutMs) {
 }
 
 // Errors of a read or a write that mean the device is no longer there: the peer hung up, the
-// adapter was pulled. Other failures of the receiving read are retried a bounded number of
-// times in a row (kMaxFailedReadsInRow) before the device counts as gone.
+// adapter was pulled. Any other failure of the receiving read is counted (kMaxFailedReadsInRow).
 bool MeansDeviceGone(DWORD error) {
     switch (error) {
         case ERROR_BROKEN_PIPE:
@@ -85,9 +85,65 @@ bool MeansWindowPassed(DWORD error) {
     return error == ERROR_COUNTER_TIMEOUT || error == ERROR_TIMEOUT;
 }
 
-// Unexplained failures of the receiving read in a row after which the device counts as gone,
-// so that a driver failing every read at once cannot keep the thread busy.
-constexpr int kMaxFailedReadsInRow = 100;
+// Failures of the receiving read in a row (other than the ones that mean the device is gone)
+// after which the device counts as gone. Each failed read is followed by a pause of one
+// receiving window, as a read that takes nothing would be: a driver that fails every read at
+// once (USB adapters give ERROR_GEN_FAILURE, ERROR_ACCESS_DENIED, ERROR_DEVICE_REMOVED...)
+// costs no more than a quiet line, and ends the port after about half a second.
+constexpr int kMaxFailedReadsInRow = 10;
+constexpr DWORD kFailedReadPauseMs = kReceiveWindowMs;
+
+// How long a cancelled operation may take to end. A driver that ignores the cancel keeps it
+// past that: the operation is left to it (see KeepForLateCompletion) and the port goes on
+// closing.
+constexpr DWORD kCancelGraceMs = 250;
+
+// How long an input flush waits for the receiving read to end: its window, then the grace of
+// a cancel. After that the flush empties the queue without it.
+constexpr DWORD kPurgeWaitMs = kReceiveWindowMs + kCancelGraceMs;
+
+// One overlapped operation's memory: the OVERLAPPED, its event, and what the driver writes
+// into or reads from until the operation ends (the bytes, the event mask).
+struct OverlappedSlot {
+    OverlappedSlot() { ov.hEvent = done.Get(); }
+    OverlappedSlot(const OverlappedSlot&) = delete;
+    OverlappedSlot& operator=(const OverlappedSlot&) = delete;
+
+    // Makes the slot ready for a new operation.
+    void Reset() {
+        ResetEvent(done.Get());
+        ov.Internal = ov.InternalHigh = 0;
+        ov.Offset = ov.OffsetHigh = 0;
+    }
+
+    KernelEvent done{true};
+    OVERLAPPED ov{};
+    std::vector<char> buffer;
+    DWORD events = 0;
+};
+
+// A slot whose operation a driver did not end when cancelled may still be written into at
+// any later time, even after its port is closed: it is kept until the program ends.
+void KeepForLateCompletion(std::shared_ptr<OverlappedSlot> slot) {
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<OverlappedSlot>> kept;
+    std::lock_guard lock(mutex);
+    kept.push_back(std::move(slot));
+}
+
+// Cancels the slot's operation and collects it; false when the driver did not end it within
+// kCancelGraceMs. The slot is then kept for the late completion and must not be used again;
+// the caller goes on without waiting longer.
+bool CancelWithinGrace(CommApi& api, HANDLE port, const std::shared_ptr<OverlappedSlot>& slot) {
+    api.Cancel(port, &slot->ov);
+    if (WaitForSingleObject(slot->done.Get(), kCancelGraceMs) != WAIT_OBJECT_0) {
+        KeepForLateCompletion(slot);
+        return false;
+    }
+    DWORD ignored = 0;
+    api.Result(port, &slot->ov, &ignored, FALSE);
+    return true;
+}
 
 }  // namespace
 
@@ -96,33 +152,42 @@ constexpr int kMaxFailedReadsInRow = 100;
 struct CommPort {
     CommPort(std::shared_ptr<CommApi> commApi, HANDLE port)
         : api(std::move(commApi)), handle(port) {
-        readOv.hEvent = readDone.Get();
-        writeOv.hEvent = writeDone.Get();
+        readSlot->buffer.resize(4096);
     }
     CommPort(const CommPort&) = delete;
     CommPort& operator=(const CommPort&) = delete;
 
     bool Ready() const {
-        return readDone.Valid() && writeDone.Valid() && stop.Valid() && gone.Valid();
+        return readSlot->done.Valid() && writeSlot->done.Valid() && stop.Valid() && gone.Valid();
     }
 
     void ReceiveLoop();
-    // Issues the next read with the lock held; false when the device went away at once.
-    bool StartRead(std::unique_lock<std::mutex>& lock);
-    // Takes the finished read's result; false when the device went away.
-    bool FinishRead(std::unique_lock<std::mutex>& lock);
+    // How a read began or ended, for the receiving loop. Quiet: refused at once as a window
+    // that passed, which is no failure but must not be asked again at once either.
+    enum class ReadStep { Pending, Done, Quiet, Failed, Gone };
+    // Issues the next read with the lock held.
+    ReadStep StartRead();
+    // Takes the finished read's result with the lock held.
+    ReadStep FinishRead();
+    // Counts a failed read (when counted) and waits one receiving window, or until Close;
+    // false when the receiving thread is to end: the device counts as gone, or the port is
+    // closing.
+    bool PauseAfterFailure(std::unique_lock<std::mutex>& lock, bool counted);
     void PurgeInputLocked();
     void MarkGone();
     void AddErrorFlags(DWORD errors);
     bool PollErrors(COMSTAT* status);
     // Finishes the write under way if it has ended; true while it is still running.
     bool WriteRunningLocked();
+    // Ends the write under way, if any, within the grace of a cancel; writeMutex held. For
+    // Close only: a write the driver does not end is left to it with its slot.
+    void CancelWriteLocked();
+    // Leaves DTR and RTS asserted, whatever the session did with them.
+    void RaiseControlLines();
 
     const std::shared_ptr<CommApi> api;
     const HANDLE handle;
 
-    KernelEvent readDone{true};
-    KernelEvent writeDone{true};
     KernelEvent stop{true};  // ends the receiving thread
     KernelEvent gone{true};  // the device went away; never reset
     std::thread receiver;
@@ -130,8 +195,7 @@ struct CommPort {
     // Received input and the receiving read, under inputMutex.
     std::mutex inputMutex;
     std::condition_variable purged;
-    OVERLAPPED readOv{};
-    char readBuffer[4096]{};
+    std::shared_ptr<OverlappedSlot> readSlot = std::make_shared<OverlappedSlot>();
     bool readIssued = false;
     bool receiving = true;  // false once the receiving thread has ended
     bool purgeWanted = false;
@@ -140,10 +204,9 @@ struct CommPort {
     std::deque<char> input;
     std::vector<HANDLE> inputListeners;  // auto-reset events of the watchers
 
-    // The write under way, under writeMutex.
+    // The write under way, under writeMutex; its bytes are in writeSlot's buffer.
     std::mutex writeMutex;
-    OVERLAPPED writeOv{};
-    std::vector<char> writeBuffer;
+    std::shared_ptr<OverlappedSlot> writeSlot = std::make_shared<OverlappedSlot>();
     bool writePending = false;
 
     std::mutex countersMutex;
@@ -153,76 +216,91 @@ struct CommPort {
 void CommPort::ReceiveLoop() {
     std::unique_lock lock(inputMutex);
     for (;;) {
-        if (!StartRead(lock)) break;
-        lock.unlock();
-        const HANDLE waits[] = {readDone.Get(), stop.Get()};
-        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-        lock.lock();
-        if (woke != WAIT_OBJECT_0) {
-            // Closing: the read is cancelled and collected, so nothing lands in the buffer later.
-            api->Cancel(handle, &readOv);
-            DWORD ignored = 0;
-            api->Result(handle, &readOv, &ignored, TRUE);
-            readIssued = false;
-            break;
+        ReadStep step = StartRead();
+        if (step == ReadStep::Pending) {
+            lock.unlock();
+            // The stop event first: a wait that finds both signalled reports the first, and a
+            // read that ends at once every time must not keep Close waiting.
+            const HANDLE waits[] = {stop.Get(), readSlot->done.Get()};
+            const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+            lock.lock();
+            if (woke != WAIT_OBJECT_0 + 1) {
+                // Closing: the read is cancelled and collected, so nothing lands in the buffer
+                // later; a driver that ignores the cancel keeps the buffer for itself.
+                CancelWithinGrace(*api, handle, readSlot);
+                readIssued = false;
+                break;
+            }
+            step = FinishRead();
         }
-        if (!FinishRead(lock)) break;
+        if (step == ReadStep::Gone) break;
+        const bool failed = step == ReadStep::Failed;
+        if ((failed || step == ReadStep::Quiet) && !PauseAfterFailure(lock, failed)) break;
     }
     receiving = false;
     purged.notify_all();
 }
 
-bool CommPort::StartRead(std::unique_lock<std::mutex>& /*lock*/) {
+CommPort::ReadStep CommPort::StartRead() {
     if (purgeWanted) PurgeInputLocked();
-    ResetEvent(readDone.Get());
-    readOv.Internal = readOv.InternalHigh = 0;
-    readOv.Offset = readOv.OffsetHigh = 0;
-    if (!api->Read(handle, readBuffer, sizeof readBuffer, &readOv)) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_IO_PENDING) {
-            if (MeansDeviceGone(error)) {
-                MarkGone();
-                return false;
-            }
-            SetEvent(readDone.Get());  // FinishRead reports the failure
-        }
+    readSlot->Reset();
+    auto& buffer = readSlot->buffer;
+    if (api->Read(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &readSlot->ov) ||
+        GetLastError() == ERROR_IO_PENDING) {
+        // Ended at once or under way: either way its event is signalled when it has ended.
+        readIssued = true;
+        return ReadStep::Pending;
     }
-    readIssued = true;
-    return true;
+    // Refused at once: there is no operation whose result could be asked for.
+    const DWORD error = GetLastError();
+    if (MeansDeviceGone(error)) {
+        MarkGone();
+        return ReadStep::Gone;
+    }
+    if (MeansWindowPassed(error)) return ReadStep::Quiet;
+    PollErrors(nullptr);
+    return ReadStep::Failed;
 }
 
-bool CommPort::FinishRead(std::unique_lock<std::mutex>& /*lock*/) {
+CommPort::ReadStep CommPort::FinishRead() {
     DWORD count = 0;
-    const BOOL ok = api->Result(handle, &readOv, &count, FALSE);
+    const BOOL ok = api->Result(handle, &readSlot->ov, &count, FALSE);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     readIssued = false;
     if (purgeWanted) {
         // Whatever this read took arrived before the purge that cancelled it.
         PurgeInputLocked();
-        return true;
+        return ReadStep::Done;
     }
     // What the read took is input, however it ended.
     if (count > 0) {
-        input.insert(input.end(), readBuffer, readBuffer + count);
+        const char* taken = readSlot->buffer.data();
+        input.insert(input.end(), taken, taken + count);
         for (HANDLE listener : inputListeners)
             SetEvent(listener);
     }
     if (ok || MeansWindowPassed(error)) {
         failedReads = 0;
-        return true;
+        return ReadStep::Done;
     }
     if (MeansDeviceGone(error)) {
         MarkGone();
-        return false;
+        return ReadStep::Gone;
     }
-    // Aborted by a line error (fAbortOnError) or by another purge: clearing the error lets
-    // the next read run. A driver that fails every read ends here after a bounded number.
+    // Aborted by a line error or by something else: clearing the error lets the next read run.
     PollErrors(nullptr);
-    if (++failedReads >= kMaxFailedReadsInRow) {
+    return ReadStep::Failed;
+}
+
+bool CommPort::PauseAfterFailure(std::unique_lock<std::mutex>& lock, bool counted) {
+    if (counted && ++failedReads >= kMaxFailedReadsInRow) {
         MarkGone();
         return false;
     }
-    return true;
+    lock.unlock();
+    const bool closing = WaitForSingleObject(stop.Get(), kFailedReadPauseMs) == WAIT_OBJECT_0;
+    lock.lock();
+    return !closing;
 }
 
 void CommPort::PurgeInputLocked() {
@@ -257,13 +335,25 @@ bool CommPort::PollErrors(COMSTAT* status) {
 bool CommPort::WriteRunningLocked() {
     if (!writePending) return false;
     DWORD count = 0;
-    if (!api->Result(handle, &writeOv, &count, FALSE)) {
+    if (!api->Result(handle, &writeSlot->ov, &count, FALSE)) {
         const DWORD error = GetLastError();
         if (error == ERROR_IO_INCOMPLETE) return true;
         if (MeansDeviceGone(error)) MarkGone();
     }
     writePending = false;
     return false;
+}
+
+void CommPort::CancelWriteLocked() {
+    if (!writePending) return;
+    writePending = false;
+    CancelWithinGrace(*api, handle, writeSlot);
+}
+
+void CommPort::RaiseControlLines() {
+    // Ports without modem lines refuse; that is all it means.
+    api->Escape(handle, SETDTR);
+    api->Escape(handle, SETRTS);
 }
 
 namespace {
@@ -293,7 +383,7 @@ public:
             std::lock_guard lock(m_port->writeMutex);
             if (!m_port->WriteRunningLocked()) return kPortWritable;
         }
-        return Wait(m_port->writeDone.Get(), kPortWritable, timeoutMs);
+        return Wait(m_port->writeSlot->done.Get(), kPortWritable, timeoutMs);
     }
 
     void Wake() override { SetEvent(m_wake.Get()); }
@@ -323,27 +413,34 @@ private:
 // Waits for the modem lines with WaitCommEvent and counts their changes in the port's counters.
 class CommModemWatcher final : public SerialModemWatcher {
 public:
-    explicit CommModemWatcher(std::shared_ptr<CommPort> port) : m_port(std::move(port)) {
-        m_ov.hEvent = m_done.Get();
-    }
+    explicit CommModemWatcher(std::shared_ptr<CommPort> port) : m_port(std::move(port)) {}
 
-    bool Ready() const { return m_done.Valid() && m_cancel.Valid(); }
+    bool Ready() const { return m_slot->done.Valid() && m_cancel.Valid(); }
 
     bool Wait() override {
-        DWORD events = 0;
-        ResetEvent(m_done.Get());
-        if (!m_port->api->WaitEvent(m_port->handle, &events, &m_ov)) {
+        const HANDLE waits[] = {m_slot->done.Get(), m_cancel.Get(), m_port->gone.Get()};
+        // Once cancelled or gone, no wait is started again (nor one on a slot left behind).
+        if (WaitForMultipleObjects(2, waits + 1, FALSE, 0) != WAIT_TIMEOUT) return false;
+        m_slot->Reset();
+        m_slot->events = 0;
+        CommApi& api = *m_port->api;
+        if (!api.WaitEvent(m_port->handle, &m_slot->events, &m_slot->ov)) {
             if (GetLastError() != ERROR_IO_PENDING) return false;
-            const HANDLE waits[] = {m_done.Get(), m_cancel.Get(), m_port->gone.Get()};
             if (WaitForMultipleObjects(3, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-                m_port->api->Cancel(m_port->handle, &m_ov);
-                DWORD ignored = 0;
-                m_port->api->Result(m_port->handle, &m_ov, &ignored, TRUE);
+                // Bounded even where the driver ignores the cancel: the wait is left to it.
+                CancelWithinGrace(api, m_port->handle, m_slot);
                 return false;
             }
             DWORD ignored = 0;
-            if (!m_port->api->Result(m_port->handle, &m_ov, &ignored, FALSE)) return false;
+            if (!api.Result(m_port->handle, &m_slot->ov, &ignored, FALSE)) return false;
         }
+        return Count(m_slot->events);
+    }
+
+    void Cancel() override { SetEvent(m_cancel.Get()); }
+
+private:
+    bool Count(DWORD events) {
         if (events == 0) return false;
         std::lock_guard lock(m_port->countersMutex);
         SerialCounters& c = m_port->counters;
@@ -354,12 +451,9 @@ public:
         return true;
     }
 
-    void Cancel() override { SetEvent(m_cancel.Get()); }
-
-private:
     const std::shared_ptr<CommPort> m_port;
-    OVERLAPPED m_ov{};
-    KernelEvent m_done{true};
+    // Shared so that a wait the driver does not end when cancelled keeps its memory.
+    const std::shared_ptr<OverlappedSlot> m_slot = std::make_shared<OverlappedSlot>();
     KernelEvent m_cancel{true};
 };
 
@@ -427,18 +521,16 @@ void Win32SerialDriver::Close(SerialPortHandle handle) {
         port = std::move(found->second);
         m_ports.erase(found);
     }
+    // Each step is bounded whatever the driver does with a cancel: the receiving thread ends
+    // within a window or the grace of a cancel, and so does the write under way.
     SetEvent(port->stop.Get());
     port->receiver.join();
     {
         std::lock_guard lock(port->writeMutex);
-        if (port->writePending) {
-            m_api->Cancel(port->handle, &port->writeOv);
-            DWORD ignored = 0;
-            m_api->Result(port->handle, &port->writeOv, &ignored, TRUE);
-            port->writePending = false;
-        }
+        port->CancelWriteLocked();
     }
     m_api->Purge(port->handle, PURGE_TXABORT | PURGE_TXCLEAR);
+    port->RaiseControlLines();
     m_api->Close(port->handle);
     // Watchers still holding the port see it gone.
     port->MarkGone();
@@ -476,7 +568,7 @@ bool Win32SerialDriver::Flush(SerialPortHandle handle, bool input, bool output) 
     bool ok = true;
     if (output) {
         std::lock_guard lock(port->writeMutex);
-        if (port->writePending) m_api->Cancel(port->handle, &port->writeOv);
+        if (port->writePending) m_api->Cancel(port->handle, &port->writeSlot->ov);
         ok = m_api->Purge(port->handle, PURGE_TXABORT | PURGE_TXCLEAR) != FALSE;
     }
     if (input) {
@@ -486,11 +578,15 @@ bool Win32SerialDriver::Flush(SerialPortHandle handle, bool input, bool output) 
             return ok;
         }
         // The receiving thread purges between two reads, so that no byte taken before the
-        // purge is queued after it; a read under way is cancelled for that.
+        // purge is queued after it; a read under way is cancelled for that. A driver that
+        // ignores the cancel still ends the read when its window passes; one that does
+        // neither is not waited for past kPurgeWaitMs: the flush is done here, and what that
+        // read takes in the end is kept as input.
         const uint64_t before = port->purges;
         port->purgeWanted = true;
-        if (port->readIssued) m_api->Cancel(port->handle, &port->readOv);
-        port->purged.wait(lock, [&] { return port->purges != before || !port->receiving; });
+        if (port->readIssued) m_api->Cancel(port->handle, &port->readSlot->ov);
+        port->purged.wait_for(lock, std::chrono::milliseconds(kPurgeWaitMs),
+                              [&] { return port->purges != before || !port->receiving; });
         if (port->purgeWanted) port->PurgeInputLocked();
     }
     return ok;
@@ -510,7 +606,7 @@ bool Win32SerialDriver::OutputCount(SerialPortHandle handle, uint32_t& count) {
     {
         std::lock_guard lock(port->writeMutex);
         if (port->WriteRunningLocked()) {
-            count = static_cast<uint32_t>(std::max<size_t>(port->writeBuffer.size(), 1));
+            count = static_cast<uint32_t>(std::max<size_t>(port->writeSlot->buffer.size(), 1));
             return true;
         }
     }
@@ -541,23 +637,23 @@ long Win32SerialDriver::Write(SerialPortHandle handle, const void* data, size_t 
     if (port->WriteRunningLocked()) return 0;
     if (size == 0) return 0;
     const auto* bytes = static_cast<const char*>(data);
-    port->writeBuffer.assign(bytes, bytes + std::min<size_t>(size, 65536));
-    ResetEvent(port->writeDone.Get());
-    port->writeOv.Internal = port->writeOv.InternalHigh = 0;
-    if (!m_api->Write(port->handle, port->writeBuffer.data(),
-                      static_cast<DWORD>(port->writeBuffer.size()), &port->writeOv)) {
+    OverlappedSlot& slot = *port->writeSlot;
+    slot.buffer.assign(bytes, bytes + std::min<size_t>(size, 65536));
+    slot.Reset();
+    if (!m_api->Write(port->handle, slot.buffer.data(), static_cast<DWORD>(slot.buffer.size()),
+                      &slot.ov)) {
         const DWORD error = GetLastError();
         if (error != ERROR_IO_PENDING) {
             if (MeansDeviceGone(error)) port->MarkGone();
-            SetEvent(port->writeDone.Get());
+            SetEvent(slot.done.Get());
             return -1;
         }
         // Under way: the bytes are the driver's now, as they are in a terminal's queue.
         port->writePending = true;
-        return static_cast<long>(port->writeBuffer.size());
+        return static_cast<long>(slot.buffer.size());
     }
     DWORD written = 0;
-    m_api->Result(port->handle, &port->writeOv, &written, FALSE);
+    m_api->Result(port->handle, &slot.ov, &written, FALSE);
     return static_cast<long>(written);
 }
 

@@ -11,9 +11,17 @@
 // Writing: Write hands the bytes to one overlapped WriteFile and returns; while that is under
 // way a further Write takes nothing and WaitWritable waits for it to end.
 //
-// Ending: Close cancels what is pending and returns once nothing of the port runs any more.
-// A device that goes away (read errors such as ERROR_BROKEN_PIPE, ERROR_NOT_READY) ends the
-// receiving thread and every wait on the port at once; nothing is retried in a loop.
+// Failing: a device that goes away (read errors such as ERROR_BROKEN_PIPE, ERROR_NOT_READY)
+// ends the receiving thread and every wait on the port at once. Any other failed read, whether
+// ReadFile refuses it at once or it ends with an error, is counted and followed by a pause of
+// one receiving window; ten in a row and the device counts as gone. A successful read starts
+// the count again.
+//
+// Ending: Close stops the receiving thread (the stop event wins over a read that ends at once),
+// cancels what is pending, leaves DTR and RTS asserted and closes. Every step is bounded: an
+// operation the driver does not end within the grace of a cancel is left to it, its memory
+// kept for the rest of the run so that a late completion lands in memory that is still there.
+// An input flush waits for the receiving read no longer than its window and that grace.
 
 #include <map>
 #include <memory>
