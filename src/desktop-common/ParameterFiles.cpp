@@ -55,13 +55,23 @@ std::string MenuEntryCaption(const TextPair& entry) {
     return caption;
 }
 
+// Why the values held are no reading of the unit to export.
+const TextPair& StaleExportText(const CConfigDlg& dialog) {
+    switch (dialog.ParamsStaleCause()) {
+        case CConfigDlg::StaleCause::FactoryReset:
+            return txt::kParamsStaleExport;
+        case CConfigDlg::StaleCause::NotRead:
+        case CConfigDlg::StaleCause::ReportIncomplete:
+            return txt::kNotReadExport;
+        default:
+            return txt::kWriteUnknownExport;
+    }
+}
+
 void ExportParameters(profile::FormHands& hands, ParameterFileUi& ui) {
     if (RefuseWhileBusy(hands, ui)) return;
     const CConfigDlg* dialog = MainDialog();
-    if (dialog != nullptr && dialog->ParamsStale()) {
-        const bool reset = dialog->ParamsStaleCause() == CConfigDlg::StaleCause::FactoryReset;
-        return ui.Warn((reset ? txt::kParamsStaleExport : txt::kWriteUnknownExport).Pick());
-    }
+    if (dialog != nullptr && dialog->ParamsStale()) return ui.Warn(StaleExportText(*dialog).Pick());
     // What the unit holds as last read or saved, as "quenlo-cli show --json" prints it.
     const std::vector<profile::ParamRow> rows = profile::ReadParamRows(g_ParamTable);
     if (NothingRead(rows)) return ui.Warn(txt::kNothingToExport.Pick());

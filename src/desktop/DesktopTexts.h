@@ -38,6 +38,10 @@ inline constexpr TextPair kWriteUnknownExport{
     "有参数已发送但设备未确认，表中的参数可能已不是设备的参数：请先加载参数再导出。",
     "A value was sent but the unit never confirmed it, so the values held may no longer be the "
     "unit's: load its parameters before exporting."};
+inline constexpr TextPair kNotReadExport{
+    "表中的参数不是当前设备完整读取的参数：请等待设备的参数报告或先加载参数再导出。",
+    "The values held are no whole reading of the unit on the port: wait for its report or load "
+    "its parameters before exporting."};
 inline constexpr TextPair kCannotWrite{"无法写入文件：", "The file could not be written: "};
 inline constexpr TextPair kCannotRead{"无法读取文件：", "The file could not be read: "};
 inline constexpr TextPair kNotImported{"参数未导入，界面未作任何更改。\n",
