@@ -128,7 +128,10 @@ void Reaction() {
         cli::DriverSettings settings;
         settings.portText = sim.PortPath();
         settings.langId = 1033;
-        settings.timings.pauseMs = 0;  // the pause after a write is a setting, not a reaction
+        // The pause after a write and the quiet the line must keep before the next one are
+        // settings, not reactions.
+        settings.timings.pauseMs = 0;
+        settings.timings.syncQuietMs = 0;
         cli::DialogDriver driver(settings);
         ok = ok && driver.OpenAndLoad() == cli::ExitCode::Ok;
         const std::vector<std::vector<std::string>> values = {

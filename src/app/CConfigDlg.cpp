@@ -45,6 +45,7 @@ const MessageMap& CConfigDlg::GetMessageMap() const {
         MapBnClicked(IDC_BUTTON_LOAD, &CConfigDlg::OnLoad),
         MapBnClicked(IDC_BUTTON_FACTORY, &CConfigDlg::OnFactoryButton),
         MapMessage(WM_LINE_NOTICE, &CConfigDlg::OnLineNotice),
+        MapMessage(WM_LOG_LINES, &CConfigDlg::OnLogLines),
         MapBnClicked(IDC_CHECK_HEXSMS, &CConfigDlg::OnHexSms),
         MapMessage(WM_COMM_ERR, &CConfigDlg::OnCommError),
         MapMessage(WM_PORTS_CHANGED, &CConfigDlg::OnPortsChanged),

@@ -93,6 +93,8 @@ public:
     static constexpr uint32_t WM_PORTS_CHANGED = platform::WM_USER + 200;
     // Posted by the port's event thread: notices of the line for the window thread.
     static constexpr uint32_t WM_LINE_NOTICE = platform::WM_USER + 201;
+    // Posted by a job that logged: the window thread shows the queued lines.
+    static constexpr uint32_t WM_LOG_LINES = platform::WM_USER + 202;
     // Before Create/DoModal: who is told about log texts, the form being filled and writes
     // (DialogObserver.h); null for nobody. It must outlive the dialog.
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
@@ -308,6 +310,11 @@ private:
     // The save job's entries not confirmed when the unit restarted under it.
     void KeepEntriesForResume(const std::vector<PendingWrite>& remaining,
                               const std::vector<int>& notSent);
+    // The save job's work; the controls of the confirmed writes are set once it ends.
+    void SaveAll();
+    void RefreshWrittenControls();
+    std::mutex m_refreshMutex;  // guards m_pendingRefresh
+    std::vector<std::pair<int, std::string>> m_pendingRefresh;
     // Puts an entry of the user's back into its control.
     void PutEntryBack(int slot, const std::string& entry);
     // Job thread, after a Save whose writes the line left unclear: reads the report again and
@@ -392,6 +399,11 @@ private:
     std::mutex m_portsMutex;                      // guards m_pendingPorts
     std::optional<std::vector<ports::PortInfo>> m_pendingPorts;
 
+    // Appends lines (after those queued by jobs) on the window thread.
+    void AppendLogLines(std::vector<std::string> lines);
+    intptr_t OnLogLines(uintptr_t wParam, intptr_t lParam);
+    std::mutex m_queuedLogMutex;  // guards m_queuedLog
+    std::vector<std::string> m_queuedLog;  // logged by jobs, not yet shown
     mutable std::mutex m_logMutex;  // guards m_strLog; never held across a window call
     std::string m_strLog;           // guarded by m_logMutex
     std::string m_strKeyValue;

@@ -22,27 +22,65 @@ constexpr int kBusyButtons[] = {IDOK, IDC_BUTTON_CLEAR, IDC_BUTTON_LOAD, IDCANCE
 }  // namespace
 
 void CConfigDlg::AddLog(const std::string& text) {
+    // A job never waits for the window thread to show its line: the line is queued and shown
+    // there in order, before anything the job asks of the window thread after it.
+    if (CurrentJobId() != 0 && GetSafeHwnd() != platform::kNoWindow) {
+        {
+            std::lock_guard lock(m_queuedLogMutex);
+            m_queuedLog.push_back(text);
+        }
+        if (PostMessage(WM_LOG_LINES)) return;
+        // Nobody will show it: shown at once with whatever else was queued.
+        return AppendLogLines({});
+    }
+    AppendLogLines({text});
+}
+
+intptr_t CConfigDlg::OnLogLines(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
+    AppendLogLines({});
+    return 0;
+}
+
+void CConfigDlg::AppendLogLines(std::vector<std::string> lines) {
     // The log restarts with the new text alone once it reaches the limit.
-    auto appendToLog = [this, &text] {
+    auto appendToLog = [this](const std::string& text) {
         std::lock_guard lock(m_logMutex);
         m_strLog += text;
         if (m_strLog.size() >= kLogLimitBytes) m_strLog = text;
         return m_strLog;
     };
-    auto notify = [this, &text] {
+    auto notify = [this](const std::string& text) {
         if (DialogObserver* observer = m_pObserver.load()) observer->OnLogAdded(text);
+    };
+    // Lines that jobs logged earlier and the window thread has not shown yet come first.
+    auto withQueued = [this, &lines] {
+        std::vector<std::string> all;
+        {
+            std::lock_guard lock(m_queuedLogMutex);
+            all.swap(m_queuedLog);
+        }
+        all.insert(all.end(), std::make_move_iterator(lines.begin()),
+                   std::make_move_iterator(lines.end()));
+        return all;
     };
     // Appending, the limit check and the copy into the pane run as one step on the window
     // thread, so callers on the window thread and on job threads never interleave.
-    // One trip to the window thread for a job: the pane's scrolling to the end goes with it.
     auto append = [&] {
-        m_editLog.SetWindowText(appendToLog());
-        notify();
+        const std::vector<std::string> all = withQueued();
+        if (all.empty()) return;
+        std::string shown;
+        for (const std::string& text : all) {
+            shown = appendToLog(text);
+            notify(text);
+        }
+        m_editLog.SetWindowText(shown);
         SendMessage(platform::WM_SHOWWINDOW, 0, 0);
     };
     if (GetSafeHwnd() == platform::kNoWindow || !platform::Ui().Invoke(append)) {
-        appendToLog();
-        notify();
+        for (const std::string& text : withQueued()) {
+            appendToLog(text);
+            notify(text);
+        }
     }
 }
 

@@ -239,10 +239,29 @@ std::vector<CConfigDlg::PendingWrite> CConfigDlg::PendingWrites() {
 }
 
 unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
+    dialog->SaveAll();
+    dialog->RefreshWrittenControls();
+    return 0;
+}
+
+void CConfigDlg::RefreshWrittenControls() {
+    std::vector<std::pair<int, std::string>> written;
+    {
+        std::lock_guard lock(m_refreshMutex);
+        written.swap(m_pendingRefresh);
+    }
+    for (const auto& [slot, text] : written) {
+        if (const SlotCommand* command = FindSlotCommand(slot); command && command->refresh)
+            command->refresh(*this, text.c_str());
+    }
+}
+
+void CConfigDlg::SaveAll() {
+    CConfigDlg* dialog = this;
     // The form must show this opening's unit, read whole: otherwise its entries say nothing
     // of what the unit holds, and a write could be one nobody asked for.
-    if (!dialog->FormHoldsThisUnit()) return 0;
-    if (!dialog->EntriesFitTheirSlots()) return 0;
+    if (!dialog->FormHoldsThisUnit()) return;
+    if (!dialog->EntriesFitTheirSlots()) return;
     const std::vector<PendingWrite> writes = dialog->PendingWrites();
     // A Save that sends nothing still says so: the form already holds what the unit holds.
     if (writes.empty()) dialog->AddLog(txt::kNothingToSave.Pick());
@@ -271,11 +290,10 @@ unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
     // with what was asked and still differs then (ResumeSave).
     if (restarted) {
         dialog->KeepEntriesForResume(remaining, notSent);
-        return 0;
+        return;
     }
     if (!notSent.empty()) dialog->AddLog(NotSentLine(notSent));
     if (!stopped && !unclear.empty()) dialog->SettleByReadBack(unclear);
-    return 0;
 }
 
 void CConfigDlg::KeepEntriesForResume(const std::vector<PendingWrite>& remaining,
@@ -438,7 +456,12 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
     }
     NotifyWritten(observer, slot, *outcome);
     if (*outcome == SlotOutcome::Confirmed) {
-        if (command->refresh != nullptr) command->refresh(*this, text);
+        // The control shows the value written once the save ends: the next write does not
+        // wait for the window thread.
+        if (command->refresh != nullptr) {
+            std::lock_guard lock(m_refreshMutex);
+            m_pendingRefresh.emplace_back(slot, std::string(text));
+        }
         AddLog(results->success.Pick());
         return 1;
     }
