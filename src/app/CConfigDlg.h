@@ -37,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -309,7 +310,8 @@ private:
     bool ResumeSave(EntryEnd end);
     // The save job's entries not confirmed when the unit restarted under it.
     void KeepEntriesForResume(const std::vector<PendingWrite>& remaining,
-                              const std::vector<int>& notSent);
+                              const std::vector<int>& notSent,
+                              const std::vector<PendingWrite>& unclear);
     // The save job's work; the controls of the confirmed writes are set once it ends.
     void SaveAll();
     void RefreshWrittenControls();
@@ -320,9 +322,10 @@ private:
     // Job thread, after a Save whose writes the line left unclear: reads the report again and
     // names "confirmed by read-back" each value that the unit reports as asked.
     void SettleByReadBack(const std::vector<PendingWrite>& unclear);
-    std::mutex m_resumeMutex;  // guards m_resumeWrites and m_resumeNotSent
+    std::mutex m_resumeMutex;  // guards the three below
     std::vector<PendingWrite> m_resumeWrites;
     std::vector<int> m_resumeNotSent;
+    std::set<int> m_resumeUnclear;  // slots sent whose outcome the restart left unclear
     bool m_bBootKeysOn = false;  // window thread only
     // Stops the boot-key timer and the waiting status (window thread).
     void StopBootKeys();

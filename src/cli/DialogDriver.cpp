@@ -270,11 +270,6 @@ void DialogDriver::OnDeviceGone() {
     platform::WakeWaiters();  // a wait of the driver ends at once
 }
 
-bool DialogDriver::RestartOverdue() const {
-    const uint64_t restartedAt = m_nRestartedAtMs.load();
-    return restartedAt != 0 && platform::NowMs() - restartedAt >= m_settings.configTimeoutMs;
-}
-
 void DialogDriver::OnParamsShown() {
     ++m_nParamsShown;
 }
@@ -300,32 +295,33 @@ DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutM
     // A wait that cannot be interrupted (the end of a stop) lets the job record the outcome of
     // what it had under way, even after the device went away: its waits end at once then.
     const auto gone = [&] { return interruptible && m_bDeviceGone; };
-    const auto overdue = [&] { return interruptible && RestartOverdue(); };
     const uint64_t start = platform::NowMs();
+    uint64_t lastRestart = 0;  // the newest restart seen during this wait
     for (;;) {
-        // Woken by a restart, to bound the wait for the unit's return from then on.
-        uint64_t waitMs = timeoutMs.value_or(platform::kInfinite);
-        if (timeoutMs) waitMs -= std::min<uint64_t>(waitMs, platform::NowMs() - start);
-        if (const uint64_t restartedAt = m_nRestartedAtMs.load(); restartedAt != 0) {
-            const uint64_t until = restartedAt + m_settings.configTimeoutMs;
-            const uint64_t now = platform::NowMs();
-            waitMs = std::min<uint64_t>(waitMs, until > now ? until - now : 0);
-        }
-        const uint64_t restartsBefore = m_nRestartedAtMs.load();
+        // A restart is awaited within its own time-out from then on, like the first entry; a
+        // wait without a time-out has one only while the unit is awaited after a restart.
+        const uint64_t restartedAt = interruptible ? m_nRestartedAtMs.load() : 0;
+        if (restartedAt != 0) lastRestart = restartedAt;
+        std::optional<uint64_t> deadline;
+        if (timeoutMs) deadline = start + *timeoutMs;
+        if (lastRestart != 0 && (timeoutMs || restartedAt != 0))
+            deadline = std::max(deadline.value_or(0), lastRestart + m_settings.configTimeoutMs);
+        const uint64_t now = platform::NowMs();
+        const uint64_t waitMs =
+            !deadline ? platform::kInfinite : *deadline > now ? *deadline - now : 0;
         platform::Ui().WaitPumping(
             [&] {
-                return idle() || gone() || stopAsked() || overdue() ||
-                       m_nRestartedAtMs.load() != restartsBefore;
+                return idle() || gone() || stopAsked() ||
+                       (interruptible && m_nRestartedAtMs.load() != restartedAt);
             },
             static_cast<uint32_t>(std::min<uint64_t>(waitMs, platform::kInfinite)));
         // A job that the device's going away ended has ended at once: that is why it is idle.
         if (gone()) return WaitEnd::DeviceGone;
         if (idle()) return WaitEnd::Idle;
         if (stopAsked()) return WaitEnd::Interrupted;
-        if (overdue()) return WaitEnd::RestartOverdue;
-        if (m_nRestartedAtMs.load() != restartsBefore) continue;
-        if (timeoutMs && platform::NowMs() - start >= *timeoutMs) return WaitEnd::TimedOut;
-        if (!timeoutMs && m_nRestartedAtMs.load() == 0) continue;
+        if (interruptible && m_nRestartedAtMs.load() != restartedAt) continue;
+        if (deadline && platform::NowMs() >= *deadline)
+            return lastRestart != 0 ? WaitEnd::RestartOverdue : WaitEnd::TimedOut;
     }
 }
 

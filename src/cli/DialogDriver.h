@@ -110,9 +110,6 @@ private:
     void OnFactoryConfirmed() override;
     void OnUnitRestarted() override;
     void OnDeviceGone() override;
-    // True when the unit restarted and has not come back into configuration mode within the
-    // configuration time-out since.
-    bool RestartOverdue() const;
 
     // Sleeps until no job runs, at most timeoutMs when given; interruptible when asked. Ends
     // at once when the device went away. The dialog wakes the wait when its job gate frees;

@@ -123,7 +123,6 @@ void CommandExchange::Receive(const char* data, size_t count, uint64_t inputEpoc
     if (data == nullptr || count == 0) return;
     std::vector<std::string> unexpected;
     std::function<void(const std::string&)> onUnexpected;
-    std::function<void()> onRestart;
     {
         std::lock_guard lock(m_mutex);
         const Clock::time_point now = Clock::now();
@@ -138,11 +137,12 @@ void CommandExchange::Receive(const char* data, size_t count, uint64_t inputEpoc
             m_lineRestartSeen = true;
             RestartLocked();
         }
-        if (m_restarts != restartsBefore) onRestart = m_onRestart;
+        // Told before any wait can see the restart: whoever a waiting job then tells learns of
+        // it after the listener did.
+        if (m_restarts != restartsBefore && m_onRestart) m_onRestart();
         if (!unexpected.empty()) onUnexpected = m_onUnexpected;
     }
     m_changed.notify_all();
-    if (onRestart) onRestart();
     if (onUnexpected) {
         for (const std::string& line : unexpected)
             onUnexpected(line);
@@ -436,6 +436,7 @@ CommandExchange::GuardResult CommandExchange::Guard(uint64_t session, const Answ
         m_clean = false;
         return GuardResult::Disturbed;
     }
+    if (restartsAtStart != m_restarts) return GuardResult::Restarted;
     return ended() ? GuardResult::Ended : GuardResult::Quiet;
 }
 

@@ -28,7 +28,8 @@
 //
 // Restarts. The unit's boot prompt ("Press 's' key") in a line of the unit's own means that it
 // restarted: not in a parameter line, not in the echo of the command last sent. A restart ends
-// the command owed with Restarted, puts the line out of step, and the restart listener is told.
+// the command owed with Restarted, puts the line out of step, and the restart listener is told
+// before any waiter can see it.
 //
 // Threads: Receive runs on the thread that reads the port; Run, Guard and Resync on job
 // threads; BeginSession and EndSession on the thread that opens and closes the port. Every
@@ -106,7 +107,8 @@ public:
     Limits GetLimits() const;
     // Called (on the receiving thread, no lock held) with each result line nobody was owed.
     void SetUnexpectedListener(std::function<void(const std::string& line)> listener);
-    // Called (on the receiving thread, no lock held) when the boot prompt was seen.
+    // Called on the receiving thread when the boot prompt was seen, with the exchange's lock
+    // held, before any wait learns of the restart: it must not call back into the exchange.
     void SetRestartListener(std::function<void()> listener);
 
     // What kind of line text is (line ends and NUL bytes already removed).
@@ -131,8 +133,9 @@ public:
     // After an answer: waits ms and tells whether the line stayed free of unowed results and
     // parameter lines meanwhile (one would mean that the confirmation may have been another
     // command's "OK", and this command's own answer the unowed one). Ends at once when the
-    // session ends or the unit restarts. A quiet guard leaves the line in sync.
-    enum class GuardResult { Quiet, Disturbed, Ended };
+    // session ends (Ended) or the unit restarts (Restarted: the unit may have lost what it
+    // took). A quiet guard leaves the line in sync.
+    enum class GuardResult { Quiet, Disturbed, Ended, Restarted };
     GuardResult Guard(uint64_t session, const Answer& answer, uint32_t ms);
     // Brings the line into sync before a command that changes the unit: returns at once when
     // it is; otherwise runs probe (one read-only command through Run) until one is answered

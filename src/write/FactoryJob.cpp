@@ -26,7 +26,10 @@ unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
     // "OK" may have been another command's, so the reset is not taken as done.
     const CommandExchange::GuardResult guard =
         dialog->m_exchange.Guard(generation, answer, dialog->Timings().pauseMs);
-    if (guard == CommandExchange::GuardResult::Disturbed) return 0;
+    // A restart in the pause leaves the reset unclear as well.
+    if (guard == CommandExchange::GuardResult::Disturbed ||
+        guard == CommandExchange::GuardResult::Restarted)
+        return 0;
 
     dialog->AddLog(DecodeDeviceLines(answer.text) + "\r\n");
     if (DialogObserver* observer = dialog->m_pObserver.load()) observer->OnFactoryConfirmed();

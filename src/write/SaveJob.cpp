@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -289,7 +290,7 @@ void CConfigDlg::SaveAll() {
     // A unit that restarted is brought into configuration mode again, and the save goes on
     // with what was asked and still differs then (ResumeSave).
     if (restarted) {
-        dialog->KeepEntriesForResume(remaining, notSent);
+        dialog->KeepEntriesForResume(remaining, notSent, unclear);
         return;
     }
     if (!notSent.empty()) dialog->AddLog(NotSentLine(notSent));
@@ -297,21 +298,26 @@ void CConfigDlg::SaveAll() {
 }
 
 void CConfigDlg::KeepEntriesForResume(const std::vector<PendingWrite>& remaining,
-                                      const std::vector<int>& notSent) {
+                                      const std::vector<int>& notSent,
+                                      const std::vector<PendingWrite>& unclear) {
     std::lock_guard lock(m_resumeMutex);
     m_resumeWrites = remaining;
     m_resumeNotSent = notSent;
+    for (const PendingWrite& write : unclear)
+        m_resumeUnclear.insert(write.slot);
 }
 
 bool CConfigDlg::ResumeSave(EntryEnd end) {
     std::vector<PendingWrite> writes;
     std::vector<int> notSent;
+    std::set<int> unclear;
     {
         std::lock_guard lock(m_resumeMutex);
         // Another restart before the unit was read again: the next entry takes them on.
         if (end == EntryEnd::Restarted) return false;
         writes.swap(m_resumeWrites);
         notSent.swap(m_resumeNotSent);
+        unclear.swap(m_resumeUnclear);
     }
     if (writes.empty()) return false;
     if (end != EntryEnd::Entered || !FormHoldsThisUnit(false)) {
@@ -322,7 +328,14 @@ bool CConfigDlg::ResumeSave(EntryEnd end) {
     // hold go back into it, and only they are written.
     bool any = false;
     for (const PendingWrite& write : writes) {
-        if (!ValueDiffers(write.slot, write.entry, StoredText(write.slot))) continue;
+        if (!ValueDiffers(write.slot, write.entry, StoredText(write.slot))) {
+            // Taken before the restart: the report just read holds it.
+            if (unclear.contains(write.slot)) {
+                NotifyWritten(m_pObserver.load(), write.slot, SlotOutcome::ConfirmedByReadBack);
+                AddLog(FormatWithWord(txt::kConfirmedByReadBack.Pick(), CommandWord(write.slot)));
+            }
+            continue;
+        }
         PutEntryBack(write.slot, write.entry);
         MarkEntryWanted(write.slot);
         any = true;
@@ -412,15 +425,21 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
         Step::Write, Timings().writeMs,
         [&] { return command->send(m_AtCmd, m_Serial, bytes.c_str()); });
     bool stopped = false;
+    bool restartedInPause = false;
     switch (answer.outcome) {
-        case Outcome::Confirmed:
+        case Outcome::Confirmed: {
             // The pause after a write: a result nobody was owed coming meanwhile means that the
-            // "OK" may have been another command's and this one's answer the unowed one.
-            *outcome = m_exchange.Guard(generation, answer, Timings().pauseMs) ==
-                               CommandExchange::GuardResult::Disturbed
-                           ? SlotOutcome::Unconfirmed
-                           : SlotOutcome::Confirmed;
+            // "OK" may have been another command's and this one's answer the unowed one; a
+            // restart in it may have lost what the unit took.
+            const CommandExchange::GuardResult guard =
+                m_exchange.Guard(generation, answer, Timings().pauseMs);
+            const bool clear = guard == CommandExchange::GuardResult::Quiet ||
+                               guard == CommandExchange::GuardResult::Ended;
+            *outcome = clear ? SlotOutcome::Confirmed : SlotOutcome::Unconfirmed;
+            restartedInPause = guard == CommandExchange::GuardResult::Restarted;
+            stopped = restartedInPause;
             break;
+        }
         case Outcome::Refused:
             // An error line followed by another result is no clear refusal either.
             *outcome = m_exchange.Guard(generation, answer, Timings().syncQuietMs) ==
@@ -448,7 +467,9 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
             stopped = true;
             break;
     }
-    const int stopResult = answer.outcome == Outcome::Restarted ? kWriteRestarted : kWriteStopped;
+    const int stopResult = answer.outcome == Outcome::Restarted || restartedInPause
+                               ? kWriteRestarted
+                               : kWriteStopped;
     // Recorded before it is logged: whoever reads the log's end finds the outcome there.
     if (*outcome == SlotOutcome::Confirmed) {
         StoreValue(ParamTable(), slot, bytes.c_str());
