@@ -20,6 +20,8 @@ struct PosixSerialDriver::SavedSettings {
     termios2 settings{};
     // Set instead where the termios2 requests are refused.
     std::unique_ptr<ClassicTermios> classic;
+    // The serial info found at open, to put back at close; only when low latency was set.
+    std::unique_ptr<serial_struct> serialInfo;
 };
 
 namespace {
@@ -63,6 +65,14 @@ int SetTermios2(int fd, const termios2* settings) {
     return ioctl(fd, TCSETS2, settings);
 }
 
+int GetSerialInfo(int fd, serial_struct* info) {
+    return ioctl(fd, TIOCGSERIAL, info);
+}
+
+int SetSerialInfo(int fd, const serial_struct* info) {
+    return ioctl(fd, TIOCSSERIAL, info);
+}
+
 }  // namespace
 
 // COMn is the n-th serial port, which Linux numbers from 0.
@@ -70,7 +80,7 @@ std::string ComPortDevicePath(unsigned number) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-std::shared_ptr<SerialDriver> MakeSystemSerialDriver() {
+std::shared_ptr<SerialDriver> MakeNativeSerialDriver() {
     return std::make_shared<PosixSerialDriver>();
 }
 
@@ -78,9 +88,17 @@ Termios2Calls PosixSerialDriver::KernelTermios2() {
     return Termios2Calls{GetTermios2, SetTermios2};
 }
 
+SerialInfoCalls PosixSerialDriver::KernelSerialInfo() {
+    return SerialInfoCalls{GetSerialInfo, SetSerialInfo};
+}
+
 PosixSerialDriver::PosixSerialDriver() : PosixSerialDriver(KernelTermios2()) {}
 
-PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls) : m_termios2(calls) {}
+PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls)
+    : PosixSerialDriver(calls, KernelSerialInfo()) {}
+
+PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls, const SerialInfoCalls& serialInfo)
+    : m_termios2(calls), m_serialInfo(serialInfo) {}
 
 PosixSerialDriver::~PosixSerialDriver() = default;
 
@@ -113,6 +131,17 @@ bool PosixSerialDriver::KeepLineUpOnClose(int fd, SavedSettings& saved) const {
     return saved.classic->Write(fd);
 }
 
+// A refusal changes nothing: the port works as before, only with the adapter's own latency.
+void PosixSerialDriver::AskLowLatency(int fd, SavedSettings& saved) const {
+    serial_struct found{};
+    if (m_serialInfo.get(fd, &found) != 0) return;
+    if ((found.flags & ASYNC_LOW_LATENCY) != 0) return;
+    serial_struct wanted = found;
+    wanted.flags |= ASYNC_LOW_LATENCY;
+    if (m_serialInfo.set(fd, &wanted) != 0) return;
+    saved.serialInfo = std::make_unique<serial_struct>(found);
+}
+
 SerialPortHandle PosixSerialDriver::Open(const std::string& devicePath, OpenFailure& failure) {
     // Non-blocking, so neither the open nor a read waits for carrier or data.
     const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -136,6 +165,7 @@ SerialPortHandle PosixSerialDriver::Open(const std::string& devicePath, OpenFail
         ioctl(fd, TIOCNXCL);
         return fail(FailureFromErrno(error));
     }
+    AskLowLatency(fd, *saved);
     std::lock_guard lock(m_savedMutex);
     m_saved[fd] = saved;
     return fd;
@@ -153,6 +183,7 @@ void PosixSerialDriver::Close(SerialPortHandle port) {
     // Unsent output would make close wait for the driver's closing time-out.
     ioctl(port, TCFLSH, TCOFLUSH);
     WriteSettings(port, *saved);
+    if (saved->serialInfo) m_serialInfo.set(port, saved->serialInfo.get());
     ioctl(port, TIOCNXCL);
     flock(port, LOCK_UN);
     close(port);
