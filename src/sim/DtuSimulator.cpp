@@ -37,18 +37,25 @@ uint64_t DtuSimulator::NowUs() const {
 }
 
 bool DtuSimulator::Start() {
+    std::string error;
+    std::unique_ptr<SimLine> line = m_options.devicePath.empty()
+                                        ? OpenSimPty(error)
+                                        : OpenSimSerialDevice(m_options.devicePath, error);
+    if (!line) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_error = error;
+        return false;
+    }
+    return Start(std::move(line));
+}
+
+bool DtuSimulator::Start(std::unique_ptr<SimLine> line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_line) {
         m_error = "already started";
         return false;
     }
-    std::string error;
-    m_line = m_options.devicePath.empty() ? OpenSimPty(error)
-                                          : OpenSimSerialDevice(m_options.devicePath, error);
-    if (!m_line) {
-        m_error = error;
-        return false;
-    }
+    m_line = std::move(line);
     m_portPath = m_line->Path();
     m_hostPresent = m_line->HostPresent();
     if (m_options.powerOn == SimPowerOn::Start || m_hostPresent) m_device->PowerOn(NowUs());

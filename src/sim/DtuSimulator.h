@@ -1,6 +1,6 @@
 #pragma once
-// A simulated DTU served on a new pseudo-terminal (or a real serial device) by a thread of its
-// own. The program quenlo-dtusim is a thin shell around it; tests start one in-process, open
+// A simulated DTU served on a new pseudo-terminal, a real serial device or an in-memory line
+// by a thread of its own. The program quenlo-dtusim is a thin shell around it; tests start one in-process, open
 // PortPath() as the host would, and look at what reached the unit.
 //
 // Threads: every public operation may be called from any thread. The serving thread blocks in
@@ -64,6 +64,8 @@ public:
 
     // Opens the line and starts serving. False (see LastError) when the line cannot be opened.
     bool Start();
+    // Starts serving on a line made elsewhere (an in-memory line inside the program).
+    bool Start(std::unique_ptr<SimLine> line);
     // Ends serving and joins the thread; the pseudo-terminal goes away. Idempotent.
     void Stop();
     std::string LastError() const;
