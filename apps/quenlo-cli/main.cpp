@@ -48,7 +48,7 @@
 #include "profile/ParamListing.h"
 #include "profile/SlotAssignment.h"
 #include "profile/SlotNames.h"
-#include "sim/DemoSerialDriver.h"
+#include "sim/DemoUnit.h"
 #include "sim/SimCommandLine.h"
 
 namespace {
@@ -469,7 +469,7 @@ int main(int argc, char** argv) {
             PrintError(error);
             return cli::ToInt(ExitCode::Usage);
         }
-        DemoSerialDriver::Install(demo);
+        InstallDemoUnit(demo);
     }
 
     platform::HeadlessWindowSystem windowSystem;
@@ -494,6 +494,6 @@ int main(int argc, char** argv) {
     platform::InstallDialogViewFactory(nullptr);
     windowSystem.Stop();
     platform::InstallWindowSystem(nullptr);
-    DemoSerialDriver::Uninstall();
+    UninstallDemoUnit();
     return cli::ToInt(code);
 }

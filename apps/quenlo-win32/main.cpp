@@ -12,7 +12,7 @@
 #include "platform/win32/Win32WindowSystem.h"
 #include "ports/DemoPort.h"
 #include "ports/PortWatcher.h"
-#include "sim/DemoSerialDriver.h"
+#include "sim/DemoUnit.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The demo unit's entry ends the port box; the unit starts when it is opened.
-    DemoSerialDriver::Install(demo.unit);
+    InstallDemoUnit(demo.unit);
 
     platform::Win32WindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
@@ -67,6 +67,6 @@ int main(int argc, char** argv) {
 
     platform::InstallDialogViewFactory(nullptr);
     platform::InstallWindowSystem(nullptr);
-    DemoSerialDriver::Uninstall();
+    UninstallDemoUnit();
     return 0;
 }

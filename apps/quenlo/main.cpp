@@ -17,7 +17,7 @@
 #include "platform/qt/QtWindowSystem.h"
 #include "ports/DemoPort.h"
 #include "ports/PortWatcher.h"
-#include "sim/DemoSerialDriver.h"
+#include "sim/DemoUnit.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     desktop.InstallQtTranslations();
     if (demo.chosen) desktop.ChoosePortAtStart(std::string(ports::kDemoPortEntry));
     // The demo unit's entry ends the port box; the unit starts when it is opened.
-    DemoSerialDriver::Install(demo.unit);
+    InstallDemoUnit(demo.unit);
 
     platform::QtWindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
@@ -103,6 +103,6 @@ int main(int argc, char** argv) {
 
     platform::InstallDialogViewFactory(nullptr);
     platform::InstallWindowSystem(nullptr);
-    DemoSerialDriver::Uninstall();
+    UninstallDemoUnit();
     return 0;
 }

@@ -54,17 +54,6 @@ DemoSerialDriver::~DemoSerialDriver() {
     if (m_unit) m_unit->Stop();
 }
 
-void DemoSerialDriver::Install(const SimOptions& unitOptions) {
-    platform::InstallSerialDriver(
-        std::make_shared<DemoSerialDriver>(platform::MakeNativeSerialDriver(), unitOptions));
-    ports::OfferDemoPort(true);
-}
-
-void DemoSerialDriver::Uninstall() {
-    ports::OfferDemoPort(false);
-    platform::InstallSerialDriver(nullptr);
-}
-
 DtuSimulator* DemoSerialDriver::Unit() {
     std::lock_guard lock(m_unitMutex);
     return m_unit.get();

@@ -23,12 +23,6 @@ public:
     DemoSerialDriver(std::shared_ptr<platform::SerialDriver> wrapped, SimOptions unitOptions);
     ~DemoSerialDriver() override;  // stops the unit
 
-    // Makes the demo unit, with unitOptions, part of the driver every port of the program uses
-    // and offers its entry in the port box. A program calls it before its dialog exists and
-    // Uninstall once the dialog is gone, which stops the unit.
-    static void Install(const SimOptions& unitOptions);
-    static void Uninstall();
-
     // The unit, for a caller that watches it; nullptr until the first opening started it.
     DtuSimulator* Unit();
 

@@ -10,7 +10,7 @@
 #include "app/PortBoxFollower.h"
 #include "app/Texts.h"
 #include "ports/DemoPort.h"
-#include "sim/DemoSerialDriver.h"
+#include "sim/DemoUnit.h"
 #include "support/DialogFixture.h"
 
 using apptest::DialogFixture;
@@ -164,13 +164,13 @@ protected:
         SimOptions unit;
         unit.pace = false;
         unit.latencyMs = 0;
-        DemoSerialDriver::Install(unit);
+        InstallDemoUnit(unit);
         UsePortSource(&source);
         ASSERT_TRUE(StartDialog());
     }
     void TearDown() override {
         DestroyDialog();
-        DemoSerialDriver::Uninstall();
+        UninstallDemoUnit();
         DialogFixture::TearDown();
     }
     ScriptedPortSource source;
