@@ -18,6 +18,11 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
             CLI::CheckedTransformer(std::map<std::string, bool>{{"on", true}, {"off", false}}));
     app.add_option("--latency", o.latencyMs, "Delay before each answer (ms)")
         ->capture_default_str();
+    app.add_flag("--port-follows-power", o.portFollowsPower,
+                 "A unit with its own USB port: the port goes away at power-off and is made "
+                 "again (a new pty; --link follows it) at power-on; the unit powers up at once");
+    app.add_option("--off-time", o.offTimeMs, "How long a power cycle keeps the unit off (ms)")
+        ->capture_default_str();
     app.add_option("--fragment", f.fragmentSize, "Send replies in pieces of N bytes");
     app.add_flag("--silent", f.silent, "Never answer in configuration mode");
     app.add_option("--error-on", f.errorOn, "Answer ERROR to this command (repeatable)");
@@ -55,6 +60,10 @@ bool ParseDemoOptions(const std::vector<std::string>& values, SimOptions& option
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
         error = "--demo-option: " + std::string(e.what());
+        return false;
+    }
+    if (options.portFollowsPower) {
+        error = "--demo-option: the demo unit's line stays while the program runs";
         return false;
     }
     if (!options.devicePath.empty()) {

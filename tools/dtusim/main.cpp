@@ -68,12 +68,39 @@ public:
         m_bHungUp = true;
         if (m_registry != nullptr) m_registry->Unregister(m_name);
     }
+    // Where the port, when it follows the unit's power, is linked and registered; set before
+    // the unit's first power cycle.
+    void FollowPort(const std::string& link, const std::string& port, const std::string& state) {
+        std::lock_guard lock(m_mutex);
+        m_link = link;
+        m_port = port;
+        m_state = state;
+    }
+    // The link and the registration go with the port and come back with it, as a stable
+    // name of a USB device does.
+    void OnPortChanged(const std::string& path) override {
+        std::lock_guard lock(m_mutex);
+        if (path.empty()) {
+            if (!m_link.empty()) RemoveLink(m_link, m_port);
+            if (m_registry != nullptr) m_registry->Unregister(m_name);
+        } else {
+            if (!m_link.empty()) MakeLink(m_link, path);
+            if (m_registry != nullptr)
+                m_registry->Register(m_name, path, kDescription, m_link, m_state);
+        }
+        m_port = path;
+    }
+
+    static constexpr const char* kDescription = "Simulated DTU (quenlo-dtusim)";
 
 private:
     std::mutex m_mutex;  // guards the members below
     const ports::SimulatorRegistry* m_registry = nullptr;
     std::string m_name;
     bool m_bHungUp = false;
+    std::string m_link;   // empty: none made
+    std::string m_port;   // the port now; empty while it is removed
+    std::string m_state;
 };
 
 }  // namespace
@@ -105,7 +132,8 @@ int main(int argc, char** argv) {
     const bool linked = !settings.link.empty() && MakeLink(settings.link, port);
     const ports::SimulatorRegistry registry;
     const std::string name = "dtusim-" + std::to_string(platform::PortCurrentPid());
-    if (!registry.Register(name, port, "Simulated DTU (quenlo-dtusim)",
+    recorder.FollowPort(linked ? settings.link : std::string(), port, settings.state);
+    if (!registry.Register(name, port, RegisteredRecorder::kDescription,
                            linked ? settings.link : std::string(), settings.state)) {
         std::cerr << "quenlo-dtusim: not registered in " << registry.Folder() << "\n";
     } else {
@@ -117,8 +145,8 @@ int main(int argc, char** argv) {
     while (signals.Wait() == SimSignalWaiter::Signal::PowerCycle)
         simulator.PowerCycle();
 
-    registry.Unregister(name);
-    if (linked) RemoveLink(settings.link, port);
     simulator.Stop();
+    registry.Unregister(name);
+    if (linked) RemoveLink(settings.link, simulator.PortPath());
     return 0;
 }
