@@ -249,6 +249,7 @@ TEST_F(DtuSimulatorTest, APortThatFollowsThePowerGoesAwayAndComesBackBooting) {
     ASSERT_TRUE(host.ReadUntil("AT+LIST", kWait)) << host.Collected();
     EXPECT_EQ(sim->Parameters().retryTimes, 8);
     EXPECT_EQ(changes.Paths().size(), 2u) << "opening the new port made nothing again";
+    sim.reset();  // before the observer goes
 }
 
 TEST_F(DtuSimulatorTest, TranscriptHoldsWhatTheHostSent) {
