@@ -99,9 +99,8 @@ void DemoSerialDriver::Close(SerialPortHandle port) {
 
 bool DemoSerialDriver::SetLine(SerialPortHandle port, const platform::SerialLineSettings& line) {
     if (!IsDemo(port)) return m_wrapped->SetLine(port, line);
-    uint32_t ignored = 0;
     // Any format is taken, as by a pseudo-terminal; the unit reads bytes, not bits.
-    return m_line->HostOutputCount(OpeningOf(port), ignored);
+    return m_line->HostHolds(OpeningOf(port));
 }
 
 bool DemoSerialDriver::Flush(SerialPortHandle port, bool input, bool output) {
@@ -131,8 +130,8 @@ long DemoSerialDriver::Write(SerialPortHandle port, const void* data, size_t siz
 
 bool DemoSerialDriver::SetControl(SerialPortHandle port, platform::SerialControl line, bool on) {
     if (!IsDemo(port)) return m_wrapped->SetControl(port, line, on);
-    uint32_t ignored = 0;
-    return m_line->HostOutputCount(OpeningOf(port), ignored);
+    // The unit has no modem lines to watch: DTR, RTS and a break change nothing on it.
+    return m_line->HostHolds(OpeningOf(port));
 }
 
 bool DemoSerialDriver::ModemStatus(SerialPortHandle port, uint32_t& status) {

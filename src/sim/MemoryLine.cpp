@@ -63,6 +63,11 @@ void MemoryLine::HostClose(uint64_t opening) {
     m_hostChanged.notify_all();  // waits of the ended opening see it gone
 }
 
+bool MemoryLine::HostHolds(uint64_t opening) const {
+    std::lock_guard lock(m_mutex);
+    return Current(opening);
+}
+
 long MemoryLine::HostRead(uint64_t opening, char* buffer, size_t size) {
     long got = 0;
     {

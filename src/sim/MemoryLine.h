@@ -41,6 +41,8 @@ public:
     enum class OpenResult { Opened, Busy, Gone };
     OpenResult HostOpen(uint64_t& opening);
     void HostClose(uint64_t opening);
+    // Whether opening is the one that holds the line now.
+    bool HostHolds(uint64_t opening) const;
     long HostRead(uint64_t opening, char* buffer, size_t size);
     long HostWrite(uint64_t opening, const char* data, size_t size);
     bool HostInputCount(uint64_t opening, uint32_t& count) const;
