@@ -42,11 +42,14 @@
 #include "platform/posix/InterruptSignal.h"
 #include "platform/posix/ProcessLimits.h"
 #include "platform/posix/TerminalInfo.h"
+#include "ports/DemoPort.h"
 #include "ports/PortScanner.h"
 #include "ports/PortWatcher.h"
 #include "profile/ParamListing.h"
 #include "profile/SlotAssignment.h"
 #include "profile/SlotNames.h"
+#include "sim/DemoUnit.h"
+#include "sim/SimCommandLine.h"
 
 namespace {
 
@@ -70,6 +73,7 @@ struct Options {
     bool verify = false;  // set, apply: read the unit again after writing and compare
     bool quiet = false;   // standard error gets errors only: no unit's log, no status line
     bool chinese = false;  // the language of the texts, as --lang or the system chose it
+    std::vector<std::string> demoOptions;  // --demo-option: the built-in demo unit's options
 };
 
 constexpr uint16_t kEnglishLangId = 1033;
@@ -92,6 +96,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
                    "present); give it several times for several units at once")
         ->expected(1)
         ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--demo-option", options.demoOptions,
+                   "With --port demo: an option of the built-in demo unit, as quenlo-dtusim "
+                   "takes it (--demo-option=--silent, --demo-option=\"--latency 50\")")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     CLI::Option* all = app.add_flag("--all", options.all,
                                     "Every USB serial device and simulator present, at once");
@@ -454,6 +462,15 @@ int main(int argc, char** argv) {
         options->waitPorts > 0 ? std::vector<std::string>{} : ChoosePorts(*options);
     if (ports.empty() && options->waitPorts == 0) return cli::ToInt(ExitCode::Usage);
     if (!PrepareLogDir(*options)) return cli::ToInt(ExitCode::Failure);
+    if (std::any_of(ports.begin(), ports.end(), [](const std::string& port) { return ports::NamesDemoPort(port); })) {
+        SimOptions demo;
+        std::string error;
+        if (!ParseDemoOptions(options->demoOptions, demo, error)) {
+            PrintError(error);
+            return cli::ToInt(ExitCode::Usage);
+        }
+        InstallDemoUnit(demo);
+    }
 
     platform::HeadlessWindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
@@ -477,5 +494,6 @@ int main(int argc, char** argv) {
     platform::InstallDialogViewFactory(nullptr);
     windowSystem.Stop();
     platform::InstallWindowSystem(nullptr);
+    UninstallDemoUnit();
     return cli::ToInt(code);
 }

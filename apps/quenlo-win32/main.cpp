@@ -4,21 +4,27 @@
 #include <cstdio>
 
 #include "app/CConfigApp.h"
+#include "common/DemoArguments.h"
 #include "common/HelpAndVersion.h"
 #include "desktop-win32/Win32DesktopWindow.h"
 #include "platform/Window.h"
 #include "platform/win32/Win32DialogViewFactory.h"
 #include "platform/win32/Win32WindowSystem.h"
+#include "ports/DemoPort.h"
 #include "ports/PortWatcher.h"
+#include "sim/DemoUnit.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: quenlo [--help | --version]\n"
+    "Usage: quenlo [--help | --version | --demo | --demo-option=OPTION...]\n"
     "Configure an SMS data terminal unit (DTU) over a serial line, in a window.\n"
     "\n"
-    "  --help      Print this help and exit\n"
-    "  --version   Print the version and the licence and exit\n"
+    "  --help                Print this help and exit\n"
+    "  --version             Print the version and the licence and exit\n"
+    "  --demo                Start with the built-in demo unit chosen in the port box\n"
+    "  --demo-option=OPTION  Give the demo unit an option, such as --demo-option=--silent\n"
+    "                        or --demo-option=\"--latency 50\"\n"
     "\n"
     "The window speaks the user's display language (Chinese or English). quenlo-cli runs the\n"
     "same dialog from the command line.\n";
@@ -28,6 +34,13 @@ constexpr const char* kHelp =
 int main(int argc, char** argv) {
     // A window program has no console of its own; these answer where output is redirected.
     if (apps::AnswerHelpOrVersion(argc, argv, "quenlo", QUENLO_VERSION, kHelp)) return 0;
+    const apps::DemoArguments demo = apps::TakeDemoArguments(argc, argv);
+    if (!demo.error.empty()) {
+        std::fprintf(stderr, "quenlo: %s\n", demo.error.c_str());
+        return 2;
+    }
+    // The demo unit's entry ends the port box; the unit starts when it is opened.
+    InstallDemoUnit(demo.unit);
 
     platform::Win32WindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
@@ -38,6 +51,7 @@ int main(int argc, char** argv) {
     // The session log, the log pane's menu and the questions to the user.
     desktop::Win32DesktopWindow desktopWindow(windowSystem,
                                               platform::SessionLogFile::DefaultFolder());
+    if (demo.chosen) desktopWindow.ChoosePortAtStart(std::string(ports::kDemoPortEntry));
     viewFactory.SetCreatedHook(
         [&desktopWindow](platform::Win32DialogView& view, const platform::DialogTemplate& tmpl) {
             desktopWindow.Attach(view, tmpl);
@@ -53,5 +67,6 @@ int main(int argc, char** argv) {
 
     platform::InstallDialogViewFactory(nullptr);
     platform::InstallWindowSystem(nullptr);
+    UninstallDemoUnit();
     return 0;
 }

@@ -9,21 +9,27 @@
 #include <vector>
 
 #include "app/CConfigApp.h"
+#include "common/DemoArguments.h"
 #include "common/HelpAndVersion.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/Window.h"
 #include "platform/qt/QtDialogViewFactory.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "ports/DemoPort.h"
 #include "ports/PortWatcher.h"
+#include "sim/DemoUnit.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: quenlo [--help | --version | Qt options]\n"
+    "Usage: quenlo [--help | --version | --demo | --demo-option=OPTION... | Qt options]\n"
     "Configure an SMS data terminal unit (DTU) over a serial line, in a desktop window.\n"
     "\n"
-    "  --help      Print this help and exit\n"
-    "  --version   Print the version and the licence and exit\n"
+    "  --help                Print this help and exit\n"
+    "  --version             Print the version and the licence and exit\n"
+    "  --demo                Start with the built-in demo unit chosen in the port box\n"
+    "  --demo-option=OPTION  Give the demo unit an option of quenlo-dtusim's, such as\n"
+    "                        --demo-option=--silent or --demo-option=\"--latency 50\"\n"
     "\n"
     "Qt's own options are taken too: -platform NAME (xcb, wayland, offscreen...), -style NAME,\n"
     "-display DISPLAY, -reverse. Without a display, quenlo-cli runs the same dialog from the\n"
@@ -52,6 +58,11 @@ int main(int argc, char** argv) {
     // Help and version answer before Qt starts, so they work without a display and leave no
     // session log behind.
     if (apps::AnswerHelpOrVersion(argc, argv, "quenlo", QUENLO_VERSION, kHelp)) return 0;
+    const apps::DemoArguments demo = apps::TakeDemoArguments(argc, argv);
+    if (!demo.error.empty()) {
+        std::fprintf(stderr, "quenlo: %s\n", demo.error.c_str());
+        return 2;
+    }
     if (!DisplayNamed(argc, argv)) {
         std::fputs(
             "quenlo: the window needs a display (X11 or Wayland) and none was found; "
@@ -68,6 +79,9 @@ int main(int argc, char** argv) {
     // Settings, the session log and Qt's own texts, before the dialog exists.
     desktop::DesktopWindow desktop;
     desktop.InstallQtTranslations();
+    if (demo.chosen) desktop.ChoosePortAtStart(std::string(ports::kDemoPortEntry));
+    // The demo unit's entry ends the port box; the unit starts when it is opened.
+    InstallDemoUnit(demo.unit);
 
     platform::QtWindowSystem windowSystem;
     platform::InstallWindowSystem(&windowSystem);
@@ -89,5 +103,6 @@ int main(int argc, char** argv) {
 
     platform::InstallDialogViewFactory(nullptr);
     platform::InstallWindowSystem(nullptr);
+    UninstallDemoUnit();
     return 0;
 }

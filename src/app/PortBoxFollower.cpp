@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/Texts.h"
+#include "ports/DemoPort.h"
 #include "serial/CSerial.h"
 
 namespace {
@@ -20,7 +21,10 @@ void AddLine(std::string& tip, const TextPair& label, const std::string& value) 
 
 }  // namespace
 
-PortBoxFollower::PortBoxFollower(CComboBox& box) : m_box(box), m_firstIndex(box.GetCount()) {}
+PortBoxFollower::PortBoxFollower(CComboBox& box) : m_box(box), m_firstIndex(box.GetCount()) {
+    // After the machine's ports, which are inserted before it.
+    if (ports::DemoPortOffered()) m_box.AddString(std::string(ports::kDemoPortEntry));
+}
 
 void PortBoxFollower::Show(const std::vector<ports::PortInfo>& ports) {
     std::vector<ports::PortInfo> own;

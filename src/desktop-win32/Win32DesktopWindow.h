@@ -42,6 +42,8 @@ public:
 
     // The language the user picked for the dialog; nothing: the system's.
     std::optional<uint16_t> LangIdOverride() const;
+    // The port the port box shows at start in place of the last one (the demo unit's entry).
+    void ChoosePortAtStart(std::string port) { m_startPort = std::move(port); }
 
     // The view factory's hook: adds the log menu to the main dialog's log pane and the
     // language to its system menu, places its window and puts the last port into its port
@@ -92,6 +94,7 @@ private:
     Win32Questions m_questions;
     platform::SessionLogFile m_sessionLog;
     platform::win32::RegistrySettings m_settings;
+    std::string m_startPort;  // empty: the last port
     platform::Win32DialogView* m_pView = nullptr;  // the main dialog's, while it lives
     HWND m_dialog = nullptr;
     HMENU m_languageMenu = nullptr;  // in the dialog's system menu, destroyed with it

@@ -213,7 +213,8 @@ void DesktopWindow::RememberWindow() {
 }
 
 void DesktopWindow::RestorePort() {
-    const std::optional<std::string> port = m_settings.LastPort();
+    const std::optional<std::string> port =
+        m_startPort.empty() ? m_settings.LastPort() : std::optional(m_startPort);
     if (m_pView == nullptr || !port || !m_pView->GetText(IDC_COMBO_PORT).empty()) return;
     // A port no longer listed is typed into the field, as the user last had it.
     m_pView->SetText(IDC_COMBO_PORT, *port);

@@ -71,6 +71,8 @@ public:
     // otherwise (English, also on a Chinese system). Before the dialog is created.
     void InstallQtTranslations();
     DialogObserver* Observer() { return this; }
+    // The port the port box shows at start in place of the last one (the demo unit's entry).
+    void ChoosePortAtStart(std::string port) { m_startPort = std::move(port); }
     // Tests: the screen's free area to fit the window into, in place of the screen's.
     void SetAvailableAreaOverride(std::optional<QRect> area) { m_availableOverride = area; }
 
@@ -114,6 +116,7 @@ private:
     QPointer<QObject> m_pWatcher;  // watches the window's showing and hiding
     Prompts m_prompts;
     DesktopSettings m_settings;
+    std::string m_startPort;  // empty: the last port
     platform::SessionLogFile m_sessionLog;
     QTranslator m_qtTranslator;
     QtTextGaps m_qtTextGaps;

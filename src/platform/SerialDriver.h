@@ -114,7 +114,13 @@ public:
 };
 
 // The driver of the operating system the program runs on.
+std::shared_ptr<SerialDriver> MakeNativeSerialDriver();
+// The driver the program's ports use: the one installed, else the native one.
 std::shared_ptr<SerialDriver> MakeSystemSerialDriver();
+// Makes driver the one MakeSystemSerialDriver returns from now on (nullptr: the native one
+// again); a program installs a wrapping driver (the built-in demo unit's) before its ports
+// are made. Ports made earlier keep their driver.
+void InstallSerialDriver(std::shared_ptr<SerialDriver> driver);
 // The device path of the n-th serial port (COMn) on that system.
 std::string ComPortDevicePath(unsigned number);
 

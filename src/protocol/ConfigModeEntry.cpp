@@ -9,6 +9,7 @@
 #include "app/Texts.h"
 #include "params/DeviceText.h"
 #include "platform/posix/DeviceGroup.h"
+#include "ports/DemoPort.h"
 
 namespace {
 
@@ -101,6 +102,9 @@ void CConfigDlg::OpenPort() {
 }
 
 bool CConfigDlg::OpenSerialFromText(const std::string& portText) {
+    if (ports::NamesDemoPort(portText)) {
+        return m_Serial.Open(std::string(ports::kDemoDevicePath), kPortBaud, 8, NOPARITY, ONESTOPBIT);
+    }
     if (!portText.empty() && portText.front() == '/') {
         return m_Serial.Open(portText, kPortBaud, 8, NOPARITY, ONESTOPBIT);
     }

@@ -36,22 +36,32 @@ uint64_t DtuSimulator::NowUs() const {
            m_startUs;
 }
 
+std::unique_ptr<SimLine> DtuSimulator::OpenLine(std::string& error) const {
+    return m_options.devicePath.empty() ? OpenSimPty(error)
+                                        : OpenSimSerialDevice(m_options.devicePath, error);
+}
+
 bool DtuSimulator::Start() {
+    std::string error;
+    std::unique_ptr<SimLine> line = OpenLine(error);
+    if (!line) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_error = error;
+        return false;
+    }
+    return Start(std::move(line));
+}
+
+bool DtuSimulator::Start(std::unique_ptr<SimLine> line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_line) {
         m_error = "already started";
         return false;
     }
-    std::string error;
-    m_line = m_options.devicePath.empty() ? OpenSimPty(error)
-                                          : OpenSimSerialDevice(m_options.devicePath, error);
-    if (!m_line) {
-        m_error = error;
-        return false;
-    }
+    m_line = std::move(line);
     m_portPath = m_line->Path();
     m_hostPresent = m_line->HostPresent();
-    if (m_options.powerOn == SimPowerOn::Start || m_hostPresent) m_device->PowerOn(NowUs());
+    if (!PowerFollowsHost() || m_hostPresent) m_device->PowerOn(NowUs());
     m_thread = platform::Thread::Start([this] { Serve(); });
     if (!m_thread.Valid()) {
         m_error = "cannot start the serving thread";
@@ -63,12 +73,11 @@ bool DtuSimulator::Start() {
 
 void DtuSimulator::Stop() {
     m_stopRequested = true;
-    SimLine* line = nullptr;
     {
+        // Under the lock: the serving thread replaces the line when the port is made again.
         std::lock_guard<std::mutex> lock(m_mutex);
-        line = m_line.get();
+        if (m_line) m_line->Wake();
     }
-    if (line) line->Wake();
     if (m_thread.Valid()) m_thread.Join();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_line.reset();
@@ -132,8 +141,9 @@ bool DtuSimulator::WaitForState(SimPowerState state, uint32_t timeoutMs) const {
                               [&] { return m_device->State() == state; });
 }
 
-// The serving thread. m_line is only replaced by Start and Stop, both of which exclude a
-// running loop, so the loop uses it without the lock; the lock guards the unit's state.
+// The serving thread. m_line is replaced by Start and Stop, both of which exclude a running
+// loop, and by the loop itself under the lock (a port made again), so the loop uses it without
+// the lock and other threads only under it; the lock also guards the unit's state.
 void DtuSimulator::Serve() {
     NotifyIfChanged();
     while (!m_stopRequested && ServeOnce()) {
@@ -168,18 +178,58 @@ bool DtuSimulator::ServeOnce() {
 int DtuSimulator::WaitTimeoutMs(uint64_t nowUs) const {
     if (m_dead) return -1;
     if (!m_pendingOut.empty()) return -1;  // the line's readiness to take output wakes us
-    const std::optional<uint64_t> wakeUs = m_device->NextWakeUs();
+    const std::optional<uint64_t> wakeUs = m_portBackUs ? m_portBackUs : m_device->NextWakeUs();
     if (!wakeUs) return -1;
     if (*wakeUs <= nowUs) return 0;
     const uint64_t ms = (*wakeUs - nowUs + kUsPerMs - 1) / kUsPerMs;
     return static_cast<int>(std::min<uint64_t>(ms, std::numeric_limits<int>::max()));
 }
 
+bool DtuSimulator::PowerFollowsHost() const {
+    return m_options.powerOn == SimPowerOn::HostOpen && !m_options.portFollowsPower;
+}
+
 void DtuSimulator::HandleRequests(uint64_t nowUs) {
-    if (!m_cycleRequested.exchange(false) || m_dead) return;
+    if (m_portBackUs && nowUs >= *m_portBackUs) MakePortAgain(nowUs);
+    if (!m_cycleRequested.exchange(false) || m_dead || m_portBackUs) return;
     m_device->PowerOff();
     m_pendingOut.clear();
-    if (m_options.powerOn == SimPowerOn::Start || m_hostPresent) m_device->PowerOn(nowUs);
+    if (m_options.portFollowsPower) {
+        RemovePort(nowUs);
+    } else if (!PowerFollowsHost() || m_hostPresent) {
+        m_device->PowerOn(nowUs);
+    }
+}
+
+// The host sees its device gone, as when a unit's own USB port disappears at power-off. The
+// dead line stays until the port is made again: its Wait still ends on a wake or a time-out.
+void DtuSimulator::RemovePort(uint64_t nowUs) {
+    m_line->HangUp();
+    m_portBackUs = nowUs + static_cast<uint64_t>(m_options.offTimeMs) * kUsPerMs;
+    m_portPath.clear();
+    if (m_hostPresent && m_observer) m_observer->OnHostPresence(nowUs, false);
+    m_hostPresent = false;
+    if (m_observer) m_observer->OnPortChanged({});
+}
+
+// At power-on the unit boots at once, whoever has the port open: the host finds it already
+// within its boot window.
+void DtuSimulator::MakePortAgain(uint64_t nowUs) {
+    m_portBackUs.reset();
+    std::string error;
+    std::unique_ptr<SimLine> line = OpenLine(error);
+    if (!line) {
+        m_error = error;
+        m_dead = true;
+        m_device->Kill();
+        if (m_observer) m_observer->OnHungUp();
+        return;
+    }
+    m_line = std::move(line);
+    m_portPath = m_line->Path();
+    m_hostPresent = m_line->HostPresent();
+    m_device->PowerOn(nowUs);
+    if (m_observer) m_observer->OnPortChanged(m_portPath);
 }
 
 // With power following the host, the unit is off while nobody has the port open and boots
@@ -191,7 +241,7 @@ void DtuSimulator::HandleHostPresence(uint64_t nowUs, bool hostReturned) {
     if (hostReturned && present && m_hostPresent) {
         m_hostPresent = false;
         m_pendingOut.clear();
-        if (m_options.powerOn == SimPowerOn::HostOpen) m_device->PowerOff();
+        if (PowerFollowsHost()) m_device->PowerOff();
     }
     if (present == m_hostPresent) return;
     m_hostPresent = present;
@@ -200,7 +250,7 @@ void DtuSimulator::HandleHostPresence(uint64_t nowUs, bool hostReturned) {
         m_pendingOut.clear();
         m_line->DiscardUnread();
     }
-    if (m_options.powerOn != SimPowerOn::HostOpen) return;
+    if (!PowerFollowsHost()) return;
     if (present) {
         m_device->PowerOn(nowUs);
     } else {

@@ -1,6 +1,6 @@
 #pragma once
-// A simulated DTU served on a new pseudo-terminal (or a real serial device) by a thread of its
-// own. The program quenlo-dtusim is a thin shell around it; tests start one in-process, open
+// A simulated DTU served on a new pseudo-terminal, a real serial device or an in-memory line
+// by a thread of its own. The program quenlo-dtusim is a thin shell around it; tests start one in-process, open
 // PortPath() as the host would, and look at what reached the unit.
 //
 // Threads: every public operation may be called from any thread. The serving thread blocks in
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     virtual void OnChanged(const SimSnapshot& /*snapshot*/) {}
     // The line went dead (a hang-up fault or a failed write): nobody reaches the unit any more.
     virtual void OnHungUp() {}
+    // A unit whose port follows its power: the port was removed (path empty) or made again at
+    // path.
+    virtual void OnPortChanged(const std::string& /*path*/) {}
 };
 
 class DtuSimulator {
@@ -64,6 +68,8 @@ public:
 
     // Opens the line and starts serving. False (see LastError) when the line cannot be opened.
     bool Start();
+    // Starts serving on a line made elsewhere (an in-memory line inside the program).
+    bool Start(std::unique_ptr<SimLine> line);
     // Ends serving and joins the thread; the pseudo-terminal goes away. Idempotent.
     void Stop();
     std::string LastError() const;
@@ -72,7 +78,8 @@ public:
     std::string PortPath() const;
 
     // Switches the unit off and on again, as a user at its power switch. With power following
-    // the host it powers up again only while a host has the port open.
+    // the host it powers up again only while a host has the port open. With the port following
+    // the power, the port goes away and is made again offTimeMs later (PortPath changes).
     void PowerCycle();
 
     SimPowerState PowerState() const;
@@ -89,10 +96,16 @@ public:
     bool WaitForState(SimPowerState state, uint32_t timeoutMs) const;
 
 private:
+    // A new pseudo-terminal, or the device of the options.
+    std::unique_ptr<SimLine> OpenLine(std::string& error) const;
     void Serve();
     bool ServeOnce();
     int WaitTimeoutMs(uint64_t nowUs) const;
     void HandleRequests(uint64_t nowUs);
+    // Whether the host's opening of the port switches the unit on.
+    bool PowerFollowsHost() const;
+    void RemovePort(uint64_t nowUs);
+    void MakePortAgain(uint64_t nowUs);
     void HandleHostPresence(uint64_t nowUs, bool hostReturned);
     void ReceiveAvailable(uint64_t nowUs);
     void TransmitDue(uint64_t nowUs);
@@ -119,6 +132,7 @@ private:
     uint64_t m_bytesSent = 0;
     bool m_hostPresent = false;
     bool m_dead = false;
+    std::optional<uint64_t> m_portBackUs;  // the port is removed until then
     std::string m_error;
     std::string m_portPath;
     uint64_t m_notifiedVersion = UINT64_MAX;  // none told yet

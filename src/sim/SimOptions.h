@@ -39,6 +39,11 @@ struct SimOptions {
     bool pace = true;              // output at the line's speed (10 bits a byte)
     uint32_t lineBaud = 115200;
     uint32_t latencyMs = 20;  // from a command's carriage return to its answer
+    // A unit with its own USB port: its power is its own (not the host's opening), its port
+    // goes away when it is switched off and is made again, with a new path, when it is
+    // switched on. A power cycle then keeps it off for offTimeMs.
+    bool portFollowsPower = false;
+    uint32_t offTimeMs = 1000;
     SimFaults faults;
     size_t transcriptLimit = 1 << 20;  // bytes of received text kept in memory (the newest)
 };

@@ -9,6 +9,8 @@
 
 #include "app/PortBoxFollower.h"
 #include "app/Texts.h"
+#include "ports/DemoPort.h"
+#include "sim/DemoUnit.h"
 #include "support/DialogFixture.h"
 
 using apptest::DialogFixture;
@@ -147,6 +149,47 @@ TEST(PortToolTipTest, NamesWhatIsKnownOfTheDevice) {
         EXPECT_EQ(PortBoxFollower::ToolTip(c.port), c.tip);
     }
     g_bChinese = false;
+}
+
+}  // namespace
+
+namespace {
+
+// A program that offers the demo unit: its entry ends the box, the machine's ports come in
+// before it, and picking it and clicking open reads the unit inside the program.
+class DemoEntryTest : public DialogFixture {
+protected:
+    void SetUp() override {
+        DialogFixture::SetUp();
+        SimOptions unit;
+        unit.pace = false;
+        unit.latencyMs = 0;
+        InstallDemoUnit(unit);
+        UsePortSource(&source);
+        ASSERT_TRUE(StartDialog());
+    }
+    void TearDown() override {
+        DestroyDialog();
+        UninstallDemoUnit();
+        DialogFixture::TearDown();
+    }
+    ScriptedPortSource source;
+};
+
+TEST_F(DemoEntryTest, TheDemoEntryEndsTheBoxAndOpensTheUnitInside) {
+    const std::string entry(ports::kDemoPortEntry);
+    std::vector<std::string> items = kComItems;
+    items.push_back(entry);
+    EXPECT_EQ(user().Items(IDC_COMBO_PORT), items);
+    source.Report({Port("/dev/ttyUSB0")});
+    items.insert(items.end() - 1, "/dev/ttyUSB0");
+    ASSERT_TRUE(apptest::WaitUntil([&] { return user().Items(IDC_COMBO_PORT) == items; }));
+
+    ASSERT_TRUE(user().SelectItem(IDC_COMBO_PORT, static_cast<int>(items.size()) - 1));
+    ASSERT_TRUE(user().Click(IDC_BUTTON_OPEN));
+    ASSERT_TRUE(WaitForLog("Access Point Name:"));
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(user().Text(IDC_COMBO_PORT), entry);
 }
 
 }  // namespace

@@ -405,3 +405,25 @@ TEST_F(CliProgramTest, AUnitThatNeverAnswersHasNoConfigurationModeWhateverTheSta
 }
 
 }  // namespace
+
+namespace {
+
+// The built-in demo unit: no simulator program, no port of the machine. Its options reach the
+// unit (a silent unit never answers in configuration mode), and a bad one is a usage error.
+TEST_F(CliProgramTest, TheDemoPortRunsTheBuiltInUnitWithItsOptions) {
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--port", "demo", "--lang", "en", "show"}, &out, &err), kOk) << err;
+    EXPECT_NE(out.find("Retry Times:"), std::string::npos) << out;
+    EXPECT_NE(err.find("demo"), std::string::npos) << "the log names the port opened: " << err;
+
+    EXPECT_EQ(RunCli({"--port", "demo", "--demo-option=--silent", "--timeout", "1", "--lang",
+                      "en", "show"},
+                     &out, &err),
+              kNoConfigMode)
+        << err;
+    EXPECT_EQ(RunCli({"--port", "demo", "--demo-option=--no-such-option", "show"}, &out, &err),
+              kUsage);
+    EXPECT_NE(err.find("--no-such-option"), std::string::npos) << err;
+}
+
+}  // namespace

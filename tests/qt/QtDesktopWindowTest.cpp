@@ -282,6 +282,21 @@ TEST_F(QtDesktopWindowTest, AFileTheFormCannotTakeChangesNothing) {
     }
 }
 
+// quenlo --demo: the demo unit's entry is shown at start in place of the port last opened.
+TEST_F(QtDesktopWindowTest, APortChosenAtStartTakesThePlaceOfTheLastOne) {
+    ASSERT_TRUE(StartDialog());
+    Pump(50);
+    Retype(IDC_COMBO_PORT, "/dev/ttyUSB7");
+    Click(IDC_BUTTON_OPEN);
+    DestroyDialog();
+
+    MakeDesktop();
+    m_desktop->ChoosePortAtStart("Demo unit");
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(PumpUntil([this] { return view().GetText(IDC_COMBO_PORT) == "Demo unit"; }))
+        << view().GetText(IDC_COMBO_PORT);
+}
+
 TEST_F(QtDesktopWindowTest, PortPositionAndLanguageAreRestoredAtTheNextStart) {
     ASSERT_TRUE(StartDialog());
     Pump(50);

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "PtyTestHost.h"
 #include "SimTestSupport.h"
 #include "params/ParamTable.h"
 #include "sim/SimDevice.h"
+#include "support/DialogFixture.h"
 
 namespace {
 
@@ -192,6 +195,61 @@ TEST_F(DtuSimulatorTest, PowerCycleAndHostCloseRestartTheUnitButKeepItsSettings)
     ASSERT_TRUE(host.Open(sim->PortPath()));
     host.Clear();
     ASSERT_TRUE(host.ReadUntil("Press 's' key", kWait)) << host.Collected();
+}
+
+// Records the port's comings and goings as the unit tells them.
+class PortChanges : public SimObserver {
+public:
+    void OnPortChanged(const std::string& path) override {
+        std::lock_guard lock(m_mutex);
+        m_paths.push_back(path);
+    }
+    std::vector<std::string> Paths() const {
+        std::lock_guard lock(m_mutex);
+        return m_paths;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_paths;
+};
+
+// A unit with its own USB port: switched off, its port goes away under the host (which sees it
+// hang up); switched on after the off time, a new port is made and the unit boots at once,
+// whether a host has it open or not, keeping its settings. Opening the port does not restart it.
+TEST_F(DtuSimulatorTest, APortThatFollowsThePowerGoesAwayAndComesBackBooting) {
+    SimOptions options = QuickOptions();
+    options.portFollowsPower = true;
+    options.offTimeMs = 300;
+    PortChanges changes;
+    sim = std::make_unique<DtuSimulator>(options);
+    sim->SetObserver(&changes);
+    ASSERT_TRUE(sim->Start()) << sim->LastError();
+    EXPECT_EQ(sim->PowerState(), SimPowerState::Booting) << "its power is its own";
+    ASSERT_TRUE(host.Open(sim->PortPath()));
+    host.Send("s");
+    ASSERT_TRUE(host.ReadUntil("AT+LIST", kWait)) << host.Collected();
+    ASSERT_NE(host.Command("AT+RETRY=8").find("OK"), std::string::npos) << host.Collected();
+
+    sim->PowerCycle();
+    ASSERT_TRUE(sim->WaitForState(SimPowerState::Off, kWait));
+    host.ReadFor(100);
+    EXPECT_TRUE(host.SawHangup()) << "the host must see its device gone";
+    ASSERT_TRUE(apptest::WaitUntil([&] { return !changes.Paths().empty(); }));
+    EXPECT_EQ(changes.Paths().front(), "");
+    EXPECT_EQ(sim->PortPath(), "");
+
+    ASSERT_TRUE(sim->WaitForState(SimPowerState::Booting, kWait));
+    const std::string path = sim->PortPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(changes.Paths(), (std::vector<std::string>{"", path}));
+    host.Close();
+    ASSERT_TRUE(host.Open(path));
+    host.Send("s");
+    ASSERT_TRUE(host.ReadUntil("AT+LIST", kWait)) << host.Collected();
+    EXPECT_EQ(sim->Parameters().retryTimes, 8);
+    EXPECT_EQ(changes.Paths().size(), 2u) << "opening the new port made nothing again";
+    sim.reset();  // before the observer goes
 }
 
 TEST_F(DtuSimulatorTest, TranscriptHoldsWhatTheHostSent) {

@@ -13,6 +13,7 @@
 #include "platform/posix/SimSignalWaiter.h"
 #include "ports/SimulatorRegistry.h"
 #include "sim/DtuSimulator.h"
+#include "sim/SimCommandLine.h"
 
 namespace fs = std::filesystem;
 
@@ -26,40 +27,8 @@ struct Settings {
 };
 
 void AddOptions(CLI::App& app, Settings& s) {
-    SimOptions& o = s.sim;
-    SimFaults& f = o.faults;
-    app.add_option("--device", o.devicePath, "Serve this serial device instead of a new pty");
+    AddSimOptions(app, s.sim);
     app.add_option("--link", s.link, "Also make a symbolic link with this name to the port");
-    app.add_option("--power-on", o.powerOn,
-                   "open: power up when a host opens the port; start: at once")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, SimPowerOn>{
-            {"open", SimPowerOn::HostOpen}, {"start", SimPowerOn::Start}}));
-    app.add_option("--boot-window", o.bootWindowMs, "How long the boot prompt waits for 's' (ms)")
-        ->capture_default_str();
-    app.add_option("--pace", o.pace, "on: output at 115200 baud; off: full speed")
-        ->transform(
-            CLI::CheckedTransformer(std::map<std::string, bool>{{"on", true}, {"off", false}}));
-    app.add_option("--latency", o.latencyMs, "Delay before each answer (ms)")
-        ->capture_default_str();
-    app.add_option("--fragment", f.fragmentSize, "Send replies in pieces of N bytes");
-    app.add_flag("--silent", f.silent, "Never answer in configuration mode");
-    app.add_option("--error-on", f.errorOn, "Answer ERROR to this command (repeatable)");
-    app.add_option("--ignore", f.ignore, "Leave this command unanswered (repeatable)");
-    app.add_flag("--noise", f.noise, "Stray bytes between replies");
-    app.add_flag("--nul", f.nul, "NUL bytes inside replies");
-    app.add_option("--hangup-after", f.hangupAfter, "The line goes dead after N bytes sent")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--report-size", f.reportSize, "Make the configuration report N bytes long");
-    app.add_flag("--no-apn", f.noApn, "Report without the \"Access Point Name:\" line");
-    app.add_option("--long-value", f.longValueLabel,
-                   "Give this report label a 101-character value");
-    app.add_option("--latency-on", f.latencyOn,
-                   "COMMAND=MS: answer this command after MS ms (repeatable)");
-    app.add_option("--echo-cut", f.echoCut, "Echo each command without its first N characters");
-    app.add_flag("--echo-upper", f.echoUpper, "Echo each command in capital letters");
-    app.add_option("--extra-ok-after", f.extraOkAfterMs,
-                   "Send one more OK line this many ms after each report")
-        ->check(CLI::NonNegativeNumber);
     app.add_option("--transcript", s.transcript, "Write every received byte with a time stamp");
     app.add_option("--state", s.state, "Write the unit's parameters as JSON after every change");
 }
@@ -99,12 +68,39 @@ public:
         m_bHungUp = true;
         if (m_registry != nullptr) m_registry->Unregister(m_name);
     }
+    // Where the port, when it follows the unit's power, is linked and registered; set before
+    // the unit's first power cycle.
+    void FollowPort(const std::string& link, const std::string& port, const std::string& state) {
+        std::lock_guard lock(m_mutex);
+        m_link = link;
+        m_port = port;
+        m_state = state;
+    }
+    // The link and the registration go with the port and come back with it, as a stable
+    // name of a USB device does.
+    void OnPortChanged(const std::string& path) override {
+        std::lock_guard lock(m_mutex);
+        if (path.empty()) {
+            if (!m_link.empty()) RemoveLink(m_link, m_port);
+            if (m_registry != nullptr) m_registry->Unregister(m_name);
+        } else {
+            if (!m_link.empty()) MakeLink(m_link, path);
+            if (m_registry != nullptr)
+                m_registry->Register(m_name, path, kDescription, m_link, m_state);
+        }
+        m_port = path;
+    }
+
+    static constexpr const char* kDescription = "Simulated DTU (quenlo-dtusim)";
 
 private:
     std::mutex m_mutex;  // guards the members below
     const ports::SimulatorRegistry* m_registry = nullptr;
     std::string m_name;
     bool m_bHungUp = false;
+    std::string m_link;   // empty: none made
+    std::string m_port;   // the port now; empty while it is removed
+    std::string m_state;
 };
 
 }  // namespace
@@ -136,7 +132,8 @@ int main(int argc, char** argv) {
     const bool linked = !settings.link.empty() && MakeLink(settings.link, port);
     const ports::SimulatorRegistry registry;
     const std::string name = "dtusim-" + std::to_string(platform::PortCurrentPid());
-    if (!registry.Register(name, port, "Simulated DTU (quenlo-dtusim)",
+    recorder.FollowPort(linked ? settings.link : std::string(), port, settings.state);
+    if (!registry.Register(name, port, RegisteredRecorder::kDescription,
                            linked ? settings.link : std::string(), settings.state)) {
         std::cerr << "quenlo-dtusim: not registered in " << registry.Folder() << "\n";
     } else {
@@ -148,8 +145,8 @@ int main(int argc, char** argv) {
     while (signals.Wait() == SimSignalWaiter::Signal::PowerCycle)
         simulator.PowerCycle();
 
-    registry.Unregister(name);
-    if (linked) RemoveLink(settings.link, port);
     simulator.Stop();
+    registry.Unregister(name);
+    if (linked) RemoveLink(settings.link, simulator.PortPath());
     return 0;
 }

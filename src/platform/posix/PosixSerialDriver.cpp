@@ -20,6 +20,8 @@ struct PosixSerialDriver::SavedSettings {
     termios2 settings{};
     // Set instead where the termios2 requests are refused.
     std::unique_ptr<ClassicTermios> classic;
+    // The serial info found at open, to put back at close; only when low latency was set.
+    std::unique_ptr<serial_struct> serialInfo;
 };
 
 namespace {
@@ -67,6 +69,14 @@ int RaiseLines(int fd, int bits) {
     return ioctl(fd, TIOCMBIS, &bits);
 }
 
+int GetSerialInfo(int fd, serial_struct* info) {
+    return ioctl(fd, TIOCGSERIAL, info);
+}
+
+int SetSerialInfo(int fd, const serial_struct* info) {
+    return ioctl(fd, TIOCSSERIAL, info);
+}
+
 }  // namespace
 
 // COMn is the n-th serial port, which Linux numbers from 0.
@@ -74,7 +84,7 @@ std::string ComPortDevicePath(unsigned number) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-std::shared_ptr<SerialDriver> MakeSystemSerialDriver() {
+std::shared_ptr<SerialDriver> MakeNativeSerialDriver() {
     return std::make_shared<PosixSerialDriver>();
 }
 
@@ -82,13 +92,20 @@ Termios2Calls PosixSerialDriver::KernelTermios2() {
     return Termios2Calls{GetTermios2, SetTermios2};
 }
 
+SerialInfoCalls PosixSerialDriver::KernelSerialInfo() {
+    return SerialInfoCalls{GetSerialInfo, SetSerialInfo};
+}
+
 PosixSerialDriver::PosixSerialDriver() : PosixSerialDriver(KernelTermios2()) {}
 
 PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls)
-    : PosixSerialDriver(calls, RaiseLines) {}
+    : PosixSerialDriver(calls, KernelSerialInfo()) {}
 
 PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls, RaiseLinesCall raiseLines)
-    : m_termios2(calls), m_raiseLines(raiseLines) {}
+    : m_termios2(calls), m_serialInfo(KernelSerialInfo()), m_raiseLines(raiseLines) {}
+
+PosixSerialDriver::PosixSerialDriver(const Termios2Calls& calls, const SerialInfoCalls& serialInfo)
+    : m_termios2(calls), m_serialInfo(serialInfo), m_raiseLines(RaiseLines) {}
 
 PosixSerialDriver::~PosixSerialDriver() = default;
 
@@ -121,6 +138,17 @@ bool PosixSerialDriver::KeepLineUpOnClose(int fd, SavedSettings& saved) const {
     return saved.classic->Write(fd);
 }
 
+// A refusal changes nothing: the port works as before, only with the adapter's own latency.
+void PosixSerialDriver::AskLowLatency(int fd, SavedSettings& saved) const {
+    serial_struct found{};
+    if (m_serialInfo.get(fd, &found) != 0) return;
+    if ((found.flags & ASYNC_LOW_LATENCY) != 0) return;
+    serial_struct wanted = found;
+    wanted.flags |= ASYNC_LOW_LATENCY;
+    if (m_serialInfo.set(fd, &wanted) != 0) return;
+    saved.serialInfo = std::make_unique<serial_struct>(found);
+}
+
 SerialPortHandle PosixSerialDriver::Open(const std::string& devicePath, OpenFailure& failure) {
     // Non-blocking, so neither the open nor a read waits for carrier or data.
     const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -144,6 +172,7 @@ SerialPortHandle PosixSerialDriver::Open(const std::string& devicePath, OpenFail
         ioctl(fd, TIOCNXCL);
         return fail(FailureFromErrno(error));
     }
+    AskLowLatency(fd, *saved);
     std::lock_guard lock(m_savedMutex);
     m_saved[fd] = saved;
     return fd;
@@ -164,6 +193,7 @@ void PosixSerialDriver::Close(SerialPortHandle port) {
     // session have lowered one. Pseudo-terminals have neither and refuse.
     m_raiseLines(port, TIOCM_DTR | TIOCM_RTS);
     WriteSettings(port, *saved);
+    if (saved->serialInfo) m_serialInfo.set(port, saved->serialInfo.get());
     ioctl(port, TIOCNXCL);
     flock(port, LOCK_UN);
     close(port);

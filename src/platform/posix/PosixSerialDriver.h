@@ -4,6 +4,10 @@
 // Where the termios2 requests are refused (ENOSYS, ENOTTY or EINVAL: user-mode emulators
 // translate only the classic ones), the port is set with tcgetattr/tcsetattr instead, which
 // take the standard rates only (115200 is one); nothing is logged about it.
+// At open the driver is asked for low latency (ASYNC_LOW_LATENCY), so that a USB adapter
+// passes each received byte on at once instead of holding it for its latency timer (16 ms on
+// FTDI chips); the setting found is put back at close. A driver that refuses (pseudo-terminals,
+// most on-board UARTs, a user without the right) is left as it is, quietly.
 
 #include <map>
 #include <mutex>
@@ -11,6 +15,7 @@
 #include "platform/SerialDriver.h"
 
 struct termios2;
+struct serial_struct;
 
 namespace platform {
 
@@ -25,15 +30,25 @@ struct Termios2Calls {
 // that a test can see what a close leaves up on a pseudo-terminal, which has no such lines.
 // Returns 0, or -1 with errno set, as ioctl does.
 using RaiseLinesCall = int (*)(int fd, int bits);
+// The serial-info requests (TIOCGSERIAL, TIOCSSERIAL) through which low latency is asked,
+// replaceable so that a test can play a USB adapter's driver. Each returns 0, or -1 with errno
+// set, as ioctl does.
+struct SerialInfoCalls {
+    int (*get)(int fd, serial_struct* info);
+    int (*set)(int fd, const serial_struct* info);
+};
 
 class PosixSerialDriver : public SerialDriver {
 public:
     // The kernel's own termios2 requests, which the default driver uses.
     static Termios2Calls KernelTermios2();
+    // The kernel's own serial-info requests.
+    static SerialInfoCalls KernelSerialInfo();
 
     PosixSerialDriver();
     explicit PosixSerialDriver(const Termios2Calls& calls);
     PosixSerialDriver(const Termios2Calls& calls, RaiseLinesCall raiseLines);
+    PosixSerialDriver(const Termios2Calls& calls, const SerialInfoCalls& serialInfo);
     ~PosixSerialDriver() override;
 
     // Whether the terminal takes the termios2 requests here, and with them rates without a
@@ -61,8 +76,11 @@ private:
     bool WriteSettings(int fd, const SavedSettings& saved) const;
     // Writes them back without hang-up on close, so that closing keeps DTR up.
     bool KeepLineUpOnClose(int fd, SavedSettings& saved) const;
+    // Asks for low latency where the driver does not have it yet; remembers what to put back.
+    void AskLowLatency(int fd, SavedSettings& saved) const;
 
     Termios2Calls m_termios2;
+    SerialInfoCalls m_serialInfo;
     RaiseLinesCall m_raiseLines;
     // Terminal settings found at open, restored at close; keyed by descriptor.
     std::mutex m_savedMutex;

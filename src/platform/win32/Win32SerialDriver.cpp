@@ -720,7 +720,7 @@ std::string ComPortDevicePath(unsigned number) {
     return "\\\\.\\COM" + std::to_string(number);
 }
 
-std::shared_ptr<SerialDriver> MakeSystemSerialDriver() {
+std::shared_ptr<SerialDriver> MakeNativeSerialDriver() {
     return std::make_shared<win32::Win32SerialDriver>(win32::SystemCommApi());
 }
 
