@@ -1,0 +1,24 @@
+#pragma once
+// The command that runs a bench's failed units again: the run's own words with only those
+// ports, as one line a user can paste into a POSIX shell.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// args: the run's words after the program's name. Every --port, --all, --wait-ports and
+// --wait-timeout (with its value) gives way to one --port for each of ports, put first; every
+// other word stays as it was, in its order.
+std::vector<std::string> RunAgainArgs(const std::vector<std::string>& args,
+                                      const std::vector<std::string>& ports);
+
+// word as the shell reads it back unchanged: as it is when it holds only characters no shell
+// treats specially, otherwise in single quotes (a quote inside as '\'').
+std::string ShellQuote(std::string_view word);
+
+// The words quoted one by one and joined by spaces.
+std::string ShellCommand(const std::vector<std::string>& words);
+
+}  // namespace cli
