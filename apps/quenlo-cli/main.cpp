@@ -196,7 +196,7 @@ bool ReadAssignments(const Options& options, std::vector<profile::SlotAssignment
     std::string error;
     if (options.command == Command::Set) {
         if (!profile::ParseAssignments(options.assignments, out, error)) {
-            PrintError(error);
+            PrintError(options, cli::ctxt::kValuesRefused, {error});
             return false;
         }
         profile::SortBySaveOrder(out);
@@ -209,7 +209,7 @@ bool ReadAssignments(const Options& options, std::vector<profile::SlotAssignment
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!profile::AssignmentsFromJsonText(text, out, error)) {
-        PrintError(options.applyFile + ": " + error);
+        PrintError(options, cli::ctxt::kValuesRefused, {options.applyFile + ": " + error});
         return false;
     }
     return true;

@@ -149,6 +149,8 @@ inline constexpr TextPair kWaitPortsNoPort{
     "--wait-ports 按设备到来的顺序使用它们；不要同时用 --port",
     "--wait-ports takes the units as they come; name no --port with it"};
 inline constexpr TextPair kCannotRead{"无法读取 {}", "cannot read {}"};
+// A value or file refused before anything is opened: why, in the words of the rule it broke.
+inline constexpr TextPair kValuesRefused{"给出的参数无法使用：{}", "{}"};
 inline constexpr TextPair kCannotWatch{"无法监视端口", "the ports cannot be watched"};
 inline constexpr TextPair kNoRunFolder{"无法在 {} 中为本次运行创建新文件夹",
                                        "cannot create a new folder for this run in {}"};

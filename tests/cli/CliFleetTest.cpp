@@ -534,6 +534,8 @@ TEST_F(CliFleetTest, ChineseCoversEveryLineOfTheProgramsOwnAndTheJsonKeepsItsNam
                      &out, &err),
               2);
     EXPECT_EQ(err, "quenlo-cli: --trace 只用于一个端口；多个端口时 --log-dir 为每个端口写一份记录\n");
+    EXPECT_EQ(RunCli({"--port", unit, "--lang", "zh", "set", "retry=abc"}, &out, &err), 2);
+    EXPECT_EQ(err.rfind("quenlo-cli: 给出的参数无法使用：retry: \"abc\" is not", 0), 0u) << err;
 
     // The JSON's names and results stay English.
     EXPECT_EQ(RunCli({"--port", unit, "--port", missing, "--lang", "zh", "--json", "-q", "show"},
