@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <initializer_list>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -224,28 +224,13 @@ void PrintParams(const Options& options, const cli::DialogDriver& driver) {
     }
 }
 
-// A write's outcome as the terminal shows it, in the run's language.
-const char* OutcomeText(SlotOutcome outcome, bool chinese) {
-    switch (outcome) {
-        case SlotOutcome::Confirmed:
-            return cli::InLanguage(cli::ctxt::kConfirmed, chinese);
-        case SlotOutcome::Refused:
-            return cli::InLanguage(cli::ctxt::kRefused, chinese);
-        case SlotOutcome::Unconfirmed:
-            return cli::InLanguage(cli::ctxt::kUnconfirmed, chinese);
-        case SlotOutcome::NotSent:
-            break;
-    }
-    return cli::InLanguage(cli::ctxt::kNotSent, chinese);
-}
-
 void PrintWrites(const Options& options, const cli::DialogDriver& driver) {
     nlohmann::ordered_json written = nlohmann::ordered_json::object();
     for (const cli::WriteOutcome& write : driver.Writes()) {
         const char* name = profile::SlotNameOf(write.slot).name;
         written[name] = SlotOutcomeName(write.outcome);
         if (!options.json)
-            std::cout << name << "  " << OutcomeText(write.outcome, options.chinese) << "\n";
+            std::cout << name << "  " << cli::OutcomeText(write.outcome, options.chinese) << "\n";
     }
     if (options.json) std::cout << DumpJson(written) << "\n";
     // Before the closing of the port logs its line on standard error.
@@ -281,8 +266,8 @@ cli::RunSettings MakeRunSettings(const Options& options,
 
 // One port: the results on standard output as they always were, the log on standard error.
 cli::UnitOutcome RunOnDevice(const Options& options, const std::string& port,
-                     const std::vector<profile::SlotAssignment>& assignments,
-                     const InterruptSignal& interrupt, cli::Console& console) {
+                             const std::vector<profile::SlotAssignment>& assignments,
+                             const InterruptSignal& interrupt, cli::Console& console) {
     cli::UnitFiles files;
     if (!options.logDir.empty()) {
         const std::filesystem::path stem =

@@ -60,7 +60,9 @@ inline constexpr TextPair kFailed{"失败", "failed"};
 
 // The written column after a confirmed factory reset.
 inline constexpr TextPair kFactory{"出厂设置", "factory"};
-// The writes not confirmed, counted by outcome and named ("1 refused: retry").
+// Each write's outcome as set and apply print it; the writes not confirmed are counted by
+// outcome and named ("1 refused: retry").
+inline constexpr TextPair kConfirmed{"已确认", "confirmed"};
 inline constexpr TextPair kRefused{"拒绝", "refused"};
 inline constexpr TextPair kUnconfirmed{"未应答", "unconfirmed"};
 inline constexpr TextPair kNotSent{"未发送", "not sent"};
@@ -125,9 +127,6 @@ inline constexpr TextPair kEndDiffers{"写入后重新读取，设备的数值�
                                       "read again after writing, the unit differs: "};
 inline constexpr TextPair kEndNotConfirmed{"设备未确认全部写入",
                                            "the unit did not confirm every write"};
-
-// A write's outcome as set and apply print it without --json.
-inline constexpr TextPair kConfirmed{"已确认", "confirmed"};
 
 // The program's own errors; Fill puts a port, a file or a folder in place of each {}.
 inline constexpr TextPair kPortEmpty{"--port 为空", "--port is empty"};
