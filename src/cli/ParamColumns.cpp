@@ -72,7 +72,8 @@ std::string FormatParamsByUnit(const std::vector<UnitParams>& units, size_t widt
             for (size_t row = 0; row < rows.size(); ++row)
                 rows[row].push_back(columns[unit][row]);
         }
-        text += (first == 0 ? "" : "\n") + FormatColumns(rows);
+        if (first > 0) text += "\n";
+        text += FormatColumns(rows);
         first = end;
     }
     return text;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ShellQuoting.h"
+
 namespace cli {
 
 namespace {
@@ -35,11 +37,6 @@ bool ValueFollows(std::string_view word) {
     return std::find(kValueOptions.begin(), kValueOptions.end(), word) != kValueOptions.end();
 }
 
-bool IsPlain(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
-}
-
 }  // namespace
 
 std::vector<std::string> RunAgainArgs(const std::vector<std::string>& args,
@@ -60,23 +57,12 @@ std::vector<std::string> RunAgainArgs(const std::vector<std::string>& args,
     return again;
 }
 
-std::string ShellQuote(std::string_view word) {
-    if (!word.empty() && std::all_of(word.begin(), word.end(), IsPlain)) return std::string(word);
-    std::string quoted = "'";
-    for (const char c : word) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
 std::string ShellCommand(const std::vector<std::string>& words) {
     std::string line;
-    for (const std::string& word : words)
-        line += (line.empty() ? "" : " ") + ShellQuote(word);
+    for (const std::string& word : words) {
+        if (!line.empty()) line += ' ';
+        line += platform::QuoteForShell(word);
+    }
     return line;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The command that runs a bench's failed units again: the run's own words with only those
-// ports, as one line a user can paste into a POSIX shell.
+// ports, as one line a user can paste into this system's shell.
 
 #include <string>
 #include <string_view>
@@ -14,11 +14,8 @@ namespace cli {
 std::vector<std::string> RunAgainArgs(const std::vector<std::string>& args,
                                       const std::vector<std::string>& ports);
 
-// word as the shell reads it back unchanged: as it is when it holds only characters no shell
-// treats specially, otherwise in single quotes (a quote inside as '\'').
-std::string ShellQuote(std::string_view word);
-
-// The words quoted one by one and joined by spaces.
+// The words quoted one by one for this system's shell (platform/ShellQuoting.h) and joined by
+// spaces.
 std::string ShellCommand(const std::vector<std::string>& words);
 
 }  // namespace cli

@@ -1,6 +1,6 @@
 // The texts a bench run ends with and the ports command prints: the parameters of several
 // units side by side within a width, the words that run the failed units again and their
-// quoting for a shell, and each port's line.
+// quoting for a POSIX shell, and each port's line.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "cli/PortListing.h"
 #include "cli/RunAgain.h"
 #include "cli/TextColumns.h"
+#include "platform/ShellQuoting.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(RunAgainTest, WordsAreQuotedOnlyWhereAShellWouldReadThemOtherwise) {
         {"中文", "'中文'"},
         {"line\nbreak", "'line\nbreak'"},
     };
-    for (const auto& [word, quoted] : cases) EXPECT_EQ(cli::ShellQuote(word), quoted) << word;
+    for (const auto& [word, quoted] : cases) EXPECT_EQ(platform::QuoteForShell(word), quoted) << word;
     EXPECT_EQ(cli::ShellCommand({"quenlo-cli", "--log-dir", "my logs", "show"}),
               "quenlo-cli --log-dir 'my logs' show");
 }
