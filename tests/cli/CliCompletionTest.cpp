@@ -1,5 +1,5 @@
 // The bash completion of quenlo-cli, asked as bash asks it (without the bash-completion
-// package's helpers, which it does without): the options offered after each command.
+// package's functions, which it does without): the options offered after each command.
 
 #include <gtest/gtest.h>
 
