@@ -85,8 +85,10 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 find_program(QUENLO_SCDOC scdoc)
 find_program(QUENLO_GZIP gzip)
+# Every build makes the pages, so that a page that no longer builds is seen at once.
 if(QUENLO_MANPAGES AND QUENLO_PROGRAMS AND (NOT QUENLO_SCDOC OR NOT QUENLO_GZIP))
-  message(WARNING "scdoc or gzip not found: the manual pages are not built")
+  message(FATAL_ERROR "scdoc or gzip not found: install them (scripts/lib/packages.sh lists "
+                      "scdoc) or configure with -DQUENLO_MANPAGES=OFF")
 elseif(QUENLO_MANPAGES AND QUENLO_PROGRAMS)
   set(pages "")
   foreach(program ${QUENLO_PROGRAMS})

@@ -12,15 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <initializer_list>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/Texts.h"
+#include "cli/CliTexts.h"
 #include "cli/Console.h"
 #include "cli/DialogDriver.h"
 #include "cli/ExitCode.h"
@@ -29,7 +32,10 @@
 #include "cli/ParamColumns.h"
 #include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
+#include "cli/PortListing.h"
+#include "cli/RunAgain.h"
 #include "cli/RunFolder.h"
+#include "cli/RunSummaryFiles.h"
 #include "cli/StatusBoard.h"
 #include "cli/UnitJob.h"
 #include "cli/UnitRunner.h"
@@ -74,6 +80,8 @@ struct Options {
     bool quiet = false;   // standard error gets errors only: no unit's log, no status line
     bool chinese = false;  // the language of the texts, as --lang or the system chose it
     std::vector<std::string> demoOptions;  // --demo-option: the built-in demo unit's options
+    std::string program;            // as it was started, to run the failed units again
+    std::vector<std::string> words;  // the words after it
 };
 
 constexpr uint16_t kEnglishLangId = 1033;
@@ -81,6 +89,12 @@ constexpr uint16_t kChineseLangId = 2052;
 
 void PrintError(const std::string& message) {
     std::cerr << "quenlo-cli: " << message << std::endl;
+}
+
+// The error in the run's language.
+void PrintError(const Options& options, const TextPair& text,
+                std::initializer_list<std::string_view> values = {}) {
+    PrintError(cli::Fill(text, options.chinese, values));
 }
 
 using profile::DumpJson;
@@ -166,6 +180,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     for (const auto& [sub, command] : commands) {
         if (sub->parsed()) options.command = command;
     }
+    options.program = argv[0];
+    options.words.assign(argv + 1, argv + argc);
     return options;
 }
 
@@ -174,11 +190,11 @@ int ListPorts(const Options& options) {
     if (options.json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const ports::PortInfo& port : found)
-            list.push_back({{"path", port.path}, {"description", port.description}});
+            list.push_back(cli::PortToJson(port));
         std::cout << DumpJson(list) << std::endl;
     } else {
         for (const ports::PortInfo& port : found)
-            std::cout << port.Label() << "\n";
+            std::cout << cli::PortLine(port, options.chinese) << "\n";
     }
     return cli::ToInt(ExitCode::Ok);
 }
@@ -188,7 +204,7 @@ bool ReadAssignments(const Options& options, std::vector<profile::SlotAssignment
     std::string error;
     if (options.command == Command::Set) {
         if (!profile::ParseAssignments(options.assignments, out, error)) {
-            PrintError(error);
+            PrintError(options, cli::ctxt::kValuesRefused, {error});
             return false;
         }
         profile::SortBySaveOrder(out);
@@ -196,12 +212,12 @@ bool ReadAssignments(const Options& options, std::vector<profile::SlotAssignment
     }
     std::ifstream in(options.applyFile);
     if (!in) {
-        PrintError("cannot read " + options.applyFile);
+        PrintError(options, cli::ctxt::kCannotRead, {options.applyFile});
         return false;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!profile::AssignmentsFromJsonText(text, out, error)) {
-        PrintError(options.applyFile + ": " + error);
+        PrintError(options, cli::ctxt::kValuesRefused, {options.applyFile + ": " + error});
         return false;
     }
     return true;
@@ -221,7 +237,8 @@ void PrintWrites(const Options& options, const cli::DialogDriver& driver) {
     for (const cli::WriteOutcome& write : driver.Writes()) {
         const char* name = profile::SlotNameOf(write.slot).name;
         written[name] = SlotOutcomeName(write.outcome);
-        if (!options.json) std::cout << name << "  " << SlotOutcomeName(write.outcome) << "\n";
+        if (!options.json)
+            std::cout << name << "  " << cli::OutcomeText(write.outcome, options.chinese) << "\n";
     }
     if (options.json) std::cout << DumpJson(written) << "\n";
     // Before the closing of the port logs its line on standard error.
@@ -251,13 +268,14 @@ cli::RunSettings MakeRunSettings(const Options& options,
     settings.driver.interrupted = [&interrupt] { return interrupt.Raised(); };
     settings.prefixPorts = prefixPorts;
     settings.quiet = options.quiet;
+    settings.chinese = options.chinese;
     return settings;
 }
 
 // One port: the results on standard output as they always were, the log on standard error.
-ExitCode RunOnDevice(const Options& options, const std::string& port,
-                     const std::vector<profile::SlotAssignment>& assignments,
-                     const InterruptSignal& interrupt, cli::Console& console) {
+cli::UnitOutcome RunOnDevice(const Options& options, const std::string& port,
+                             const std::vector<profile::SlotAssignment>& assignments,
+                             const InterruptSignal& interrupt, cli::Console& console) {
     cli::UnitFiles files;
     if (!options.logDir.empty()) {
         const std::filesystem::path stem =
@@ -276,15 +294,61 @@ ExitCode RunOnDevice(const Options& options, const std::string& port,
                              PrintParams(options, driver);
                          }
                      });
-    return outcome.code;
+    return outcome;
+}
+
+// The width the tables on standard output fit: the terminal's, or a classic one's.
+size_t OutputColumns() {
+    constexpr int kClassicColumns = 80;
+    const int columns = platform::TerminalColumns(STDOUT_FILENO);
+    return static_cast<size_t>(columns > 0 ? columns : kClassicColumns);
+}
+
+// show on several units: the values side by side, a column per unit that was read.
+void PrintParamsByUnit(const Options& options, const std::vector<cli::UnitOutcome>& outcomes) {
+    std::vector<cli::UnitParams> units;
+    for (const cli::UnitOutcome& outcome : outcomes) {
+        if (outcome.params) units.push_back({cli::ShortPortName(outcome.port), *outcome.params});
+    }
+    if (units.empty()) return;
+    std::cout << cli::FormatParamsByUnit(units, OutputColumns(), options.chinese) << "\n";
 }
 
 void PrintSummary(const Options& options, const std::vector<cli::UnitOutcome>& outcomes) {
     if (options.json) {
         std::cout << DumpJson(cli::SummaryToJson(outcomes)) << std::endl;
     } else {
+        if (options.command == Command::Show) PrintParamsByUnit(options, outcomes);
         std::cout << cli::FormatSummaryTable(outcomes, options.chinese) << std::flush;
     }
+}
+
+// The command that runs the units that failed again; empty when none failed.
+std::vector<std::string> RunAgainCommand(const Options& options,
+                                         const std::vector<cli::UnitOutcome>& outcomes) {
+    const std::vector<std::string> failed = cli::FailedPorts(outcomes);
+    if (failed.empty()) return {};
+    std::vector<std::string> words = {options.program};
+    const std::vector<std::string> args = cli::RunAgainArgs(options.words, failed);
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+// The end of every run: with several units, the command that runs the failed ones again on
+// standard error; with --log-dir, the summary files beside the logs.
+ExitCode EndRun(const Options& options, const std::vector<cli::UnitOutcome>& outcomes,
+                ExitCode code, bool several) {
+    const std::vector<std::string> again = RunAgainCommand(options, outcomes);
+    if (several && !again.empty()) {
+        PrintError(options, cli::ctxt::kRunAgain);
+        std::cerr << "  " << cli::ShellCommand(again) << std::endl;
+    }
+    if (options.logDir.empty()) return code;
+    std::string error;
+    const cli::RunSummary summary{outcomes, code, again, options.chinese};
+    if (cli::WriteRunSummary(options.logDir, summary, error)) return code;
+    PrintError(options, cli::ctxt::kNoSummaryFile, {error});
+    return code == ExitCode::Ok ? ExitCode::Failure : code;
 }
 
 // Several ports at once: a summary on standard output, each log line named by its port.
@@ -301,7 +365,7 @@ ExitCode RunOnDevices(const Options& options, const std::vector<std::string>& po
         outcomes = fleet.Wait();
     }
     PrintSummary(options, outcomes);
-    return cli::WorstExitCode(outcomes);
+    return EndRun(options, outcomes, cli::WorstExitCode(outcomes), true);
 }
 
 // The units that came and were never started, for the summary.
@@ -343,7 +407,7 @@ ExitCode RunOnArrivingDevices(const Options& options,
             platform::WakeWaiters();
         });
         if (!watching) {
-            PrintError("the ports cannot be watched");
+            PrintError(options, cli::ctxt::kCannotWatch);
             return ExitCode::Failure;
         }
         const auto takeNewList = [&]() -> std::optional<std::vector<ports::PortInfo>> {
@@ -388,8 +452,9 @@ ExitCode RunOnArrivingDevices(const Options& options,
         }
         watcher.Stop();
         if (!arrivals.Started()) {
-            PrintError(std::string(waitEnded ? "gave up " : "interrupted while ") +
-                       arrivals.WaitText());
+            PrintError(cli::InLanguage(waitEnded ? cli::ctxt::kGaveUp : cli::ctxt::kInterruptedWhile,
+                                       options.chinese) +
+                       arrivals.WaitText(options.chinese));
         }
         outcomes = fleet.Wait();
         done = fleet.Count().done;
@@ -400,22 +465,23 @@ ExitCode RunOnArrivingDevices(const Options& options,
     const std::vector<cli::UnitOutcome> spares = SpareOutcomes(arrivals);
     outcomes.insert(outcomes.end(), spares.begin(), spares.end());
     PrintSummary(options, outcomes);
-    return code;
+    return EndRun(options, outcomes, code, true);
 }
 
 // The ports of the run; empty (the error printed) on a usage error.
 std::vector<std::string> ChoosePorts(const Options& options) {
     if (options.all || options.ports.size() > 1) {
-        const cli::PortsChoice choice =
-            cli::ChoosePorts(options.ports, options.all,
-                             options.all ? ports::ListPorts() : std::vector<ports::PortInfo>{});
+        const cli::PortsChoice choice = cli::ChoosePorts(
+            options.ports, options.all,
+            options.all ? ports::ListPorts() : std::vector<ports::PortInfo>{}, platform::DeviceKey,
+            options.chinese);
         if (!choice.error.empty()) PrintError(choice.error);
         return choice.ports;
     }
     const std::optional<std::string> given =
         options.ports.empty() ? std::nullopt : std::optional(options.ports.front());
-    const cli::PortChoice choice =
-        cli::ChoosePort(given, given ? std::vector<ports::PortInfo>{} : ports::ListPorts());
+    const cli::PortChoice choice = cli::ChoosePort(
+        given, given ? std::vector<ports::PortInfo>{} : ports::ListPorts(), options.chinese);
     if (choice.port.empty()) {
         PrintError(choice.error);
         return {};
@@ -428,9 +494,12 @@ std::vector<std::string> ChoosePorts(const Options& options) {
 bool PrepareLogDir(Options& options) {
     if (options.logDir.empty()) return true;
     std::string error;
-    options.logDir = cli::MakeRunFolder(options.logDir, std::chrono::system_clock::now(), error);
+    const std::string parent = options.logDir;
+    options.logDir = cli::MakeRunFolder(parent, std::chrono::system_clock::now(), error);
     if (!options.logDir.empty()) return true;
-    PrintError(error);
+    // The system's own words stay as they are; the line says what could not be done.
+    PrintError(options.chinese ? cli::Fill(cli::ctxt::kNoRunFolder, true, {parent}) + "：" + error
+                               : error);
     return false;
 }
 
@@ -450,11 +519,11 @@ int main(int argc, char** argv) {
     if (writes && !ReadAssignments(*options, assignments)) return cli::ToInt(ExitCode::Usage);
     const bool several = options->all || options->ports.size() > 1;
     if (several && !options->traceFile.empty()) {
-        PrintError("--trace takes one port; with several, --log-dir writes a trace for each");
+        PrintError(*options, cli::ctxt::kTraceOnePort);
         return cli::ToInt(ExitCode::Usage);
     }
     if (options->waitPorts > 0 && !options->ports.empty()) {
-        PrintError("--wait-ports takes the units as they come; name no --port with it");
+        PrintError(*options, cli::ctxt::kWaitPortsNoPort);
         return cli::ToInt(ExitCode::Usage);
     }
     // Waiting for units, the ports are those that come.
@@ -488,7 +557,9 @@ int main(int argc, char** argv) {
     } else if (several) {
         code = RunOnDevices(*options, ports, assignments, interrupt, console);
     } else {
-        code = RunOnDevice(*options, ports.front(), assignments, interrupt, console);
+        const cli::UnitOutcome outcome =
+            RunOnDevice(*options, ports.front(), assignments, interrupt, console);
+        code = EndRun(*options, {outcome}, outcome.code, false);
     }
     interrupt.StopCalling();  // the window system goes next
     platform::InstallDialogViewFactory(nullptr);

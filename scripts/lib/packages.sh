@@ -5,13 +5,13 @@ QUENLO_PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-noto-cjk fonts-liberation2 qt6-translations-l10n
   libcli11-dev nlohmann-json3-dev libudev-dev libumockdev-dev umockdev
-  xvfb xauth
+  xvfb xauth scdoc
 )
 
 # What scripts/package needs on top: Debian's packaging and checking tools, and the arm64
 # cross toolchain with the arm64 libraries (through multiarch) and user-mode emulation.
 QUENLO_PACKAGING_PACKAGES=(
-  dpkg-dev file scdoc desktop-file-utils appstream lintian man-db groff-base bash-completion
+  dpkg-dev file desktop-file-utils appstream lintian man-db groff-base bash-completion
   qt6-qpa-plugins
   crossbuild-essential-arm64 qemu-user-static
   libgtest-dev:arm64 libgmock-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libudev-dev:arm64

@@ -1,7 +1,11 @@
 #pragma once
-// The command line's own texts on a terminal, as Chinese/English pairs: the summary table's
-// headings, result names and reasons, and the status line. The JSON keeps the English names:
-// scripts read them.
+// The command line's own texts, as Chinese/English pairs: the summary table's headings, result
+// names and reasons, the status line, the end of a unit's log and the program's own errors. A
+// run writes every line in one language; the JSON keeps the English names: scripts read them.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "app/Texts.h"
 
@@ -12,10 +16,32 @@ inline const char* InLanguage(const TextPair& pair, bool chinese) {
     return chinese ? pair.chinese : pair.english;
 }
 
+// text with each "{}" replaced by the next of values, in order; a "{}" beyond them stays.
+inline std::string Fill(std::string_view text, std::initializer_list<std::string_view> values) {
+    std::string out;
+    const std::string_view* next = values.begin();
+    for (size_t at = 0;;) {
+        const size_t mark = text.find("{}", at);
+        if (mark == std::string_view::npos || next == values.end()) {
+            out.append(text.substr(at));
+            return out;
+        }
+        out.append(text.substr(at, mark - at)).append(*next++);
+        at = mark + 2;
+    }
+}
+
+// The text of pair in the run's language, filled with values.
+inline std::string Fill(const TextPair& pair, bool chinese,
+                        std::initializer_list<std::string_view> values) {
+    return Fill(InLanguage(pair, chinese), values);
+}
+
 namespace ctxt {
 
-// Summary headings.
+// Summary headings, and the name column of the parameters of several units.
 inline constexpr TextPair kPort{"端口", "PORT"};
+inline constexpr TextPair kName{"名称", "NAME"};
 inline constexpr TextPair kResult{"结果", "RESULT"};
 inline constexpr TextPair kWritten{"写入", "WRITTEN"};
 inline constexpr TextPair kReason{"原因", "REASON"};
@@ -34,7 +60,9 @@ inline constexpr TextPair kFailed{"失败", "failed"};
 
 // The written column after a confirmed factory reset.
 inline constexpr TextPair kFactory{"出厂设置", "factory"};
-// The writes not confirmed, counted by outcome and named ("1 refused: retry").
+// Each write's outcome as set and apply print it; the writes not confirmed are counted by
+// outcome and named ("1 refused: retry").
+inline constexpr TextPair kConfirmed{"已确认", "confirmed"};
 inline constexpr TextPair kRefused{"拒绝", "refused"};
 inline constexpr TextPair kUnconfirmed{"未应答", "unconfirmed"};
 inline constexpr TextPair kNotSent{"未发送", "not sent"};
@@ -69,6 +97,79 @@ inline constexpr TextPair kStateResetting{"正在恢复出厂配置", "restoring
 // first %zu and those wanted in place of the second.
 inline constexpr TextPair kWaitingForUnits{"等待设备：已连接 %zu 台，共需 %zu 台",
                                            "waiting for units: %zu of %zu present"};
+
+// Why a unit's job ended, the last line of its log.
+inline constexpr TextPair kEndUnplugged{
+    "设备已消失（被拔出或断电），端口已关闭",
+    "the device disappeared (unplugged or switched off); the port was closed"};
+inline constexpr TextPair kEndNotOpened{"无法打开端口", "the port could not be opened"};
+inline constexpr TextPair kEndNoAtAnswer{
+    "设备已宣告进入配置状态，但在其中从未应答，连 \"at\" 也没有",
+    "the unit announced configuration mode but never answered in it, not even \"at\""};
+inline constexpr TextPair kEndNoReport{
+    "设备应答了 \"at\"，但在超时前未收到其参数",
+    "the unit answered \"at\" but its parameters did not come within the time-out"};
+inline constexpr TextPair kEndNoConfigMode{
+    "超时前未进入配置状态；请在端口打开后给设备重新上电",
+    "no configuration mode within the time-out; power the unit up again after the port is "
+    "opened"};
+inline constexpr TextPair kEndStale{
+    "设备确认了恢复出厂设置，但未能重新读取其参数：之前的数值已不再是设备的",
+    "the unit confirmed the factory reset, but its parameters could not be read again: the "
+    "values held before are no longer the unit's"};
+inline constexpr TextPair kEndReportCut{
+    "设备的参数报告不完整；打印的参数是超时前收到的部分（未收到的为 \"No Exist\"）",
+    "the unit's report was not complete; the parameters printed are what came before its "
+    "time-out (\"No Exist\" where nothing came)"};
+inline constexpr TextPair kEndNotLoaded{"未能装载设备的参数",
+                                        "the unit's parameters could not be loaded"};
+inline constexpr TextPair kEndDiffers{"写入后重新读取，设备的数值不一致：",
+                                      "read again after writing, the unit differs: "};
+inline constexpr TextPair kEndNotConfirmed{"设备未确认全部写入",
+                                           "the unit did not confirm every write"};
+
+// The program's own errors; Fill puts a port, a file or a folder in place of each {}.
+inline constexpr TextPair kPortEmpty{"--port 为空", "--port is empty"};
+inline constexpr TextPair kPortTwice{"--port {} 给出了两次", "--port {} is given twice"};
+inline constexpr TextPair kPortsOneDevice{"--port {} 与 --port {} 是同一设备",
+                                          "--port {} and --port {} are one device"};
+inline constexpr TextPair kNoPortFound{
+    "未找到模拟器或 USB 串口设备；请用 --port 指定端口",
+    "no simulator or USB serial device found; name the port with --port"};
+inline constexpr TextPair kNoPortsFound{"未找到模拟器或 USB 串口设备",
+                                        "no simulator or USB serial device found"};
+inline constexpr TextPair kSeveralPorts{
+    "找到多个端口；请用 --port 选择一个，或用 --all 全部使用：",
+    "several ports found; choose one with --port, or take them all with --all:"};
+inline constexpr TextPair kTraceOnePort{
+    "--trace 只用于一个端口；多个端口时 --log-dir 为每个端口写一份记录",
+    "--trace takes one port; with several, --log-dir writes a trace for each"};
+inline constexpr TextPair kWaitPortsNoPort{
+    "--wait-ports 按设备到来的顺序使用它们；不要同时用 --port",
+    "--wait-ports takes the units as they come; name no --port with it"};
+inline constexpr TextPair kCannotRead{"无法读取 {}", "cannot read {}"};
+// A value or file refused before anything is opened: why, in the words of the rule it broke.
+inline constexpr TextPair kValuesRefused{"给出的参数无法使用：{}", "{}"};
+inline constexpr TextPair kCannotWatch{"无法监视端口", "the ports cannot be watched"};
+inline constexpr TextPair kNoRunFolder{"无法在 {} 中为本次运行创建新文件夹",
+                                       "cannot create a new folder for this run in {}"};
+inline constexpr TextPair kNoSummaryFile{"无法写入运行摘要 {}", "cannot write the summary {}"};
+// Before the start of a run that waits for units: Fill with the units still wanted, those
+// that came and those wanted in all.
+inline constexpr TextPair kWaitingForMore{"还差 {} 个端口（已到 {} 个，共需 {} 个）",
+                                          "waiting for {} more ports ({} of {} came)"};
+inline constexpr TextPair kWaitingForOneMore{"还差 {} 个端口（已到 {} 个，共需 {} 个）",
+                                             "waiting for {} more port ({} of {} came)"};
+inline constexpr TextPair kGaveUp{"已放弃等待：", "gave up "};
+inline constexpr TextPair kInterruptedWhile{"等待时被中断：", "interrupted while "};
+
+// The ports command: what a built-in port is, a simulator's process and link.
+inline constexpr TextPair kBuiltInPort{"内置串口", "built-in serial port"};
+inline constexpr TextPair kProcessId{"进程 {}", "pid {}"};
+inline constexpr TextPair kLink{"链接 {}", "link {}"};
+
+// The end of a run with failures: the command that runs the failed units again.
+inline constexpr TextPair kRunAgain{"再次运行失败的设备：", "to run the failed units again:"};
 
 }  // namespace ctxt
 

@@ -113,6 +113,13 @@ std::string ResultText(const UnitOutcome& unit, bool chinese) {
     return InLanguage(ResultPair(unit), chinese);
 }
 
+const char* OutcomeText(SlotOutcome outcome, bool chinese) {
+    for (const OtherOutcome& other : kOtherOutcomes) {
+        if (other.outcome == outcome) return InLanguage(other.name, chinese);
+    }
+    return InLanguage(ctxt::kConfirmed, chinese);
+}
+
 std::string WrittenText(const UnitOutcome& unit, bool chinese) {
     if (unit.factoryAsked) return unit.factoryConfirmed ? InLanguage(ctxt::kFactory, chinese) : "-";
     if (!unit.saved) return "-";

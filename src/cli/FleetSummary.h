@@ -44,6 +44,8 @@ struct UnitOutcome {
 std::string ResultWord(const UnitOutcome& unit);
 // The result as the table shows it, in the run's language.
 std::string ResultText(const UnitOutcome& unit, bool chinese);
+// A write's outcome as the terminal shows it ("refused"), in the run's language.
+const char* OutcomeText(SlotOutcome outcome, bool chinese);
 // "11/13": the writes the unit confirmed of those Save made; "factory" after a confirmed
 // reset; "-" when nothing was written.
 std::string WrittenText(const UnitOutcome& unit, bool chinese);

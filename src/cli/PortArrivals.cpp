@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/CliTexts.h"
 #include "cli/PortChoice.h"
 
 namespace cli {
@@ -66,10 +67,10 @@ std::vector<std::string> PortArrivals::Update(
     return start;
 }
 
-std::string PortArrivals::WaitText() const {
+std::string PortArrivals::WaitText(bool chinese) const {
     const size_t more = m_nWanted - std::min(Present(), m_nWanted);
-    return "waiting for " + std::to_string(more) + " more port" + (more == 1 ? "" : "s") + " (" +
-           std::to_string(Present()) + " of " + std::to_string(m_nWanted) + " came)";
+    return Fill(more == 1 ? ctxt::kWaitingForOneMore : ctxt::kWaitingForMore, chinese,
+                {std::to_string(more), std::to_string(Present()), std::to_string(m_nWanted)});
 }
 
 std::vector<std::string> PortArrivals::Waiting() const {

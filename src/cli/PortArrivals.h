@@ -32,8 +32,9 @@ public:
     size_t Present() const { return m_previous.size(); }
     // The units present and waiting: before the start, those that came; after it, the spares.
     std::vector<std::string> Waiting() const;
-    // What the wait before the start is waiting for: "waiting for 2 more ports (1 of 3 came)".
-    std::string WaitText() const;
+    // What the wait before the start is waiting for: "waiting for 2 more ports (1 of 3 came)",
+    // in the run's language.
+    std::string WaitText(bool chinese = false) const;
 
 private:
     struct Unit {

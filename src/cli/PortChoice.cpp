@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/CliTexts.h"
+
 namespace cli {
 
 namespace {
@@ -13,9 +15,9 @@ bool IsCandidate(const ports::PortInfo& port) {
 }  // namespace
 
 PortChoice ChoosePort(const std::optional<std::string>& given,
-                      const std::vector<ports::PortInfo>& found) {
+                      const std::vector<ports::PortInfo>& found, bool chinese) {
     if (given) {
-        if (given->empty()) return {{}, "--port is empty"};
+        if (given->empty()) return {{}, InLanguage(ctxt::kPortEmpty, chinese)};
         return {*given, {}};
     }
     std::vector<const ports::PortInfo*> candidates;
@@ -23,9 +25,8 @@ PortChoice ChoosePort(const std::optional<std::string>& given,
         if (IsCandidate(port)) candidates.push_back(&port);
     }
     if (candidates.size() == 1) return {candidates.front()->path, {}};
-    if (candidates.empty())
-        return {{}, "no simulator or USB serial device found; name the port with --port"};
-    std::string error = "several ports found; choose one with --port, or take them all with --all:";
+    if (candidates.empty()) return {{}, InLanguage(ctxt::kNoPortFound, chinese)};
+    std::string error = InLanguage(ctxt::kSeveralPorts, chinese);
     for (const ports::PortInfo* port : candidates)
         error += "\n  " + port->Label();
     return {{}, error};
@@ -40,17 +41,18 @@ std::vector<std::string> CandidatePorts(const std::vector<ports::PortInfo>& foun
 }
 
 PortsChoice ChoosePorts(const std::vector<std::string>& given, bool all,
-                        const std::vector<ports::PortInfo>& found, const DeviceKeyOf& deviceKey) {
+                        const std::vector<ports::PortInfo>& found, const DeviceKeyOf& deviceKey,
+                        bool chinese) {
     std::vector<std::string> ports;
     std::vector<std::string> keys;  // of ports, in the same order
     for (const std::string& port : given) {
-        if (port.empty()) return {{}, "--port is empty"};
+        if (port.empty()) return {{}, InLanguage(ctxt::kPortEmpty, chinese)};
         const std::string key = deviceKey(port);
         const auto same = std::find(keys.begin(), keys.end(), key);
         if (same != keys.end()) {
             const std::string& first = ports[static_cast<size_t>(same - keys.begin())];
-            if (first == port) return {{}, "--port " + port + " is given twice"};
-            return {{}, "--port " + first + " and --port " + port + " are one device"};
+            if (first == port) return {{}, Fill(ctxt::kPortTwice, chinese, {port})};
+            return {{}, Fill(ctxt::kPortsOneDevice, chinese, {first, port})};
         }
         ports.push_back(port);
         keys.push_back(key);
@@ -62,7 +64,7 @@ PortsChoice ChoosePorts(const std::vector<std::string>& given, bool all,
         ports.push_back(path);
         keys.push_back(key);
     }
-    if (ports.empty()) return {{}, "no simulator or USB serial device found"};
+    if (ports.empty()) return {{}, InLanguage(ctxt::kNoPortsFound, chinese)};
     return {ports, {}};
 }
 

@@ -18,9 +18,9 @@ struct PortChoice {
 };
 
 // Built-in UARTs do not count as candidates: most machines have some whether or not a unit is
-// connected to them, so they are opened only when named.
+// connected to them, so they are opened only when named. The error is in the run's language.
 PortChoice ChoosePort(const std::optional<std::string>& given,
-                      const std::vector<ports::PortInfo>& found);
+                      const std::vector<ports::PortInfo>& found, bool chinese = false);
 
 // The ports a run on many units opens: every port given, or with all every candidate found
 // that is not a device given already. Ports are compared as devices (deviceKey: the same text
@@ -33,7 +33,8 @@ struct PortsChoice {
 using DeviceKeyOf = std::function<std::string(const std::string& port)>;
 PortsChoice ChoosePorts(const std::vector<std::string>& given, bool all,
                         const std::vector<ports::PortInfo>& found,
-                        const DeviceKeyOf& deviceKey = platform::DeviceKey);
+                        const DeviceKeyOf& deviceKey = platform::DeviceKey,
+                        bool chinese = false);
 
 // The candidates among found: what all takes.
 std::vector<std::string> CandidatePorts(const std::vector<ports::PortInfo>& found);

@@ -56,12 +56,11 @@ const TextPair& StateWord(UnitPhase phase, EntryStage stage) {
     return ctxt::kCountResetting;
 }
 
-// A port as short as it reads on the status line: "pts/3", "ttyUSB0".
-std::string ShortPort(const std::string& port) {
+}  // namespace
+
+std::string ShortPortName(const std::string& port) {
     return port.rfind(kDevFolder, 0) == 0 ? port.substr(kDevFolder.size()) : port;
 }
-
-}  // namespace
 
 StatusBoard::StatusBoard(Console& console, bool namePorts, bool chinese)
     : m_console(console), m_bNamePorts(namePorts), m_bChinese(chinese) {
@@ -163,7 +162,7 @@ std::string StatusBoard::RenderLocked(Clock::time_point now, size_t width, bool 
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const auto& g) { return g.first == state; });
         if (group == groups.end()) group = groups.insert(groups.end(), {state, {}});
-        group->second.push_back(m_bNamePorts ? ShortPort(unit.port) + " " + seconds : seconds);
+        group->second.push_back(m_bNamePorts ? ShortPortName(unit.port) + " " + seconds : seconds);
     }
     // Several units: how many are in each state comes first, so that it is always seen.
     std::string line = m_heading;

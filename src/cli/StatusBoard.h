@@ -21,6 +21,10 @@
 
 namespace cli {
 
+// A port as short as it reads on the status line and in the heading of its column of
+// parameters: "pts/3", "ttyUSB0", "COM3".
+std::string ShortPortName(const std::string& port);
+
 class StatusBoard {
 public:
     using Clock = std::chrono::steady_clock;

@@ -1,5 +1,7 @@
 #include "cli/UnitJob.h"
 
+#include "cli/CliTexts.h"
+
 namespace cli {
 
 namespace {
@@ -10,19 +12,16 @@ void Tell(const UnitJobHooks& hooks, UnitPhase phase) {
 
 // The time-out as far as the unit got: only a unit that never announced configuration mode is
 // told to power up again.
-std::string TimeOutText(EntryStage stage) {
+const TextPair& TimeOutText(EntryStage stage) {
     switch (stage) {
         case EntryStage::ConfigMode:
-            return "the unit announced configuration mode but never answered in it, not even "
-                   "\"at\"";
+            return ctxt::kEndNoAtAnswer;
         case EntryStage::AtAnswered:
-            return "the unit answered \"at\" but its parameters did not come within the "
-                   "time-out";
+            return ctxt::kEndNoReport;
         case EntryStage::WaitingForUnit:
             break;
     }
-    return "no configuration mode within the time-out; power the unit up again after the port "
-           "is opened";
+    return ctxt::kEndNoConfigMode;
 }
 
 }  // namespace
@@ -61,31 +60,24 @@ bool ParamsWorthShowing(ExitCode code, const DialogDriver& driver) {
     return code == ExitCode::Ok || (code == ExitCode::LoadFailed && driver.ReportIncomplete());
 }
 
-std::string FailureText(ExitCode code, const DialogDriver& driver) {
+std::string FailureText(ExitCode code, const DialogDriver& driver, bool chinese) {
+    const auto text = [chinese](const TextPair& pair) { return std::string(InLanguage(pair, chinese)); };
     switch (code) {
         case ExitCode::Ok:
         case ExitCode::Interrupted:
             return {};
         case ExitCode::PortNotOpened:
-            if (driver.DeviceGone())
-                return "the device disappeared (unplugged or switched off); the port was closed";
-            return "the port could not be opened";
+            return text(driver.DeviceGone() ? ctxt::kEndUnplugged : ctxt::kEndNotOpened);
         case ExitCode::NoConfigMode:
-            return TimeOutText(driver.StageReached());
+            return text(TimeOutText(driver.StageReached()));
         case ExitCode::LoadFailed:
-            if (driver.ParamsStale()) {
-                return "the unit confirmed the factory reset, but its parameters could not be "
-                       "read again: the values held before are no longer the unit's";
-            }
-            if (driver.ReportIncomplete()) {
-                return "the unit's report was not complete; the parameters printed are what came "
-                       "before its time-out (\"No Exist\" where nothing came)";
-            }
-            return "the unit's parameters could not be loaded";
+            if (driver.ParamsStale()) return text(ctxt::kEndStale);
+            if (driver.ReportIncomplete()) return text(ctxt::kEndReportCut);
+            return text(ctxt::kEndNotLoaded);
         case ExitCode::WriteNotConfirmed:
             if (!driver.VerifyDifferences().empty())
-                return "read again after writing, the unit differs: " + driver.VerifyDifferences();
-            return "the unit did not confirm every write";
+                return text(ctxt::kEndDiffers) + driver.VerifyDifferences();
+            return text(ctxt::kEndNotConfirmed);
         case ExitCode::ProfileRefused:
         case ExitCode::Usage:
         case ExitCode::Failure:

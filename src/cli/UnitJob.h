@@ -35,7 +35,8 @@ ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
 // report cut short: worth printing.
 bool ParamsWorthShowing(ExitCode code, const DialogDriver& driver);
 
-// Why the job ended with code, as one sentence for the user; empty for Ok and Ctrl-C.
-std::string FailureText(ExitCode code, const DialogDriver& driver);
+// Why the job ended with code, as one sentence for the user in the run's language (the
+// dialog's own words where it gave them); empty for Ok and Ctrl-C.
+std::string FailureText(ExitCode code, const DialogDriver& driver, bool chinese = false);
 
 }  // namespace cli

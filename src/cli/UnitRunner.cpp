@@ -106,13 +106,15 @@ UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const 
     };
     hooks.onEnd = [&](ExitCode code, bool saved) {
         if (onEnd) onEnd(code, saved, driver);
+        // The JSON's error stays English for scripts; the log speaks the run's language.
         outcome.error = FailureText(code, driver);
+        const std::string note = FailureText(code, driver, settings.chinese);
         NoteEnd(settings.command, code, saved, driver, log, outcome);
         // A quiet run shows no log: the dialog's reason goes into the one line it shows.
         if (settings.quiet && !outcome.openFailure.empty()) {
-            log.Note(outcome.error + ": " + outcome.openFailure);
-        } else if (!outcome.error.empty()) {
-            log.Note(outcome.error);
+            log.Note(note + (settings.chinese ? "：" : ": ") + outcome.openFailure);
+        } else if (!note.empty()) {
+            log.Note(note);
         }
         if (code == ExitCode::Ok) board.SetDone(place);
     };

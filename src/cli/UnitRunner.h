@@ -24,6 +24,7 @@ struct RunSettings {
     DriverSettings driver;
     bool prefixPorts = false;  // several units share the console: each line names its port
     bool quiet = false;        // the console gets a unit's errors only, not its log
+    bool chinese = false;      // the language of the command line's own lines
 };
 
 struct UnitFiles {

@@ -311,7 +311,8 @@ std::string DesktopWindow::AskFile(bool save, const std::string& caption,
 
 bool DesktopWindow::WriteWhole(const std::string& path, const std::string& content,
                                std::string& /*error*/) {
-    return SaveWhole(QString::fromStdString(path), content, false);
+    // An exported parameter file holds the key value: it is the user's alone.
+    return SaveWhole(QString::fromStdString(path), content, /*ownerOnly=*/true);
 }
 
 void DesktopWindow::Warn(const std::string& text) {

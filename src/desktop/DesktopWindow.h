@@ -109,7 +109,8 @@ private:
     void RestorePort();
     QWidget* Parent() const;
     void Warn(const QString& text) const;
-    // ownerOnly: readable by the user alone, as the session log it copies.
+    // Written whole to a new file that then takes path's place. ownerOnly: readable by the
+    // user alone (a copy of the session log, exported parameters with their key value).
     static bool SaveWhole(const QString& path, const std::string& content, bool ownerOnly);
 
     QObject m_context;  // of every connection made here: they end with this object

@@ -139,9 +139,18 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     EXPECT_EQ(SimState("refusing")["parameters"]["retryTimes"], 3);
     EXPECT_EQ(SimState("refusing")["parameters"]["keyValue"], "77");
 
-    // Standard error: every line names its unit; no status line through a pipe.
+    // Standard error ends with the command that runs the failed units again, with the run's
+    // own options; the healthy unit is not in it.
+    const std::vector<std::string> errLines = Lines(err);
+    ASSERT_GE(errLines.size(), 2u);
+    EXPECT_EQ(errLines[errLines.size() - 2], "quenlo-cli: to run the failed units again:");
+    EXPECT_EQ(errLines.back(), "  " + std::string(QUENLO_CLI_PATH) + " --port " + refusing +
+                                   " --port " + silent + " --port " + dying +
+                                   " --timeout 8 --lang en --log-dir " + Logs().string() +
+                                   " set retry=5 key-value=77");
+    // Before it, every line names its unit; no status line through a pipe.
     std::map<std::string, int> linesOf;
-    for (const std::string& line : Lines(err)) {
+    for (const std::string& line : std::vector(errLines.begin(), errLines.end() - 2)) {
         const std::string port = line.substr(0, line.find(": "));
         EXPECT_TRUE(port == healthy || port == refusing || port == silent || port == dying) << line;
         ++linesOf[port];
@@ -243,7 +252,16 @@ TEST_F(CliFleetTest, WaitPortsStartsOnceEnoughUnitsArePresent) {
     const std::string out = run->Out();
     EXPECT_EQ(SummaryRow(out, first).at(1), "done") << out;
     EXPECT_EQ(SummaryRow(out, second).at(1), "done") << out;
-    EXPECT_EQ(Lines(out).size(), 3u) << out;
+    // Before the summary, the parameters side by side: a column for each unit.
+    const std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 1u + 31u + 1u + 3u) << out;
+    const std::string firstColumn = first.substr(5), secondColumn = second.substr(5);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("NAME +(" + firstColumn + " +" + secondColumn +
+                                                      "|" + secondColumn + " +" + firstColumn + ")")))
+        << out;
+    EXPECT_TRUE(std::regex_match(lines[27], std::regex("retry +3 +3"))) << out;
+    EXPECT_EQ(lines[32], "") << out;
+    EXPECT_EQ(run->Err().find("run the failed units again"), std::string::npos) << run->Err();
 }
 
 // The result of each unit in a --json summary, by port.
@@ -398,7 +416,7 @@ TEST_F(CliFleetTest, LogsArePrivateWhateverTheUmaskAndNoRunWritesOverAnother) {
             EXPECT_EQ(ModeOf(file.path()), privateFile) << file.path();
             ++files;
         }
-        EXPECT_EQ(files, 4u) << run;  // a log and a trace for each unit
+        EXPECT_EQ(files, 6u) << run;  // a log and a trace for each unit, and the summary
         const std::string stem = bad.substr(5, 3) + "-" + bad.substr(9);
         const std::string log = ReadTextFile(run / (stem + ".log"));
         EXPECT_NE(log.find("set retry times failed"), std::string::npos) << log;
@@ -423,7 +441,10 @@ TEST_F(CliFleetTest, QuietPrintsTheSummaryAndEachUnitsErrorOnly) {
     EXPECT_EQ(RunCli({"--port", good, "--port", bad, "--lang", "en", "-q", "set", "retry=5"}, &out,
                      &err),
               6);
-    EXPECT_EQ(err, bad + ": quenlo-cli: the unit did not confirm every write\n");
+    const std::string again = "  " + std::string(QUENLO_CLI_PATH) + " --port " + bad +
+                              " --lang en -q set retry=5\n";
+    EXPECT_EQ(err, bad + ": quenlo-cli: the unit did not confirm every write\n"
+                         "quenlo-cli: to run the failed units again:\n" + again);
     EXPECT_EQ(SummaryRow(out, good).at(1), "done") << out;
     EXPECT_EQ(SummaryRow(out, bad).at(1), "not confirmed") << out;
     // A port that cannot be opened: the dialog's reason is in the one line shown.
@@ -457,21 +478,129 @@ TEST_F(CliFleetTest, JsonParametersAreWhatEachUnitReportedBeforeAndAfterWriting)
     EXPECT_FALSE(summary[1].contains("parameters_after")) << out;
 }
 
-TEST_F(CliFleetTest, ChineseCoversTheSummaryTable) {
+// The line's text after the port and the program's name: "<port>: quenlo-cli: " or
+// "quenlo-cli: "; empty for the dialog's own lines.
+std::string NoteOf(const std::string& line) {
+    const std::string mark = "quenlo-cli: ";
+    const size_t at = line.find(mark);
+    return at == std::string::npos ? std::string() : line.substr(at + mark.size());
+}
+
+bool HasChinese(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0xE4; });
+}
+
+TEST_F(CliFleetTest, ChineseCoversEveryLineOfTheProgramsOwnAndTheJsonKeepsItsNames) {
     const std::string unit = StartSimulator("unit");
     const std::vector<std::unique_ptr<PtyLine>> silent = SilentLines(1);
     ASSERT_FALSE(unit.empty());
     ASSERT_TRUE(silent.front());
+    const std::string missing = (Dir() / "no-such-port").string();
     std::string out, err;
-    EXPECT_EQ(RunCli({"--port", unit, "--port", silent.front()->Path(), "--lang", "zh", "--timeout",
-                      "2", "-q", "show"},
+    EXPECT_EQ(RunCli({"--port", unit, "--port", silent.front()->Path(), "--port", missing, "--lang",
+                      "zh", "--timeout", "2", "--log-dir", Logs().string(), "show"},
                      &out, &err),
-              4);
-    EXPECT_EQ(Lines(out).front().rfind("端口", 0), 0u) << out;
+              kPortNotOpened);
     EXPECT_EQ(SummaryRow(out, unit).at(1), "完成") << out;
     EXPECT_EQ(SummaryRow(out, silent.front()->Path()),
               (std::vector<std::string>{silent.front()->Path(), "未进入配置状态", "-", "未收到开机提示"}))
         << out;
+    EXPECT_EQ(Lines(out).front().rfind("名称", 0), 0u) << out;
+    // The program's own lines on standard error and in each unit's log: Chinese.
+    size_t notes = 0;
+    for (const std::string& line : Lines(err)) {
+        if (NoteOf(line).empty()) continue;
+        EXPECT_TRUE(HasChinese(NoteOf(line))) << line;
+        ++notes;
+    }
+    EXPECT_EQ(notes, 3u) << err;  // the silent unit, the missing port, the command to run again
+    ASSERT_EQ(RunFolders().size(), 1u);
+    std::string logs;
+    for (const fs::directory_entry& file : fs::directory_iterator(RunFolders().front())) {
+        if (file.path().extension() == ".log") logs += ReadTextFile(file.path());
+    }
+    EXPECT_NE(logs.find(" quenlo-cli: 无法打开端口\n"), std::string::npos) << logs;
+    for (const std::string& line : Lines(logs)) {
+        if (!NoteOf(line).empty()) {
+            EXPECT_TRUE(HasChinese(NoteOf(line))) << line;
+        }
+    }
+    EXPECT_NE(ReadTextFile(RunFolders().front() / "summary.txt").find("再次运行失败的设备"),
+              std::string::npos);
+
+    // A usage error, before anything is opened.
+    EXPECT_EQ(RunCli({"--port", unit, "--port", missing, "--trace", "t", "--lang", "zh", "show"},
+                     &out, &err),
+              2);
+    EXPECT_EQ(err, "quenlo-cli: --trace 只用于一个端口；多个端口时 --log-dir 为每个端口写一份记录\n");
+    EXPECT_EQ(RunCli({"--port", unit, "--lang", "zh", "set", "retry=abc"}, &out, &err), 2);
+    EXPECT_EQ(err.rfind("quenlo-cli: 给出的参数无法使用：retry: \"abc\" is not", 0), 0u) << err;
+
+    // The JSON's names and results stay English.
+    EXPECT_EQ(RunCli({"--port", unit, "--port", missing, "--lang", "zh", "--json", "-q", "show"},
+                     &out, &err),
+              kPortNotOpened);
+    const nlohmann::json summary = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(summary.is_array()) << out;
+    EXPECT_EQ(summary[0]["result"], "done") << out;
+    EXPECT_EQ(summary[1]["result"], "cannot open") << out;
+    EXPECT_EQ(summary[1]["error"], "the port could not be opened") << out;
+    EXPECT_EQ(err.find("the port could not be opened"), std::string::npos) << err;
+}
+
+// The run's folder holds its summary, and the command it prints runs exactly the failed units
+// again, whatever their names hold.
+TEST_F(CliFleetTest, ABenchRunLeavesItsSummaryAndACommandThatRunsItsFailuresAgain) {
+    const std::string good = StartSimulator("good");
+    const std::string bad = StartSimulator("bad", {"--error-on", "AT+RETRY"});
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(bad.empty());
+    const std::string missing = (Dir() / "it's a $(bad) port").string();
+    const fs::path logs = Dir() / "bench logs";
+    std::string out, err;
+    EXPECT_EQ(RunCli({"--port", good, "--port=" + bad, "--port", missing, "--lang", "en", "-q",
+                      "--log-dir", logs.string(), "set", "retry=5"},
+                     &out, &err),
+              kPortNotOpened);
+    std::vector<fs::path> runs;
+    for (const fs::directory_entry& entry : fs::directory_iterator(logs)) runs.push_back(entry.path());
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string text = ReadTextFile(runs[0] / "summary.txt");
+    EXPECT_EQ(text.substr(0, out.size()), out);
+    const std::vector<std::string> errLines = Lines(err);
+    ASSERT_FALSE(errLines.empty());
+    const std::string command = errLines.back().substr(2);
+    EXPECT_EQ(text.substr(out.size()), "\nto run the failed units again:\n  " + command + "\n");
+
+    const nlohmann::json json = nlohmann::json::parse(ReadTextFile(runs[0] / "summary.json"), nullptr, false);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["exit"], kPortNotOpened);
+    ASSERT_EQ(json["units"].size(), 3u);
+    EXPECT_EQ(json["units"][1]["result"], "not confirmed");
+    EXPECT_EQ(json["run_again"],
+              nlohmann::json({QUENLO_CLI_PATH, "--port", bad, "--port", missing, "--lang", "en",
+                              "-q", "--log-dir", logs.string(), "set", "retry=5"}));
+
+    // Pasted into a shell, it runs the two failed units alone, with the same options.
+    ProgramRun again("/bin/sh", {"-c", command}, Dir(), "again");
+    EXPECT_EQ(again.Wait(120000), kPortNotOpened) << again.Err();
+    const std::vector<std::string> rows = Lines(again.Out());
+    ASSERT_EQ(rows.size(), 3u) << again.Out();
+    EXPECT_EQ(SummaryRow(again.Out(), bad).at(1), "not confirmed") << again.Out();
+    EXPECT_EQ(SummaryRow(again.Out(), missing).at(1), "cannot open") << again.Out();
+    EXPECT_EQ(Lines(again.Err()).back(), errLines.back());
+
+    // A run with no failure prints no such command; its summary names none.
+    EXPECT_EQ(RunCli({"--port", good, "--lang", "en", "-q", "--log-dir", logs.string(), "show"}, &out,
+                     &err),
+              kOk);
+    EXPECT_EQ(err, "");
+    runs.clear();
+    for (const fs::directory_entry& entry : fs::directory_iterator(logs)) runs.push_back(entry.path());
+    std::sort(runs.begin(), runs.end());
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_TRUE(nlohmann::json::parse(ReadTextFile(runs.back() / "summary.json"))["run_again"].is_null());
 }
 
 TEST_F(CliFleetTest, CtrlCClosesEveryPort) {

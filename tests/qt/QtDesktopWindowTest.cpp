@@ -214,6 +214,14 @@ TEST_F(QtDesktopWindowTest, ExportedParametersImportBackIntoTheForm) {
     m_nextFile = Dir("unit.json");
     m_desktop->ExportParameters();
     ASSERT_TRUE(m_warnings.empty()) << m_warnings.front();
+    // It holds the key value: the user's alone, also over a file that was open to all.
+    struct stat info {};
+    ASSERT_EQ(::stat(Path("unit.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::chmod(Path("unit.json").c_str(), 0644), 0);
+    m_desktop->ExportParameters();
+    ASSERT_EQ(::stat(Path("unit.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     // The command line's shape: apply takes it as it is.
     std::vector<profile::SlotAssignment> assignments;
     std::string error;
