@@ -83,6 +83,9 @@ void CConfigDlg::RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation)
 }
 
 void CConfigDlg::EndJobOnWindowThread() {
+    // What the line told before the job ended comes first: a restart that ended the job is
+    // then known before the gate frees (a posted notice may still wait behind this call).
+    OnLineNotice(0, 0);
     // A reopening while the previous job was ending queued a configuration-mode job: it takes
     // the gate over without the buttons coming back in between.
     if (m_bEnterPending && m_Serial.IsOpen() && !m_stopEvent.IsSet()) {
