@@ -332,12 +332,14 @@ run_hotplug() {
   wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
   quenlo_pid=$!
   find_window
-  # The list of ports present at the start has come (COM9 is mapped), without COM98.
+  # The list of ports present at the start, without COM98.
   probe listed "${title}" "${id_port}" COM9 1 10000 || fail_with_screen "the port box did not list COM9"
   probe listed "${title}" "${id_port}" COM98 0 100 || fail_with_screen "COM98 listed before it came"
   wine reg add "${serialcomm}" /v "${device}" /t REG_SZ /d COM98 /f >/dev/null
   probe announce arrival COM98 || fail "the arrival could not be announced"
   probe listed "${title}" "${id_port}" COM98 1 10000 || fail_with_screen "the port box did not list COM98"
+  # A registered port of the classic ten is its item, once.
+  probe listed "${title}" "${id_port}" COM9 1 100 || fail_with_screen "the port box lists COM9 more than once"
   wine reg delete "${serialcomm}" /v "${device}" /f >/dev/null
   probe announce removal COM98 || fail "the removal could not be announced"
   probe listed "${title}" "${id_port}" COM98 0 10000 || fail_with_screen "the port box kept COM98"
