@@ -145,13 +145,13 @@ LRESULT CALLBACK Win32DesktopWindow::DialogProc(HWND dialog, UINT msg, WPARAM wP
             window->ShowWindowMenu(lParam);
             return 0;
         case WM_COMMAND:
-            // Before the dialog's own handler: the port it is asked to open.
+            // Before the dialog's own handler: the port it is asked to open. A port only typed
+            // into the box is not remembered.
             if (LOWORD(wParam) == IDC_BUTTON_OPEN && HIWORD(wParam) == BN_CLICKED)
                 window->RememberPort();
             break;
         case WM_DESTROY:
             window->RememberPosition();
-            window->RememberPort();
             window->m_pView = nullptr;
             window->m_languageMenu = nullptr;
             break;

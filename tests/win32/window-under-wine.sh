@@ -295,11 +295,14 @@ run_waiting_title() {
 
 # What the window remembers in HKCU\Software\Quenlo: the runs above opened COM9.
 run_remembered() {
-  case_started "the next start shows the port last opened; the language is picked for the next start"
+  case_started "the next start shows the port last opened, not one typed since; the language is picked for the next start"
   LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
   quenlo_pid=$!
   find_window
   probe text "${title}" "${id_port}" COM9 10000 || fail_with_screen "the port box has no COM9"
+  # Typed, never opened: not the port to remember.
+  type_port COM77
+  probe text "${title}" "${id_port}" COM77 10000 || fail_with_screen "COM77 was not typed"
   xdotool windowmove --sync "${window}" 37 29
   local X Y
   eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(X|Y)=')"
