@@ -11,6 +11,7 @@
 
 #include "app/ControlIds.h"
 #include "app/Texts.h"
+#include "cli/UnitFileName.h"
 #include "desktop-win32/Win32DesktopTexts.h"
 #include "desktop-win32/Win32FormHands.h"
 #include "desktop/DesktopTexts.h"
@@ -304,7 +305,10 @@ void Win32DesktopWindow::ImportParameters() {
 
 std::string Win32DesktopWindow::AskFile(bool save, const std::string& caption,
                                         const std::string& filter) {
-    return AskFileName(save, caption, filter);
+    if (!save || m_pView == nullptr) return AskFileName(save, caption, filter);
+    // Offered: a name after the unit's port, as its logs are named ("COM3-unit.json").
+    const std::string name = cli::UnitFileStem(m_pView->GetText(IDC_COMBO_PORT)) + ".json";
+    return AskFileName(save, caption, filter, platform::Widen(name));
 }
 
 bool Win32DesktopWindow::WriteWhole(const std::string& path, const std::string& content,

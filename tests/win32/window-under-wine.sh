@@ -103,9 +103,10 @@ open_log_menu() {
   fi
 }
 
-# choose_in_window_menu ENTRY-NUMBER TITLE PATH: the ENTRY-NUMBER-th entry of the window's menu
-# (a right click on the dialog's background) opens the file dialog titled TITLE, which is given
-# PATH (a Linux path) and closed by Enter.
+# choose_in_window_menu ENTRY-NUMBER TITLE PATH [OFFERED]: the ENTRY-NUMBER-th entry of the
+# window's menu (a right click on the dialog's background) opens the file dialog titled TITLE,
+# which offers the file name OFFERED when given, and is given PATH (a Linux path) and closed by
+# Enter.
 choose_in_window_menu() {
   # Away first: a move with --sync waits for a motion, which never comes when the pointer
   # already stands at the point of the last right click.
@@ -115,6 +116,10 @@ choose_in_window_menu() {
   for ((i = 0; i < $1; i++)); do xdotool key Down; done
   xdotool key Return
   probe text "=$2" 0 "$2" 10000 || fail_with_screen "no '$2' dialog"
+  # The name the dialog offers (its name box is cmb13, 1148), typed over.
+  if [ -n "${4:-}" ]; then
+    probe text "=$2" 1148 "$4" 10000 || fail_with_screen "the '$2' dialog offers no $4"
+  fi
   xdotool type --delay 20 "Z:${3//\//\\}"
   xdotool key Return
   probe gone "=$2" 10000 || fail_with_screen "the '$2' dialog stayed open"
@@ -124,7 +129,7 @@ choose_in_window_menu() {
 run_parameter_files() {
   local exported="${work}/unit.json" changed="${work}/changed.json" broken="${work}/broken.json"
   case_started "the window's menu exports the unit's parameters as JSON"
-  choose_in_window_menu 1 "Export parameters" "${exported}"
+  choose_in_window_menu 1 "Export parameters" "${exported}" COM9-unit.json
   find_window
   probe text "${title}" "${id_log}" "Parameters exported to" 10000 ||
     fail_with_screen "no log line of the export"
