@@ -4,7 +4,8 @@
 # Windows README (CR LF line ends) with its pictures, and the setup program installs silently
 # into Program Files, puts the command line at the end of the user's PATH, registers its
 # uninstaller in Apps, gives a quenlo-cli.exe that runs from where it was installed (and by its
-# name alone, through PATH) and (with an X server) a quenlo.exe whose window shows from there,
+# name alone, through PATH) and (with an X server) a quenlo.exe whose window shows from there
+# and whose --version goes to a redirected output or, from a console, into a message box,
 # and uninstalls silently (as Apps' QuietUninstallString does) without a trace, the PATH as it
 # was before and the user's settings and session logs kept (silently, the question whether to
 # remove them is answered No).
@@ -138,24 +139,42 @@ grep -q "^quenlo-cli ${version}" "${work}/out" || fail "quenlo-cli on PATH names
 
 # The installed window, started from Program Files as the Start-menu entry starts it: it shows
 # and closes. Only with an X server (DISPLAY set), where the window has somewhere to show.
+# answer_and_end NAME-PATTERN KEY WHAT: the window named NAME-PATTERN of the program started in
+# the background as ${quenlo_pid} shows, takes KEY, and the program then ends of itself.
+answer_and_end() {
+  local shown
+  shown=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n 1) || true
+  if [ -z "${shown}" ]; then
+    kill "${quenlo_pid}" 2>/dev/null || true
+    fail "$3 showed no window"
+  fi
+  xdotool windowactivate --sync "${shown}" 2>/dev/null || true
+  xdotool windowfocus --sync "${shown}"
+  xdotool key "$2"
+  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || {
+    kill "${quenlo_pid}" 2>/dev/null || true
+    fail "$3 did not end on $2"
+  }
+  wait "${quenlo_pid}" || fail "$3 ended with $?"
+}
+
 if ${window} && [ -n "${DISPLAY:-}" ]; then
   echo "setup-under-wine: the installed window"
   (cd "${work}" && exec wine 'C:\Program Files\Quenlo\quenlo.exe') >"${work}/out" 2>"${work}/err" &
   quenlo_pid=$!
-  shown=$(timeout 60 xdotool search --sync --onlyvisible --name '^QuenloV' | head -n 1) || true
-  if [ -z "${shown}" ]; then
-    kill "${quenlo_pid}" 2>/dev/null || true
-    fail "the installed quenlo.exe showed no window"
-  fi
   # Esc is Quit, as nothing was loaded: the program ends of itself.
-  xdotool windowactivate --sync "${shown}" 2>/dev/null || true
-  xdotool windowfocus --sync "${shown}"
-  xdotool key Escape
-  timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || {
-    kill "${quenlo_pid}" 2>/dev/null || true
-    fail "the installed quenlo.exe did not end on Esc"
-  }
-  wait "${quenlo_pid}" || fail "the installed quenlo.exe ended with $?"
+  answer_and_end '^QuenloV' Escape "the installed quenlo.exe"
+
+  # The window program's --version: into a file where its output is redirected, in a message
+  # box where it has nowhere to go (a console does not wait for a window program).
+  echo "setup-under-wine: the installed window's --version"
+  (cd "${work}" && wine 'C:\Program Files\Quenlo\quenlo.exe' --version) >"${work}/out" 2>"${work}/err" ||
+    fail "the installed quenlo.exe --version failed"
+  grep -q "^quenlo ${version}" "${work}/out" || fail "quenlo.exe --version wrote no version ${version}"
+  # From a console of its own (wineconsole), as from the Start menu's Command Prompt.
+  (cd "${installed}" && exec wine wineconsole cmd /c quenlo.exe --version) >"${work}/out" 2>"${work}/err" &
+  quenlo_pid=$!
+  answer_and_end '^Quenlo$' Return "quenlo.exe --version in a console"
 fi
 
 echo "setup-under-wine: the entry in Apps"
