@@ -58,8 +58,9 @@ add_custom_command(
   COMMENT "Making the Windows icon")
 add_custom_target(quenlo_windows_icon DEPENDS ${QUENLO_WINDOWS_ICON})
 
-# Gives target (a program) the icon and a version resource: product Quenlo, the project's
-# version, the MIT licence, and description as what the file is. A second call for the same
+# Gives target (a program) the icon, the application manifest (src/res/windows/app.manifest.in)
+# and a version resource: product Quenlo, the project's version, the MIT licence, and
+# description as what the file is. A second call for the same
 # target does nothing: a program has one version resource.
 function(quenlo_windows_resources target description)
   get_target_property(done ${target} QUENLO_WINDOWS_RESOURCES)
@@ -69,9 +70,12 @@ function(quenlo_windows_resources target description)
   set_target_properties(${target} PROPERTIES QUENLO_WINDOWS_RESOURCES ON)
   set(QUENLO_RC_NAME ${target})
   set(QUENLO_RC_DESCRIPTION "${description}")
+  set(QUENLO_RC_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${QUENLO_WINDOWS_RES}/app.manifest.in ${QUENLO_RC_MANIFEST} @ONLY)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   configure_file(${QUENLO_WINDOWS_RES}/version.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${QUENLO_WINDOWS_ICON})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
+                              "${QUENLO_WINDOWS_ICON};${QUENLO_RC_MANIFEST}")
   add_dependencies(${target} quenlo_windows_icon)
 endfunction()

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 namespace apps {
 
@@ -21,19 +23,23 @@ inline bool Asked(int argc, char** argv, std::initializer_list<const char*> name
     return false;
 }
 
-// Prints help on --help or -h, or "program version" and the licence on --version, to
-// standard output; true when it did, and the program then ends with success.
+// The help on --help or -h, or "program version" and the licence on --version; nothing when
+// neither was asked.
+inline std::optional<std::string> HelpOrVersionText(int argc, char** argv, const char* program,
+                                                    const char* version, const char* help) {
+    if (Asked(argc, argv, {"--help", "-h"})) return std::string(help);
+    if (Asked(argc, argv, {"--version"}))
+        return std::string(program) + " " + version + "\n" + kLicenseLine + "\n";
+    return std::nullopt;
+}
+
+// Prints HelpOrVersionText to standard output; true when it did, and the program then ends
+// with success.
 inline bool AnswerHelpOrVersion(int argc, char** argv, const char* program, const char* version,
                                 const char* help) {
-    if (Asked(argc, argv, {"--help", "-h"})) {
-        std::fputs(help, stdout);
-        return true;
-    }
-    if (Asked(argc, argv, {"--version"})) {
-        std::printf("%s %s\n%s\n", program, version, kLicenseLine);
-        return true;
-    }
-    return false;
+    const std::optional<std::string> text = HelpOrVersionText(argc, argv, program, version, help);
+    if (text) std::fputs(text->c_str(), stdout);
+    return text.has_value();
 }
 
 }  // namespace apps

@@ -272,6 +272,18 @@ cli::RunSettings MakeRunSettings(const Options& options,
     return settings;
 }
 
+// How standard error shows the status: redrawn in place on a terminal that takes escape
+// sequences, as plain lines on one that does not, not at all elsewhere or when quiet (as if
+// standard error were no terminal).
+cli::Console::Style StandardErrorStyle(bool quiet) {
+    cli::Console::Style style;
+    style.newlineIsCrLf = platform::NewlineWritesCrLf();
+    if (quiet || !platform::IsTerminal(STDERR_FILENO)) return style;
+    style.status = platform::EnableTerminalEscapes(STDERR_FILENO) ? cli::Console::Status::Redrawn
+                                                                  : cli::Console::Status::Lines;
+    return style;
+}
+
 // One port: the results on standard output as they always were, the log on standard error.
 cli::UnitOutcome RunOnDevice(const Options& options, const std::string& port,
                              const std::vector<profile::SlotAssignment>& assignments,
@@ -547,9 +559,7 @@ int main(int argc, char** argv) {
     interrupt.CallOnRaise([&windowSystem] { windowSystem.WakeWaiters(); });
     platform::HeadlessDialogViewFactory viewFactory;
     platform::InstallDialogViewFactory(&viewFactory);
-    const bool terminal = platform::IsTerminal(STDERR_FILENO);
-    // Quiet: no status line, as if standard error were no terminal.
-    cli::Console console(stderr, terminal && !options->quiet,
+    cli::Console console(stderr, StandardErrorStyle(options->quiet),
                          [] { return platform::TerminalColumns(STDERR_FILENO); });
     ExitCode code = ExitCode::Ok;
     if (options->waitPorts > 0) {

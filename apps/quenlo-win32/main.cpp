@@ -2,6 +2,8 @@
 // window thread; the dialog's jobs reach their controls through the Win32 window system.
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "app/CConfigApp.h"
 #include "common/DemoArguments.h"
@@ -11,6 +13,7 @@
 #include "platform/win32/Win32DialogViewFactory.h"
 #include "platform/win32/Win32WindowSystem.h"
 #include "ports/DemoPort.h"
+#include "platform/win32/WideText.h"
 #include "ports/PortWatcher.h"
 #include "sim/DemoUnit.h"
 
@@ -29,11 +32,29 @@ constexpr const char* kHelp =
     "The window speaks the user's display language (Chinese or English). quenlo-cli runs the\n"
     "same dialog from the command line.\n";
 
+// A window program has no console of its own, and the console it was started from does not
+// wait for it: its prompt would come before the text. The text goes where output is redirected
+// (a file, a pipe), and into a message box otherwise.
+void ShowHelpOrVersion(const std::string& text) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    const bool redirected = out != nullptr && out != INVALID_HANDLE_VALUE &&
+                            GetFileType(out) != FILE_TYPE_UNKNOWN && !GetConsoleMode(out, &mode);
+    if (redirected) {
+        std::fputs(text.c_str(), stdout);
+        return;
+    }
+    MessageBoxW(nullptr, platform::Widen(text).c_str(), L"Quenlo", MB_OK | MB_ICONINFORMATION);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A window program has no console of its own; these answer where output is redirected.
-    if (apps::AnswerHelpOrVersion(argc, argv, "quenlo", QUENLO_VERSION, kHelp)) return 0;
+    if (const std::optional<std::string> text =
+            apps::HelpOrVersionText(argc, argv, "quenlo", QUENLO_VERSION, kHelp)) {
+        ShowHelpOrVersion(*text);
+        return 0;
+    }
     const apps::DemoArguments demo = apps::TakeDemoArguments(argc, argv);
     if (!demo.error.empty()) {
         std::fprintf(stderr, "quenlo: %s\n", demo.error.c_str());

@@ -5,6 +5,8 @@
 #include "app/Texts.h"
 #include "ports/DemoPort.h"
 #include "serial/CSerial.h"
+#include "platform/SerialDriver.h"
+#include "platform/posix/DeviceIdentity.h"
 
 namespace {
 
@@ -34,7 +36,14 @@ void PortBoxFollower::Show(const std::vector<ports::PortInfo>& ports) {
         if (fixed < 0) {
             own.push_back(port);
         } else {
-            fixedTips[static_cast<size_t>(fixed)] = port.path + '\n' + ToolTip(port);
+            // The item's own text names the port already where the system calls it so (COM3).
+            const std::string tip = ToolTip(port);
+            std::string& fixedTip = fixedTips[static_cast<size_t>(fixed)];
+            if (port.path == m_box.GetLBText(fixed)) {
+                fixedTip = tip;
+            } else {
+                fixedTip = tip.empty() ? port.path : port.path + '\n' + tip;
+            }
         }
     }
     RemoveGone(own, m_box.GetWindowText());
@@ -48,13 +57,16 @@ void PortBoxFollower::Show(const std::vector<ports::PortInfo>& ports) {
 }
 
 int PortBoxFollower::FixedItemOf(const std::string& path) const {
+    // A port is compared by the device it opens: "COM3" and "\\.\COM3" on Windows, a link to
+    // /dev/ttyS2 and /dev/ttyS2 on Linux.
+    const std::string device = platform::DeviceKey(path);
     for (int i = 0; i < m_firstIndex; ++i) {
         const std::string item = m_box.GetLBText(i);
         if (item.size() < 4 || item.size() > 7 || item.compare(0, 3, "COM") != 0 ||
             item.find_first_not_of("0123456789", 3) != std::string::npos)
             continue;
-        if (CSerial::ComDevicePath(static_cast<unsigned>(std::stoul(item.substr(3)))) == path)
-            return i;
+        const auto number = static_cast<unsigned>(std::stoul(item.substr(3)));
+        if (platform::DeviceKey(platform::ComPortDevicePath(number)) == device) return i;
     }
     return -1;
 }

@@ -3,9 +3,10 @@
 // equal to the machine's port list while the dialog runs, without touching what the user
 // typed or picked: the edit field keeps its text, and a port that went away while the box
 // shows it stays in the list until the box shows something else. A device that one of the
-// fixed items already names (COM1 is /dev/ttyS0) is listed once: as that item, whose tool tip
-// gives the device's path and details. Where the program offers the built-in demo unit, its
-// entry ends the box, after the machine's ports.
+// fixed items already names (COM1 is /dev/ttyS0 on Linux, the COM1 the system registered on
+// Windows) is listed once: as that item, whose tool tip gives the device's path and details.
+// Where the program offers the built-in demo unit, its entry ends the box, after the machine's
+// ports.
 
 #include <string>
 #include <vector>

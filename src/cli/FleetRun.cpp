@@ -4,17 +4,6 @@
 
 namespace cli {
 
-std::string UnitFileStem(const std::string& port) {
-    std::string stem = port;
-    if (stem.rfind("/dev/", 0) == 0) stem.erase(0, 5);
-    while (!stem.empty() && stem.front() == '/')
-        stem.erase(0, 1);
-    std::replace(stem.begin(), stem.end(), '/', '-');
-    // Names that would stand for this folder or the one above it.
-    if (stem.empty() || stem.find_first_not_of('.') == std::string::npos) stem = "port" + stem;
-    return stem;
-}
-
 FleetRun::FleetRun(RunSettings settings, std::filesystem::path logDir, Console& console,
                    StatusBoard& board, std::function<void()> onUnitEnd)
     : m_settings(std::move(settings)),
@@ -29,7 +18,7 @@ FleetRun::~FleetRun() {
 
 UnitFiles FleetRun::FilesFor(const std::string& port) {
     if (m_logDir.empty()) return {};
-    // Two ports whose names read alike after the change of "/" still get a file each.
+    // Two ports whose names read alike once made fit for a file name still get a file each.
     std::string stem = UnitFileStem(port);
     for (int n = 2; m_stems.count(stem) > 0; ++n)
         stem = UnitFileStem(port) + "-" + std::to_string(n);

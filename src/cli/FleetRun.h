@@ -13,13 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "cli/UnitFileName.h"
 #include "cli/UnitRunner.h"
 
 namespace cli {
-
-// The file name (without extension) for a port's log and trace: the path below /dev with
-// "/" as "-" ("ttyUSB0", "pts-3", "serial-by-id-usb-..."), or "COM3".
-std::string UnitFileStem(const std::string& port);
 
 class FleetRun {
 public:

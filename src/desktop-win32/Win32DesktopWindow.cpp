@@ -11,6 +11,7 @@
 
 #include "app/ControlIds.h"
 #include "app/Texts.h"
+#include "cli/UnitFileName.h"
 #include "desktop-win32/Win32DesktopTexts.h"
 #include "desktop-win32/Win32FormHands.h"
 #include "desktop/DesktopTexts.h"
@@ -145,13 +146,13 @@ LRESULT CALLBACK Win32DesktopWindow::DialogProc(HWND dialog, UINT msg, WPARAM wP
             window->ShowWindowMenu(lParam);
             return 0;
         case WM_COMMAND:
-            // Before the dialog's own handler: the port it is asked to open.
+            // Before the dialog's own handler: the port it is asked to open. A port only typed
+            // into the box is not remembered.
             if (LOWORD(wParam) == IDC_BUTTON_OPEN && HIWORD(wParam) == BN_CLICKED)
                 window->RememberPort();
             break;
         case WM_DESTROY:
             window->RememberPosition();
-            window->RememberPort();
             window->m_pView = nullptr;
             window->m_languageMenu = nullptr;
             break;
@@ -305,7 +306,10 @@ void Win32DesktopWindow::ImportParameters() {
 
 std::string Win32DesktopWindow::AskFile(bool save, const std::string& caption,
                                         const std::string& filter) {
-    return AskFileName(save, caption, filter);
+    if (!save || m_pView == nullptr) return AskFileName(save, caption, filter);
+    // Offered: a name after the unit's port, as its logs are named ("COM3-unit.json").
+    const std::string name = cli::UnitFileStem(m_pView->GetText(IDC_COMBO_PORT)) + ".json";
+    return AskFileName(save, caption, filter, platform::Widen(name));
 }
 
 bool Win32DesktopWindow::WriteWhole(const std::string& path, const std::string& content,

@@ -188,7 +188,8 @@ void DesktopWindow::Attach(platform::QtDialogView& view, const platform::DialogT
     AddWindowMenu(*window);
     AddLogMenu(view.Widget(IDC_EDIT_LOG));
     if (auto* open = qobject_cast<QPushButton*>(view.Widget(IDC_BUTTON_OPEN))) {
-        // After the dialog's own handler: the port it was asked to open.
+        // After the dialog's own handler: the port it was asked to open. A port only typed
+        // into the box is not remembered.
         QObject::connect(open, &QPushButton::clicked, &m_context, [this] {
             if (m_pView != nullptr) m_settings.SetLastPort(m_pView->GetText(IDC_COMBO_PORT));
         });
@@ -209,7 +210,6 @@ void DesktopWindow::FitWindow() {
 void DesktopWindow::RememberWindow() {
     if (m_pWindow.isNull() || !m_bShown) return;
     m_settings.SetWindowPosition(m_pWindow->frameGeometry().topLeft());
-    if (m_pView != nullptr) m_settings.SetLastPort(m_pView->GetText(IDC_COMBO_PORT));
 }
 
 void DesktopWindow::RestorePort() {

@@ -56,7 +56,11 @@ SessionLogFile::SessionLogFile(Clock clock) : m_clock(std::move(clock)) {
 }
 
 SessionLogFile::~SessionLogFile() {
-    if (m_fd >= 0) CloseFile(m_fd);
+    if (m_fd < 0) return;
+    CloseFile(m_fd);
+    // A run that logged nothing leaves no empty file among the ones worth reading.
+    std::error_code error;
+    if (!m_bWritten) std::filesystem::remove(PathOf(m_path), error);
 }
 
 bool SessionLogFile::Open(const std::string& folder) {
@@ -105,6 +109,7 @@ void SessionLogFile::Append(const std::string& text) {
     std::lock_guard lock(m_mutex);
     if (m_fd < 0 || lines.empty()) return;
     WriteAll(m_fd, lines);
+    m_bWritten = true;
 }
 
 std::string SessionLogFile::Folder() const {

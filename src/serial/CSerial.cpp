@@ -28,11 +28,6 @@ bool ValidLine(const platform::SerialLineSettings& line) {
 
 }  // namespace
 
-// COMn is the n-th serial port, which Linux numbers from 0.
-std::string CSerial::ComDevicePath(unsigned port) {
-    return "/dev/ttyS" + std::to_string(port - 1);
-}
-
 struct CSerial::Impl {
     explicit Impl(std::shared_ptr<platform::SerialDriver> serialDriver)
         : driver(std::move(serialDriver)), events(driver, guard) {}

@@ -47,8 +47,6 @@ public:
     CSerial& operator=(const CSerial&) = delete;
 
     virtual bool IsOpen() const;
-    // The device that port number n stands for: COMn is /dev/ttyS(n-1).
-    static std::string ComDevicePath(unsigned port);
     // Port n is COMn, /dev/ttyS(n-1); 0 and numbers above 1024 are refused.
     bool Open(unsigned port, uint32_t baud, int byteSize, int parity, int stopBits);
     // The same steps on a device path such as /dev/ttyUSB0 or a pseudo-terminal.

@@ -11,6 +11,7 @@
 #include "app/Texts.h"
 #include "ports/DemoPort.h"
 #include "sim/DemoUnit.h"
+#include "platform/SerialDriver.h"
 #include "support/DialogFixture.h"
 
 using apptest::DialogFixture;
@@ -109,6 +110,22 @@ TEST_F(PortBoxTest, WhatTheUserTypedOrPickedStays) {
     ASSERT_TRUE(user().SelectItem(IDC_COMBO_PORT, 10));
     ASSERT_TRUE(ShowPorts({"/dev/pts/1"}, {"/dev/pts/1"}));
     EXPECT_EQ(user().Text(IDC_COMBO_PORT), "/dev/pts/1");
+}
+
+TEST_F(PortBoxTest, AClassicPortIsListedOnceAsItsItemWithItsDetails) {
+    PortInfo classic = Port(platform::ComPortDevicePath(3));
+    classic.description = "USB-SERIAL CH340";
+    classic.serialNumber = "A10K3Z";
+    source.Report({classic, Port("/dev/ttyUSB0")});
+    std::vector<std::string> items = kComItems;
+    items.push_back("/dev/ttyUSB0");
+    ASSERT_TRUE(apptest::WaitUntil([&] { return user().Items(IDC_COMBO_PORT) == items; }));
+    EXPECT_EQ(user().ItemToolTip(IDC_COMBO_PORT, 2),
+              classic.path + "\nUSB-SERIAL CH340\nSerial number: A10K3Z");
+    EXPECT_EQ(user().ItemToolTip(IDC_COMBO_PORT, 1), "");
+    // Gone again: the item stays, without the details.
+    source.Report({});
+    EXPECT_TRUE(apptest::WaitUntil([&] { return user().ItemToolTip(IDC_COMBO_PORT, 2).empty(); }));
 }
 
 TEST(PortToolTipTest, NamesWhatIsKnownOfTheDevice) {

@@ -170,7 +170,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     ASSERT_EQ(RunFolders().size(), 1u);
     const fs::path run = RunFolders().front();
     for (const std::string& port : {healthy, refusing, silent, dying}) {
-        const std::string stem = port.substr(5, 3) + "-" + port.substr(9);  // pts-N
+        const std::string stem = port.substr(5, 3) + "-" + port.substr(9) + "-unit";  // pts-N-unit
         logs[port] = ReadTextFile(run / (stem + ".log"));
         const std::string trace = ReadTextFile(run / (stem + ".trace"));
         ASSERT_FALSE(logs[port].empty()) << stem;
@@ -182,7 +182,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
         EXPECT_NE(logs[port].find(">>> COM Closed"), std::string::npos) << logs[port];
     }
     const std::string healthyTrace =
-        ReadTextFile(run / (healthy.substr(5, 3) + "-" + healthy.substr(9) + ".trace"));
+        ReadTextFile(run / (healthy.substr(5, 3) + "-" + healthy.substr(9) + "-unit.trace"));
     EXPECT_NE(healthyTrace.find(" TX AT+RETRY=5\\x0D\n"), std::string::npos) << healthyTrace;
     EXPECT_NE(healthyTrace.find(" RX OK\\x0D\\x0A\n"), std::string::npos) << healthyTrace;
     EXPECT_NE(logs[healthy].find(" set retry times sucessfully"), std::string::npos);
@@ -417,7 +417,7 @@ TEST_F(CliFleetTest, LogsArePrivateWhateverTheUmaskAndNoRunWritesOverAnother) {
             ++files;
         }
         EXPECT_EQ(files, 6u) << run;  // a log and a trace for each unit, and the summary
-        const std::string stem = bad.substr(5, 3) + "-" + bad.substr(9);
+        const std::string stem = bad.substr(5, 3) + "-" + bad.substr(9) + "-unit";
         const std::string log = ReadTextFile(run / (stem + ".log"));
         EXPECT_NE(log.find("set retry times failed"), std::string::npos) << log;
         logsSeen.insert(log);

@@ -337,6 +337,36 @@ TEST(ConsoleTest, TheStatusLineIsClearedBeforeEachLogTextAndOnlyOnATerminal) {
     EXPECT_EQ(pipe.Text(), "Test AT\r\n");
 }
 
+TEST(ConsoleTest, ATerminalWithoutEscapesGetsEachNewStatusAsAPlainLine) {
+    CapturedFile tty;
+    cli::Console console(tty.File(), {cli::Console::Status::Lines, false}, [] { return 20; });
+    console.SetStatus("waiting for the boot prompt: power-cycle the unit, 3 s");
+    console.SetStatus("waiting for the boot prompt: power-cycle the unit, 4 s");  // seconds only
+    console.Write("Test AT");
+    console.SetStatus("reading the parameters, 0 s");  // once the log's line has ended
+    console.Write(" sucessfully\r\n");
+    console.SetStatus("reading the parameters, 1 s");
+    console.SetStatus("");
+    EXPECT_EQ(tty.Text(),
+              "waiting for the boot prompt: power-cycle the unit, 3 s\n"  // whole, not cut
+              "Test AT sucessfully\r\n"
+              "reading the parameters, 0 s\n");
+    EXPECT_EQ(tty.Text().find('\x1b'), std::string::npos);
+}
+
+TEST(ConsoleTest, WhereNewlineIsWrittenCrLfEachLineEndsSoOnce) {
+    CapturedFile out;
+    cli::Console console(out.File(), {cli::Console::Status::Redrawn, true}, [] { return 40; });
+    console.Write("waitting for repower...\r\n");
+    console.Write("Test AT\r");  // a line end split across two texts
+    console.Write("\nquenlo-cli: a note\n");
+    console.SetStatus("reading");
+    console.Write("a\rb\n");
+    // What the C library then writes as "\r\n" for each "\n" is left to it.
+    EXPECT_EQ(out.Text(),
+              "waitting for repower...\nTest AT\nquenlo-cli: a note\nreading\r\x1b[Ka\rb\nreading");
+}
+
 TEST(StatusBoardTest, UnitsAreCountedByStateThenListedAsFarAsTheWidthGoes) {
     CapturedFile pipe;
     cli::Console console(pipe.File(), false);
@@ -478,17 +508,32 @@ TEST(FleetPortsTest, AllTakesEachDeviceAndSimulatorOnceAndNoPortTwice) {
     EXPECT_FALSE(cli::ChoosePorts({"/dev/pts/4", ""}, false, {}).error.empty());
 }
 
-TEST(FleetPortsTest, FileNamesOfPorts) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/dev/ttyUSB0", "ttyUSB0"},
-        {"/dev/pts/12", "pts-12"},
-        {"/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", "serial-by-id-usb-FTDI_FT232R-if00-port0"},
-        {"/tmp/dtu0", "tmp-dtu0"},
-        {"COM3", "COM3"},
-        {"/dev/..", "port.."},
+TEST(FleetPortsTest, FileNamesOfPortsAreValidOnEverySystem) {
+    struct Case {
+        const char* port;
+        const char* identity;
+        const char* stem;
     };
-    for (const auto& [port, stem] : cases)
-        EXPECT_EQ(cli::UnitFileStem(port), stem) << port;
+    const Case cases[] = {
+        {"/dev/ttyUSB0", "", "ttyUSB0-unit"},
+        {"/dev/pts/12", "", "pts-12-unit"},
+        {"/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", "",
+         "serial-by-id-usb-FTDI_FT232R-if00-port0-unit"},
+        {"/tmp/dtu0", "", "tmp-dtu0-unit"},
+        // Windows keeps COM3 (with any extension) for its device.
+        {"COM3", "", "COM3-unit"},
+        {"\\\\.\\COM12", "", "COM12-unit"},
+        {"/dev/..", "", "port..-unit"},
+        {"/tmp/a:b|c?", "", "tmp-a_b_c_-unit"},
+        // Once the unit's identity is known it comes first.
+        {"COM3", "860123456789012", "860123456789012-COM3"},
+        {"/dev/ttyUSB0", "DTU/7:a", "DTU_7_a-ttyUSB0"},
+        {"COM3", "nul.x", "_nul.x-COM3"},
+        {"COM3", "LPT1 .", "_LPT1 .-COM3"},
+        {"COM3", "COM", "COM-COM3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cli::UnitFileStem(c.port, c.identity), c.stem) << c.port << " " << c.identity;
 }
 
 }  // namespace

@@ -134,6 +134,26 @@ TEST_F(SessionLogFileTest, KeepsTheNewestFiftyAndNothingElseIsTouched) {
     EXPECT_TRUE(sessions.count(*std::next(older.begin(), 6)));
 }
 
+TEST_F(SessionLogFileTest, ARunThatLoggedNothingLeavesNoFile) {
+    const fs::path folder = m_root / "quenlo";
+    std::string silent;
+    {
+        SessionLogFile quiet([] { return FixedTime(); });
+        ASSERT_TRUE(quiet.Open(folder.string()));
+        silent = quiet.Path();
+        EXPECT_TRUE(fs::exists(silent));  // there while the run lasts
+    }
+    EXPECT_FALSE(fs::exists(silent));
+    std::string spoken;
+    {
+        SessionLogFile talking([] { return FixedTime() + std::chrono::seconds(1); });
+        ASSERT_TRUE(talking.Open(folder.string()));
+        spoken = talking.Path();
+        talking.Append("Test AT\r\n");
+    }
+    EXPECT_TRUE(fs::exists(spoken));
+}
+
 TEST_F(SessionLogFileTest, WithoutAFolderNothingIsWritten) {
     const fs::path blocker = m_root / "file";
     std::ofstream(blocker) << "x";

@@ -99,7 +99,8 @@ TEST_F(FakeMachine, StableNameReplacesItsTarget) {
     EXPECT_EQ(list[0].target, "/dev/ttyUSB0");
     EXPECT_EQ(list[0].serialNumber, "A10K3Z");
     EXPECT_EQ(list[0].Label(),
-              list[0].path + " (FTDI FT232R USB UART (0403:6001), /dev/ttyUSB0)");
+              list[0].path +
+                  " (FTDI FT232R USB UART (0403:6001), /dev/ttyUSB0, serial number A10K3Z)");
     EXPECT_EQ(list[1].path, "/dev/ttyS4");
     EXPECT_EQ(list[1].Label(), "/dev/ttyS4");
 }

@@ -327,6 +327,20 @@ TEST_F(QtDesktopWindowTest, PortPositionAndLanguageAreRestoredAtTheNextStart) {
     EXPECT_EQ(m_desktop->LangIdOverride(), std::nullopt);
 }
 
+TEST_F(QtDesktopWindowTest, APortOnlyTypedIsNotRememberedAsTheLastPort) {
+    ASSERT_TRUE(StartDialog());
+    Pump(50);
+    Retype(IDC_COMBO_PORT, "/dev/ttyUSB7");
+    Click(IDC_BUTTON_OPEN);
+    Retype(IDC_COMBO_PORT, "/dev/ttyUSB9");  // typed, never asked to open
+    DestroyDialog();
+
+    MakeDesktop();
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(PumpUntil([this] { return view().GetText(IDC_COMBO_PORT) == "/dev/ttyUSB7"; }))
+        << view().GetText(IDC_COMBO_PORT);
+}
+
 TEST_F(QtDesktopWindowTest, QtsOwnTextsAreChineseWithAChineseDialog) {
     const QString copy = QStringLiteral("&Copy");
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qt_zh_CN.qm"))

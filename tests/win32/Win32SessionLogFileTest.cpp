@@ -113,6 +113,17 @@ TEST_F(Win32SessionLogFileTest, WritesEachLineThroughInAFolderWithAChineseName) 
     EXPECT_EQ(log.Contents(), text);
 }
 
+TEST_F(Win32SessionLogFileTest, ARunThatLoggedNothingLeavesNoFile) {
+    std::string path;
+    {
+        SessionLogFile log;
+        ASSERT_TRUE(log.Open(Utf8(m_root / "Quenlo")));
+        path = log.Path();
+        EXPECT_TRUE(fs::exists(fs::path(std::u8string(path.begin(), path.end()))));
+    }
+    EXPECT_FALSE(fs::exists(fs::path(std::u8string(path.begin(), path.end()))));
+}
+
 TEST_F(Win32SessionLogFileTest, FolderAdmitsThisUserAndTheSystemOnly) {
     // Made anew, and one that existed with what it inherited from its parent.
     for (const fs::path& folder : {m_root / "new" / "logs", m_root / "existing"}) {

@@ -37,11 +37,42 @@ expect_state() {
   grep -qF -- "$1" "${state}" || fail "the unit's state has no '$1'"
 }
 
-case_started "show"
+case_started "ports: a USB adapter with the device manager's name and its serial number"
+usb_key='HKLM\System\CurrentControlSet\Enum\USB\VID_0403&PID_6001'
+serialcomm='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
+forget_usb() {
+  wine reg delete "${usb_key}" /f >/dev/null 2>&1 || true
+  wine reg delete "${serialcomm}" /v '\Device\QuenloCliTest' /f >/dev/null 2>&1 || true
+}
+forget_usb
+wine reg add "${usb_key}\A10K3Z" /v ClassGUID /t REG_SZ \
+  /d '{4d36e978-e325-11ce-bfc1-08002be10318}' /f >/dev/null
+wine reg add "${usb_key}\A10K3Z" /v FriendlyName /t REG_SZ /d 'USB Serial Port (COM3)' /f >/dev/null
+wine reg add "${usb_key}\A10K3Z\Device Parameters" /v PortName /t REG_SZ /d COM3 /f >/dev/null
+wine reg add "${serialcomm}" /v '\Device\QuenloCliTest' /t REG_SZ /d COM3 /f >/dev/null
+status=0
+timeout 60 wine "${cli}" ports >"${work}/out" 2>"${work}/err" || status=$?
+forget_usb
+[ "${status}" -eq 0 ] || fail "quenlo-cli ports ended with ${status}"
+expect_in out $'COM3 (USB Serial Port (COM3), serial number A10K3Z)\r'
+[ "$(grep -c '^COM3\b' "${work}/out")" -eq 1 ] || fail "COM3 is not listed once"
+
+case_started "show, its log with each line ended CR LF once and no escape codes"
 start_sim
 run_cli 0 show
 expect_in out "retry            Retry Times:                3"
 expect_in err "Test AT sucessfully"
+grep -q $'\r\r' "${work}/err" && fail "a line of the log ends CR CR LF"
+grep -q $'\x1b' "${work}/err" && fail "the log holds escape codes"
+[ "$(grep -c $'\r$' "${work}/err")" -eq "$(wc -l <"${work}/err")" ] || fail "a line of the log ends LF alone"
+
+case_started "--log-dir: each unit's log and trace in files that Windows can make"
+run_cli 0 --log-dir 'Z:'"${work//\//\\}"'\logs' show
+run_folder=$(find "${work}/logs" -mindepth 1 -maxdepth 1 -type d)
+[ -n "${run_folder}" ] || fail "--log-dir made no folder for the run"
+[ -s "${run_folder}/COM9-unit.log" ] || fail "no COM9-unit.log in ${run_folder}: $(ls -A "${run_folder}")"
+[ -s "${run_folder}/COM9-unit.trace" ] || fail "no COM9-unit.trace in ${run_folder}"
+grep -q "Test AT sucessfully" "${run_folder}/COM9-unit.log" || fail "COM9-unit.log lacks the log"
 
 case_started "set writes two values that the unit then holds"
 run_cli 0 set retry=5 key-value=1234

@@ -103,9 +103,10 @@ open_log_menu() {
   fi
 }
 
-# choose_in_window_menu ENTRY-NUMBER TITLE PATH: the ENTRY-NUMBER-th entry of the window's menu
-# (a right click on the dialog's background) opens the file dialog titled TITLE, which is given
-# PATH (a Linux path) and closed by Enter.
+# choose_in_window_menu ENTRY-NUMBER TITLE PATH [OFFERED]: the ENTRY-NUMBER-th entry of the
+# window's menu (a right click on the dialog's background) opens the file dialog titled TITLE,
+# which offers the file name OFFERED when given, and is given PATH (a Linux path) and closed by
+# Enter.
 choose_in_window_menu() {
   # Away first: a move with --sync waits for a motion, which never comes when the pointer
   # already stands at the point of the last right click.
@@ -115,6 +116,10 @@ choose_in_window_menu() {
   for ((i = 0; i < $1; i++)); do xdotool key Down; done
   xdotool key Return
   probe text "=$2" 0 "$2" 10000 || fail_with_screen "no '$2' dialog"
+  # The name the dialog offers (its name box is cmb13, 1148), typed over.
+  if [ -n "${4:-}" ]; then
+    probe text "=$2" 1148 "$4" 10000 || fail_with_screen "the '$2' dialog offers no $4"
+  fi
   xdotool type --delay 20 "Z:${3//\//\\}"
   xdotool key Return
   probe gone "=$2" 10000 || fail_with_screen "the '$2' dialog stayed open"
@@ -124,7 +129,7 @@ choose_in_window_menu() {
 run_parameter_files() {
   local exported="${work}/unit.json" changed="${work}/changed.json" broken="${work}/broken.json"
   case_started "the window's menu exports the unit's parameters as JSON"
-  choose_in_window_menu 1 "Export parameters" "${exported}"
+  choose_in_window_menu 1 "Export parameters" "${exported}" COM9-unit.json
   find_window
   probe text "${title}" "${id_log}" "Parameters exported to" 10000 ||
     fail_with_screen "no log line of the export"
@@ -295,11 +300,14 @@ run_waiting_title() {
 
 # What the window remembers in HKCU\Software\Quenlo: the runs above opened COM9.
 run_remembered() {
-  case_started "the next start shows the port last opened; the language is picked for the next start"
+  case_started "the next start shows the port last opened, not one typed since; the language is picked for the next start"
   LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
   quenlo_pid=$!
   find_window
   probe text "${title}" "${id_port}" COM9 10000 || fail_with_screen "the port box has no COM9"
+  # Typed, never opened: not the port to remember.
+  type_port COM77
+  probe text "${title}" "${id_port}" COM77 10000 || fail_with_screen "COM77 was not typed"
   xdotool windowmove --sync "${window}" 37 29
   local X Y
   eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(X|Y)=')"
@@ -332,12 +340,14 @@ run_hotplug() {
   wine "${quenlo}" >/dev/null 2>"${work}/quenlo.err" &
   quenlo_pid=$!
   find_window
-  # The list of ports present at the start has come (COM9 is mapped), without COM98.
+  # The list of ports present at the start, without COM98.
   probe listed "${title}" "${id_port}" COM9 1 10000 || fail_with_screen "the port box did not list COM9"
   probe listed "${title}" "${id_port}" COM98 0 100 || fail_with_screen "COM98 listed before it came"
   wine reg add "${serialcomm}" /v "${device}" /t REG_SZ /d COM98 /f >/dev/null
   probe announce arrival COM98 || fail "the arrival could not be announced"
   probe listed "${title}" "${id_port}" COM98 1 10000 || fail_with_screen "the port box did not list COM98"
+  # A registered port of the classic ten is its item, once.
+  probe listed "${title}" "${id_port}" COM9 1 100 || fail_with_screen "the port box lists COM9 more than once"
   wine reg delete "${serialcomm}" /v "${device}" /f >/dev/null
   probe announce removal COM98 || fail "the removal could not be announced"
   probe listed "${title}" "${id_port}" COM98 0 10000 || fail_with_screen "the port box kept COM98"

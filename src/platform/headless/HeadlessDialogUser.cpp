@@ -107,6 +107,12 @@ std::vector<std::string> HeadlessDialogUser::Items(int id) const {
     return items;
 }
 
+std::string HeadlessDialogUser::ItemToolTip(int id, int index) const {
+    std::string tip;
+    Run([&](HeadlessDialogView& view) { tip = view.ItemToolTip(id, index); });
+    return tip;
+}
+
 int HeadlessDialogUser::CurSel(int id) const {
     int index = -1;
     Run([&](HeadlessDialogView& view) { index = view.GetCurSel(id); });

@@ -45,6 +45,7 @@ public:
     bool IsEnabled(int id) const;
     int Check(int id) const;
     std::vector<std::string> Items(int id) const;
+    std::string ItemToolTip(int id, int index) const;
     int CurSel(int id) const;
     int FocusId() const;
     int Limit(int id) const;

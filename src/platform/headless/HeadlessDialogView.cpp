@@ -157,6 +157,7 @@ int HeadlessDialogView::InsertString(int id, int index, const std::string& text)
         return CB_ERR;
     }
     c->items.insert(c->items.begin() + index, text);
+    if (index < static_cast<int>(c->tips.size())) c->tips.insert(c->tips.begin() + index, {});
     if (c->curSel >= index) ++c->curSel;
     return index;
 }
@@ -168,6 +169,7 @@ int HeadlessDialogView::DeleteString(int id, int index) {
         return CB_ERR;
     }
     c->items.erase(c->items.begin() + index);
+    if (index < static_cast<int>(c->tips.size())) c->tips.erase(c->tips.begin() + index);
     if (c->curSel == index) {
         c->curSel = -1;
     } else if (c->curSel > index) {
@@ -176,7 +178,15 @@ int HeadlessDialogView::DeleteString(int id, int index) {
     return static_cast<int>(c->items.size());
 }
 
-void HeadlessDialogView::SetItemToolTip(int /*id*/, int /*index*/, const std::string& /*toolTip*/) {}
+void HeadlessDialogView::SetItemToolTip(int id, int index, const std::string& toolTip) {
+    Control* c = Find(id);
+    if (!IsKind(c, ControlKind::ComboBox) || index < 0 ||
+        index >= static_cast<int>(c->items.size())) {
+        return;
+    }
+    c->tips.resize(c->items.size());
+    c->tips[static_cast<size_t>(index)] = toolTip;
+}
 
 void HeadlessDialogView::SetSel(int id, int start, int end) {
     Control* c = Find(id);
@@ -215,6 +225,12 @@ void HeadlessDialogView::SetIcon(const IconResource* icon, bool big) {
 std::vector<std::string> HeadlessDialogView::Items(int id) const {
     const Control* c = Find(id);
     return c != nullptr ? c->items : std::vector<std::string>();
+}
+
+std::string HeadlessDialogView::ItemToolTip(int id, int index) const {
+    const Control* c = Find(id);
+    if (c == nullptr || index < 0 || index >= static_cast<int>(c->tips.size())) return {};
+    return c->tips[static_cast<size_t>(index)];
 }
 
 void HeadlessDialogView::Deliver(uint32_t msg, uintptr_t wParam, bool post) {

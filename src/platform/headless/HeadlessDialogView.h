@@ -63,6 +63,8 @@ public:
     // Readers beyond DialogView's.
     std::pair<int, int> GetSel(int id) const;  // characters; end already resolved
     std::vector<std::string> Items(int id) const;
+    // The tool tip of a combo box's item; empty when it has none.
+    std::string ItemToolTip(int id, int index) const;
     const std::vector<SystemMenuItem>& SystemMenu() const { return m_systemMenu; }
     const IconResource* Icon(bool big) const { return big ? m_pBigIcon : m_pSmallIcon; }
     const DialogTemplate& Template() const { return m_template; }
@@ -74,6 +76,7 @@ private:
         bool enabled = true;
         int check = 0;
         std::vector<std::string> items;
+        std::vector<std::string> tips;  // the items' tool tips, as far as any was set
         int curSel = -1;
         int limit = 0;
         int selStart = 0, selEnd = 0;

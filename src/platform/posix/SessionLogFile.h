@@ -2,7 +2,8 @@
 // The session log: every text the dialog logs, each line with the local time to the
 // millisecond, appended to one file per run of the window program. The files live in a folder
 // of this user's only (0700), each readable by this user only (0600), and only the newest
-// kKeptFiles stay: opening a new one removes the oldest beyond that.
+// kKeptFiles stay: opening a new one removes the oldest beyond that. A file that got no line
+// is removed when the log closes.
 //
 // Threads: Append may be called from any thread; lines of one call stay together and calls
 // do not interleave. A line is written through to the file before Append returns, so nothing
@@ -67,6 +68,7 @@ private:
     std::string m_folder;
     std::string m_path;
     int m_fd = -1;
+    bool m_bWritten = false;  // a line went into the file
 };
 
 }  // namespace platform

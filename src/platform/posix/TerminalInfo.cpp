@@ -15,4 +15,12 @@ int TerminalColumns(int fd) {
     return size.ws_col;
 }
 
+bool EnableTerminalEscapes(int fd) {
+    return IsTerminal(fd);
+}
+
+bool NewlineWritesCrLf() {
+    return false;
+}
+
 }  // namespace platform

@@ -1,17 +1,20 @@
 // The serial ports of a Windows machine: every COM port the serial drivers have registered
 // (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM), each with the device manager's friendly name where it
-// has one, such as "USB-SERIAL CH340 (COM3)".
+// has one, such as "USB-SERIAL CH340 (COM3)", its maker and, for a USB adapter that has one,
+// its serial number.
 
 #include "ports/PortScanner.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
+#include <cfgmgr32.h>
 #include <devguid.h>
 #include <setupapi.h>
 
 #include <algorithm>
 #include <map>
 
+#include "platform/win32/UsbInstanceId.h"
 #include "platform/win32/WideText.h"
 
 namespace ports {
@@ -52,6 +55,8 @@ std::vector<std::string> RegisteredPorts() {
 
 struct DeviceName {
     std::string friendlyName;
+    std::string manufacturer;
+    std::string serialNumber;
     bool onUsb = false;
 };
 
@@ -65,6 +70,23 @@ std::wstring DeviceProperty(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD pro
         return {};
     }
     return StringValue(buffer, bytes);
+}
+
+// A device's instance ID, such as "USB\VID_0403&PID_6001\A10K3Z"; empty when unknown.
+std::string InstanceId(DEVINST device) {
+    wchar_t id[MAX_DEVICE_ID_LEN + 1];
+    if (CM_Get_Device_IDW(device, id, MAX_DEVICE_ID_LEN + 1, 0) != CR_SUCCESS) return {};
+    return platform::Narrow(id);
+}
+
+// The USB serial number of a port's device: in its own instance ID, or in its parent's when
+// the port is one interface of a composite device.
+std::string SerialNumberOf(DEVINST device) {
+    const std::string id = InstanceId(device);
+    DEVINST parent = 0;
+    if (platform::win32::IsUsbInterface(id) && CM_Get_Parent(&parent, device, 0) == CR_SUCCESS)
+        return platform::win32::UsbSerialNumber(InstanceId(parent));
+    return platform::win32::UsbSerialNumber(id);
 }
 
 // The device manager's names of the present ports, by COM name.
@@ -86,6 +108,8 @@ std::map<std::string, DeviceName> DeviceNames() {
         if (result != ERROR_SUCCESS || type != REG_SZ) continue;
         DeviceName& name = names[platform::Narrow(StringValue(portName, bytes))];
         name.friendlyName = platform::Narrow(DeviceProperty(devices, device, SPDRP_FRIENDLYNAME));
+        name.manufacturer = platform::Narrow(DeviceProperty(devices, device, SPDRP_MFG));
+        name.serialNumber = SerialNumberOf(device.DevInst);
         const std::wstring enumerator = DeviceProperty(devices, device, SPDRP_ENUMERATOR_NAME);
         name.onUsb = enumerator == L"USB" || enumerator == L"FTDIBUS";
     }
@@ -112,6 +136,8 @@ std::vector<PortInfo> PortScanner::Scan() const {
         const auto found = names.find(com);
         if (found != names.end()) {
             port.description = found->second.friendlyName;
+            port.manufacturer = found->second.manufacturer;
+            port.serialNumber = found->second.serialNumber;
             if (found->second.onUsb) port.kind = PortInfo::Kind::Usb;
         }
         ports.push_back(std::move(port));

@@ -17,8 +17,8 @@
 //       exits 0 once the control (or a part of it) has the keyboard's focus.
 //   window-probe inview TITLE-PREFIX CONTROL-ID 1|0 TIMEOUT-MS
 //       exits 0 once the control is wholly inside the window's inside (1), or is not (0).
-//   window-probe listed TITLE-PREFIX CONTROL-ID TEXT 1|0 TIMEOUT-MS
-//       exits 0 once an item of the combo box holds TEXT (1), or once none does (0).
+//   window-probe listed TITLE-PREFIX CONTROL-ID TEXT COUNT TIMEOUT-MS
+//       exits 0 once exactly COUNT items of the combo box are TEXT (0: none is).
 //   window-probe announce arrival|removal PORT
 //       tells every top-level window that the port came or went, as the system does
 //       (WM_DEVICECHANGE); exits 0 once all have answered.
@@ -164,7 +164,7 @@ int Usage() {
     std::fputs("usage: window-probe text PREFIX ID TEXT MS | dropped PREFIX ID 1|0 MS |\n"
                "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM |\n"
                "       focused PREFIX ID MS | inview PREFIX ID 1|0 MS |\n"
-               "       listed PREFIX ID TEXT 1|0 MS | announce arrival|removal PORT\n", stderr);
+               "       listed PREFIX ID TEXT COUNT MS | announce arrival|removal PORT\n", stderr);
     return 2;
 }
 
@@ -228,17 +228,14 @@ int main(int argc, char** argv) {
         const std::wstring prefix = wide.at(2);
         const int id = std::atoi(argv[3]);
         const std::wstring wanted = wide.at(4);
-        const bool present = std::string(argv[5]) == "1";
+        const auto count = static_cast<std::ptrdiff_t>(std::strtoul(argv[5], nullptr, 10));
         std::vector<std::wstring> seen;
         const bool held = WaitFor(std::strtoul(argv[6], nullptr, 10), [&] {
             HWND window = FindTopLevel(prefix);
             HWND combo = window != nullptr ? GetDlgItem(window, id) : nullptr;
             if (combo == nullptr) return false;
             seen = ItemsOf(combo);
-            const bool found = std::any_of(seen.begin(), seen.end(), [&](const std::wstring& item) {
-                return item.find(wanted) != std::wstring::npos;
-            });
-            return found == present;
+            return std::count(seen.begin(), seen.end(), wanted) == count;
         });
         if (!held) {
             for (const std::wstring& item : seen) std::printf("%s\n", Narrow(item).c_str());
