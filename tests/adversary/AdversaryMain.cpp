@@ -41,6 +41,8 @@ struct Options {
     Mix mix = Mix::Any;
     std::string cli = QUENLO_CLI_PATH;
     bool verbose = false;
+    bool list = false;  // tell the scenarios without running them
+    std::string onlyClass;  // every scenario of this one class alone
 };
 
 const char* MixName(Mix mix) {
@@ -51,7 +53,12 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: quenlo-adversary [--seed N | --count N | --minutes M] [--first-seed N]\n"
                  "                        [--jobs J] [--mix any|benign|clean] [--cli PATH] "
-                 "[--verbose]\n");
+                 "[--verbose]\n"
+                 "                        [--list] [--class NAME]\n"
+                 "classes:");
+    for (const std::string& key : ClassKeys())
+        std::fprintf(stderr, " %s", key.c_str());
+    std::fprintf(stderr, "\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -59,12 +66,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         const std::string arg = argv[i];
         const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (arg == "--verbose") {
-            options.verbose = true;
+        if (arg == "--verbose" || arg == "--list") {
+            (arg == "--list" ? options.list : options.verbose) = true;
             continue;
         }
         if (arg != "--seed" && arg != "--first-seed" && arg != "--count" && arg != "--minutes" &&
-            arg != "--jobs" && arg != "--mix" && arg != "--cli")
+            arg != "--jobs" && arg != "--mix" && arg != "--cli" && arg != "--class")
             return false;
         if ((v = value()) == nullptr) return false;
         if (arg == "--seed") options.seed = std::strtoull(v, nullptr, 10);
@@ -76,6 +83,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         if (arg == "--minutes") options.minutes = std::atof(v);
         if (arg == "--jobs") options.jobs = std::max(1, std::atoi(v));
         if (arg == "--cli") options.cli = v;
+        if (arg == "--class") {
+            options.onlyClass = v;
+            if (!IsClassKey(options.onlyClass)) return false;
+        }
         if (arg == "--mix") {
             const std::string mix = v;
             if (mix == "any") options.mix = Mix::Any;
@@ -130,7 +141,7 @@ struct Outcome {
 };
 
 Outcome RunScenario(const Options& options, uint64_t seed) {
-    Outcome outcome{DrawScenario(seed, options.mix), {}, {}, 0, 0, {}};
+    Outcome outcome{DrawScenario(seed, options.mix, options.onlyClass), {}, {}, 0, 0, {}};
     std::string folderTemplate =
         (std::filesystem::temp_directory_path() / "quenlo-adversary-XXXXXX").string();
     if (mkdtemp(folderTemplate.data()) == nullptr) {
@@ -172,7 +183,11 @@ std::string Tail(const std::string& text, int lines) {
 
 std::string Replay(const Options& options, uint64_t seed) {
     std::string line = "quenlo-adversary --seed " + std::to_string(seed);
-    if (options.mix != Mix::Any) line += std::string(" --mix ") + MixName(options.mix);
+    if (!options.onlyClass.empty()) {
+        line += " --class " + options.onlyClass;
+    } else if (options.mix != Mix::Any) {
+        line += std::string(" --mix ") + MixName(options.mix);
+    }
     return line;
 }
 
@@ -194,56 +209,64 @@ void Print(const Options& options, const Outcome& o, bool full) {
     std::fflush(stdout);
 }
 
-// Counts per fault class and manner, to tell which ones the tool fails.
+// Counts per fault class and manner, to tell which ones the tool fails: in all scenarios that
+// hold the class, and in those that hold it alone.
 class Tally {
 public:
     void Add(const Outcome& o) {
         const bool failed = !o.defects.empty();
-        std::vector<std::string> classes;
-        for (const TargetedFault& fault : o.scenario.faults)
-            classes.push_back(FaultName(fault.fault));
-        const Scenario& s = o.scenario;
-        if (std::string(s.lineEnd) != "\r\n") classes.push_back("line ends");
-        if (s.echoStays) classes.push_back("echo stays on");
-        if (s.ignoreNoEcho) classes.push_back("echo-off ignored");
-        if (s.promptInAlarm) classes.push_back("prompt in a value");
-        if (s.noApn) classes.push_back("no APN line");
-        if (s.trailingByte) classes.push_back("byte after the report");
-        if (s.noiseAtBoot) classes.push_back("noise at boot");
-        if (s.reportPad > 0) classes.push_back(s.hugeReport ? "report past 64 KiB" : "long report");
-        if (s.hostileValue) classes.push_back("value to refuse");
-        if (classes.empty()) classes.push_back("no fault");
+        const std::vector<std::string> classes = ClassesOf(o.scenario);
         for (const std::string& name : classes) {
             Entry& entry = m_entries[name];
-            ++entry.runs;
-            if (failed) {
-                ++entry.failed;
-                if (entry.firstFailure == 0) entry.firstFailure = s.seed;
-            }
+            entry.all.Add(failed, o.scenario.seed);
+            if (classes.size() == 1) entry.alone.Add(failed, o.scenario.seed);
         }
         ++m_runs;
         if (failed) ++m_failed;
     }
     int Failed() const { return m_failed; }
     void Print() const {
-        std::printf("\n%-24s %6s %6s  %s\n", "CLASS", "RUNS", "FAILED", "FIRST FAILING SEED");
+        std::printf("\n%-20s %18s %18s  %s\n", "CLASS (--class)", "RUNS / FAILED", "ALONE / FAILED",
+                    "SEEDS THAT FAIL (ALONE, ANY)");
         for (const auto& [name, entry] : m_entries) {
-            std::printf("%-24s %6d %6d  %s\n", name.c_str(), entry.runs, entry.failed,
-                        entry.failed > 0 ? std::to_string(entry.firstFailure).c_str() : "-");
+            std::printf("%-20s %8d / %-7d %8d / %-7d  %s, %s\n", name.c_str(), entry.all.runs,
+                        entry.all.failed, entry.alone.runs, entry.alone.failed,
+                        entry.alone.Seed().c_str(), entry.all.Seed().c_str());
         }
         std::printf("\n%d scenarios, %d passed, %d failed\n", m_runs, m_runs - m_failed, m_failed);
     }
 
 private:
-    struct Entry {
+    struct Count {
         int runs = 0;
         int failed = 0;
         uint64_t firstFailure = 0;
+        void Add(bool fail, uint64_t seed) {
+            ++runs;
+            if (!fail) return;
+            if (failed++ == 0) firstFailure = seed;
+        }
+        std::string Seed() const { return failed > 0 ? std::to_string(firstFailure) : "-"; }
+    };
+    struct Entry {
+        Count all;
+        Count alone;
     };
     std::map<std::string, Entry> m_entries;
     int m_runs = 0;
     int m_failed = 0;
 };
+
+int ListScenarios(const Options& options) {
+    const uint64_t first = options.seed.value_or(options.firstSeed);
+    const int count = options.seed ? 1 : options.count;
+    for (int n = 0; n < count; ++n) {
+        const Scenario scenario = DrawScenario(first + static_cast<uint64_t>(n), options.mix, options.onlyClass);
+        std::printf("seed %llu: %s\n", static_cast<unsigned long long>(scenario.seed),
+                    scenario.Describe().c_str());
+    }
+    return 0;
+}
 
 int RunMany(const Options& options) {
     const uint64_t first =
@@ -251,10 +274,12 @@ int RunMany(const Options& options) {
             ? options.firstSeed
             : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) %
                   1000000000ull;
-    std::printf("quenlo-adversary: %s, mix %s, seeds from %llu, %d at once\n",
+    std::printf("quenlo-adversary: %s, %s, seeds from %llu, %d at once\n",
                 options.minutes > 0 ? (std::to_string(options.minutes) + " minutes").c_str()
                                     : (std::to_string(options.count) + " scenarios").c_str(),
-                MixName(options.mix), static_cast<unsigned long long>(first), options.jobs);
+                options.onlyClass.empty() ? (std::string("mix ") + MixName(options.mix)).c_str()
+                                          : ("class " + options.onlyClass).c_str(),
+                static_cast<unsigned long long>(first), options.jobs);
     std::fflush(stdout);
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -295,6 +320,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quenlo-adversary: cannot run %s\n", options.cli.c_str());
         return 2;
     }
+    if (options.list) return ListScenarios(options);
     if (options.seed) {
         const Outcome outcome = RunScenario(options, *options.seed);
         Print(options, outcome, true);

@@ -336,6 +336,15 @@ void FakeUnit::Answer(const TargetedFault* fault, Step step, std::string answer,
         case Fault::Dropped:
             break;
         case Fault::StrayResults: {
+            if (step == Step::Show && (p >> 12) % 2 == 0) {
+                // An "OK" line inside the report, the rest of it 200 ms later.
+                const size_t cut = answer.find(m_scenario.lineEnd, answer.size() / 2);
+                if (cut != std::string::npos) {
+                    Send(at, answer.substr(0, cut) + okLine);
+                    Send(at + milliseconds(200), answer.substr(cut));
+                    break;
+                }
+            }
             Send(at, std::move(answer));
             const uint32_t count = 1 + (p >> 1) % 2;
             for (uint32_t i = 0; i < count; ++i) {

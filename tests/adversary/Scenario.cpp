@@ -138,6 +138,60 @@ constexpr Fault kAllFaults[] = {Fault::LateWithin,   Fault::LatePast,         Fa
                                 Fault::ErrorAnswer,  Fault::Restart,          Fault::RestartTwice,
                                 Fault::RestartNeverBack, Fault::NoiseAfter};
 
+constexpr const char* kMannerKeys[] = {
+    "line-ends",         "echo-stays",    "echo-off-ignored", "prompt-in-value", "no-apn",
+    "byte-after-report", "noise-at-boot", "long-report",      "huge-report",     "value-to-refuse"};
+
+void AddHostileValue(Draw& draw, Scenario& s) {
+    const auto& [index, value] = kHostile[draw.Range(0, std::size(kHostile) - 1)];
+    s.asked.erase(std::remove_if(s.asked.begin(), s.asked.end(),
+                                 [index = index](const auto& a) { return a.first == index; }),
+                  s.asked.end());
+    s.asked.emplace_back(index, value);
+    s.hostileValue = true;
+}
+
+TargetedFault DrawTargeted(Draw& draw, const Scenario& s, Fault kind) {
+    const std::vector<Step> steps = StepsOf(s.command, !s.asked.empty() && !s.hostileValue);
+    TargetedFault fault{};
+    fault.fault = kind;
+    fault.step = steps[draw.Range(0, static_cast<uint32_t>(steps.size() - 1))];
+    const uint32_t most = fault.step == Step::Write ? static_cast<uint32_t>(s.asked.size())
+                          : fault.step == Step::At ? 2 : 1;
+    fault.occurrence = static_cast<int>(draw.Range(1, most));
+    fault.param = static_cast<uint32_t>(draw.Next());
+    return fault;
+}
+
+// A scenario of one class alone; false when key names none.
+bool ApplyClass(Draw& draw, Scenario& s, const std::string& key) {
+    for (const Fault fault : kAllFaults) {
+        if (key == FaultKey(fault)) {
+            s.faults.push_back(DrawTargeted(draw, s, fault));
+            return true;
+        }
+    }
+    if (key == "line-ends") s.lineEnd = kLineEnds[draw.Range(0, 2)];
+    else if (key == "echo-stays") s.echoStays = true;
+    else if (key == "echo-off-ignored") s.ignoreNoEcho = true;
+    else if (key == "prompt-in-value") s.promptInAlarm = true;
+    else if (key == "no-apn") s.noApn = true;
+    else if (key == "byte-after-report") s.trailingByte = true;
+    else if (key == "noise-at-boot") s.noiseAtBoot = true;
+    else if (key == "long-report") s.reportPad = draw.Range(4000, 40000);
+    else if (key == "huge-report") {
+        s.reportPad = draw.Range(70000, 90000);
+        s.hugeReport = true;
+    } else if (key == "value-to-refuse") {
+        s.command = Command::Set;
+        s.asked = DrawAsked(draw, s.start);
+        AddHostileValue(draw, s);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void DrawManner(Draw& draw, Scenario& s, Mix mix) {
     if (mix == Mix::Clean) return;
     if (draw.Chance(30)) s.lineEnd = kLineEnds[draw.Range(0, 2)];
@@ -158,18 +212,12 @@ void DrawFaults(Draw& draw, Scenario& s, Mix mix) {
     if (mix == Mix::Clean) return;
     const uint32_t roll = draw.Range(1, 100);
     const int count = roll <= 30 ? 0 : roll <= 80 ? 1 : 2;
-    const std::vector<Step> steps = StepsOf(s.command, !s.asked.empty() && !s.hostileValue);
     for (int i = 0; i < count; ++i) {
-        TargetedFault fault{};
         for (int tries = 0; tries < 20; ++tries) {
-            fault.fault = mix == Mix::Benign
-                              ? kBenignFaults[draw.Range(0, std::size(kBenignFaults) - 1)]
-                              : kAllFaults[draw.Range(0, std::size(kAllFaults) - 1)];
-            fault.step = steps[draw.Range(0, static_cast<uint32_t>(steps.size() - 1))];
-            const uint32_t most = fault.step == Step::Write ? static_cast<uint32_t>(s.asked.size())
-                                  : fault.step == Step::At ? 2 : 1;
-            fault.occurrence = static_cast<int>(draw.Range(1, most));
-            fault.param = static_cast<uint32_t>(draw.Next());
+            const Fault kind = mix == Mix::Benign
+                                   ? kBenignFaults[draw.Range(0, std::size(kBenignFaults) - 1)]
+                                   : kAllFaults[draw.Range(0, std::size(kAllFaults) - 1)];
+            const TargetedFault fault = DrawTargeted(draw, s, kind);
             if (mix == Mix::Benign && !IsBenign(fault, s.command)) continue;
             if (s.FaultAt(fault.step, fault.occurrence) == nullptr) {
                 s.faults.push_back(fault);
@@ -234,6 +282,52 @@ const char* FaultName(Fault fault) {
     return "?";
 }
 
+const char* FaultKey(Fault fault) {
+    switch (fault) {
+        case Fault::LateWithin: return "late-within";
+        case Fault::LatePast: return "late-past";
+        case Fault::Split: return "split";
+        case Fault::Dropped: return "dropped";
+        case Fault::StrayResults: return "stray-results";
+        case Fault::PartialLine: return "partial-line";
+        case Fault::ErrorAnswer: return "error-line";
+        case Fault::Restart: return "restart";
+        case Fault::RestartTwice: return "restart-twice";
+        case Fault::RestartNeverBack: return "restart-never-back";
+        case Fault::NoiseAfter: return "noise";
+    }
+    return "?";
+}
+
+const std::vector<std::string>& ClassKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> all;
+        for (const Fault fault : kAllFaults)
+            all.push_back(FaultKey(fault));
+        for (const char* manner : kMannerKeys)
+            all.push_back(manner);
+        return all;
+    }();
+    return keys;
+}
+
+std::vector<std::string> ClassesOf(const Scenario& s) {
+    std::vector<std::string> classes;
+    for (const TargetedFault& fault : s.faults)
+        classes.push_back(FaultKey(fault.fault));
+    if (std::string(s.lineEnd) != "\r\n") classes.push_back("line-ends");
+    if (s.echoStays) classes.push_back("echo-stays");
+    if (s.ignoreNoEcho) classes.push_back("echo-off-ignored");
+    if (s.promptInAlarm) classes.push_back("prompt-in-value");
+    if (s.noApn) classes.push_back("no-apn");
+    if (s.trailingByte) classes.push_back("byte-after-report");
+    if (s.noiseAtBoot) classes.push_back("noise-at-boot");
+    if (s.reportPad > 0) classes.push_back(s.hugeReport ? "huge-report" : "long-report");
+    if (s.hostileValue) classes.push_back("value-to-refuse");
+    if (classes.empty()) classes.push_back("none");
+    return classes;
+}
+
 const char* StepName(Step step) {
     switch (step) {
         case Step::At: return "\"at\"";
@@ -256,7 +350,7 @@ uint32_t ToolWaitMs(Step step) {
     return 5000;
 }
 
-Scenario DrawScenario(uint64_t seed, Mix mix) {
+Scenario DrawScenario(uint64_t seed, Mix mix, const std::string& onlyClass) {
     Draw draw(seed);
     Scenario s;
     s.seed = seed;
@@ -266,24 +360,24 @@ Scenario DrawScenario(uint64_t seed, Mix mix) {
                 : roll <= 85 ? Command::Apply
                              : Command::Factory;
     s.start = DrawStart(draw);
-    if (s.command == Command::Set || s.command == Command::Apply) {
-        s.asked = DrawAsked(draw, s.start);
-        if (s.command == Command::Set && mix == Mix::Any && draw.Chance(12)) {
-            const auto& [index, value] = kHostile[draw.Range(0, std::size(kHostile) - 1)];
-            s.asked.erase(std::remove_if(s.asked.begin(), s.asked.end(),
-                                         [index = index](const auto& a) { return a.first == index; }),
-                          s.asked.end());
-            s.asked.emplace_back(index, value);
-            s.hostileValue = true;
-        }
+    if (s.command == Command::Set || s.command == Command::Apply) s.asked = DrawAsked(draw, s.start);
+    if (!onlyClass.empty()) {
+        ApplyClass(draw, s, onlyClass);
+    } else {
+        if (s.command == Command::Set && mix == Mix::Any && draw.Chance(12)) AddHostileValue(draw, s);
+        DrawManner(draw, s, mix);
+        DrawFaults(draw, s, mix);
     }
-    DrawManner(draw, s, mix);
     if (s.promptInAlarm) s.start.value[14 + draw.Range(0, 5)] = "Press 's' key";
-    DrawFaults(draw, s, mix);
     const bool slowEntry =
         s.ignoreNoEcho || s.FaultAt(Step::NoEcho, 1) != nullptr || s.FaultAt(Step::At, 1) != nullptr;
     s.timeoutSeconds = slowEntry ? 30 : 15;
     return s;
+}
+
+bool IsClassKey(const std::string& key) {
+    const std::vector<std::string>& keys = ClassKeys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 const TargetedFault* Scenario::FaultAt(Step step, int occurrence) const {

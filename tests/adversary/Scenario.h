@@ -25,7 +25,8 @@ enum class Fault {
     Split,             // the answer comes in small pieces with pauses between: benign
     Dropped,           // never answered; benign for "at" and the echo-off command, which
                        // the entry tries again or may go without
-    StrayResults,      // one or two result lines nobody was owed follow the answer
+    StrayResults,      // one or two result lines nobody was owed follow the answer, or an
+                       // "OK" line comes in the middle of the report
     PartialLine,       // the answer stops short ("\r\nO", a dangling "ERROR") and its rest
                        // comes only when the next command arrives
     ErrorAnswer,       // an error line of some shape in place of "OK"; a write is not taken
@@ -81,12 +82,21 @@ enum class Mix {
     Clean,   // a unit without faults
 };
 
-Scenario DrawScenario(uint64_t seed, Mix mix);
+// onlyClass: a scenario of this one class (a key of ClassKeys()) and nothing else.
+Scenario DrawScenario(uint64_t seed, Mix mix, const std::string& onlyClass = {});
+
+// The names of the fault classes and manners ("split", "line-ends"), for --class and the
+// tally; "none" for a scenario without any.
+const std::vector<std::string>& ClassKeys();
+bool IsClassKey(const std::string& key);
+std::vector<std::string> ClassesOf(const Scenario& scenario);
 
 // A text quoted, with its control and non-ASCII bytes as \xNN: safe to print on a terminal.
 std::string Escaped(const std::string& text);
 
 const char* FaultName(Fault fault);
+// The fault's class name ("late-past").
+const char* FaultKey(Fault fault);
 const char* StepName(Step step);
 // The wait the tool gives an answer of this step, in ms (the first "at" gets the longest).
 uint32_t ToolWaitMs(Step step);
