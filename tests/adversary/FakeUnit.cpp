@@ -53,6 +53,21 @@ bool Takes(const TargetedFault* fault) {
     }
 }
 
+// Faults whose leftovers (a late or stray result, the rest of a cut line) can pass for the
+// answer to a later command: now and then that later command is one the unit does not take,
+// so that a leftover taken for its answer is a lie the oracle sees.
+bool SpoilsNext(const TargetedFault& fault) {
+    switch (fault.fault) {
+        case Fault::LatePast:
+        case Fault::StrayResults:
+        case Fault::PartialLine:
+        case Fault::Dropped:
+            return (fault.param >> 16) % 2 == 0;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 FakeUnit::FakeUnit(const Scenario& scenario)
@@ -189,6 +204,7 @@ void FakeUnit::RunAction(Action action, Clock::time_point now) {
             m_echo = true;
             m_line.clear();
             m_heldTail.clear();
+            m_spoilNext = Spoil::None;
             break;
         case Action::PromptShown:
             m_promptShown = true;
@@ -293,6 +309,10 @@ void FakeUnit::HandleLine(const std::string& line, Clock::time_point now) {
         answerStep(Step::Show, Report());
     } else if (lower == "at+factory") {
         const TargetedFault* fault = m_scenario.FaultAt(Step::Factory, m_counts[4] + 1);
+        if (fault == nullptr && m_spoilNext != Spoil::None) {
+            AnswerSpoilt(Step::Factory, now);
+            return;
+        }
         if (Takes(fault)) {
             m_values = UnitValues::Factory();
             m_record[entry].taken = true;
@@ -302,6 +322,10 @@ void FakeUnit::HandleLine(const std::string& line, Clock::time_point now) {
                                                       ParamByCommand(line.substr(0, equals))) {
         const int index = *ParamByCommand(line.substr(0, equals));
         const TargetedFault* fault = m_scenario.FaultAt(Step::Write, m_counts[3] + 1);
+        if (fault == nullptr && m_spoilNext != Spoil::None) {
+            AnswerSpoilt(Step::Write, now);
+            return;
+        }
         if (Takes(fault)) {
             m_values.value[index] = line.substr(equals + 1);
             m_record[entry].taken = true;
@@ -312,6 +336,12 @@ void FakeUnit::HandleLine(const std::string& line, Clock::time_point now) {
     }
 }
 
+void FakeUnit::AnswerSpoilt(Step step, Clock::time_point now) {
+    Occurrence(step);
+    if (std::exchange(m_spoilNext, Spoil::None) == Spoil::Refuse)
+        Send(now + milliseconds(m_draw.Range(2, 30)), Line("ERROR"));
+}
+
 void FakeUnit::Answer(const TargetedFault* fault, Step step, std::string answer,
                       Clock::time_point now) {
     const Clock::time_point at = now + milliseconds(m_draw.Range(2, 30));
@@ -319,6 +349,7 @@ void FakeUnit::Answer(const TargetedFault* fault, Step step, std::string answer,
         Send(at, std::move(answer));
         return;
     }
+    if (SpoilsNext(*fault)) m_spoilNext = (fault->param >> 17) % 2 == 0 ? Spoil::Refuse : Spoil::Ignore;
     const uint32_t p = fault->param;
     const std::string okLine = Line("OK");
     const bool endsInOk = answer.size() >= okLine.size() &&

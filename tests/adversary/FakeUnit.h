@@ -47,6 +47,8 @@ private:
     using Clock = std::chrono::steady_clock;
     enum class Mode { Off, Booting, Config, Deaf };
     enum class Action { None, Boot, PromptShown, Deaf };
+    // What becomes of the next write or reset after a fault that leaves something behind.
+    enum class Spoil { None, Refuse, Ignore };
     struct Chunk {
         Clock::time_point due;
         std::string bytes;
@@ -62,6 +64,7 @@ private:
     void HandleByte(char byte, Clock::time_point now);
     void HandleLine(const std::string& line, Clock::time_point now);
     void Answer(const TargetedFault* fault, Step step, std::string answer, Clock::time_point now);
+    void AnswerSpoilt(Step step, Clock::time_point now);
     void ScheduleRestart(Clock::time_point at, const TargetedFault& fault);
     void ScheduleBoot(Clock::time_point at, Action afterPrompt);
     std::string Line(const std::string& text) const;
@@ -83,6 +86,7 @@ private:
     Clock::time_point m_bootWindowEnd{};
     std::string m_line;
     std::string m_heldTail;  // the rest of an answer cut short, sent with the next answer
+    Spoil m_spoilNext = Spoil::None;
     std::deque<Chunk> m_out;
     int m_generation = 0;  // a restart drops what the unit was about to send
     int m_counts[5] = {};

@@ -36,6 +36,9 @@ enum class Fault {
     RestartNeverBack,  // restarts and never takes "s" again
     NoiseAfter,        // stray bytes without a line end after the answer
 };
+// After a late, stray, cut or dropped answer the unit now and then refuses, or leaves
+// unanswered, the next write or reset (its draw says which): a leftover taken for that
+// command's answer is then a false confirmation.
 
 struct TargetedFault {
     Fault fault;
