@@ -58,7 +58,8 @@ CliResult RunCli(const std::string& program, const std::vector<std::string>& arg
     // The child's end is an event on its pidfd; the poll's time-out is the bound.
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     const int boundMs = static_cast<int>(boundSeconds * 1000.0);
-    int ready = 0;
+    // Without pidfds (kernels before 5.3) the child is waited for without a bound.
+    int ready = 1;
     if (pidfd >= 0) {
         pollfd child{pidfd, POLLIN, 0};
         do {
