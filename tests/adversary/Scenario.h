@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "adversary/Draw.h"
 #include "adversary/UnitModel.h"
 
 namespace adversary {
@@ -103,18 +104,5 @@ const char* FaultKey(Fault fault);
 const char* StepName(Step step);
 // The wait the tool gives an answer of this step, in ms (the first "at" gets the longest).
 uint32_t ToolWaitMs(Step step);
-
-// A small, fixed generator, so that a seed draws the same scenario with every library.
-class Draw {
-public:
-    explicit Draw(uint64_t seed) : m_state(seed) {}
-    uint64_t Next();
-    // A number in [low, high].
-    uint32_t Range(uint32_t low, uint32_t high);
-    bool Chance(uint32_t percent) { return Range(1, 100) <= percent; }
-
-private:
-    uint64_t m_state;
-};
 
 }  // namespace adversary
