@@ -199,6 +199,10 @@ void FakeUnit::RunAction(Action action, Clock::time_point now) {
         case Action::None:
             break;
         case Action::Boot:
+            // Answers still on their way die with the restart; only boot texts follow.
+            m_out.erase(std::remove_if(m_out.begin(), m_out.end(),
+                                       [](const Chunk& c) { return c.action == Action::None; }),
+                        m_out.end());
             m_mode = Mode::Booting;
             m_promptShown = false;
             m_echo = true;
