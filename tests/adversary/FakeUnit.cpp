@@ -53,19 +53,23 @@ bool Takes(const TargetedFault* fault) {
     }
 }
 
-// Faults whose leftovers (a late or stray result, the rest of a cut line) can pass for the
-// answer to a later command: now and then that later command is one the unit does not take,
-// so that a leftover taken for its answer is a lie the oracle sees.
+// Faults that leave something behind (stray results, the rest of a cut line, a debt for an
+// answer never given): now and then the next write or reset is one the unit does not take,
+// so that a leftover taken for its answer is a lie the oracle sees. Only leftovers a tool can
+// see before it sends that command count: a late answer after a silence cannot be told from
+// the next command's own, and a drop during the entry is benign.
 bool SpoilsNext(const TargetedFault& fault) {
     switch (fault.fault) {
-        case Fault::LatePast:
         case Fault::StrayResults:
         case Fault::PartialLine:
+            break;
         case Fault::Dropped:
-            return (fault.param >> 16) % 2 == 0;
+            if (fault.step == Step::At || fault.step == Step::NoEcho) return false;
+            break;
         default:
             return false;
     }
+    return (fault.param >> 16) % 2 == 0;
 }
 
 }  // namespace
@@ -381,10 +385,14 @@ void FakeUnit::Answer(const TargetedFault* fault, Step step, std::string answer,
                 }
             }
             Send(at, std::move(answer));
+            // After a write within the pause the tool watches; elsewhere at once. The lines
+            // come at most 200 ms apart, so a tool that waits for quiet sees them all.
+            Clock::time_point strayAt =
+                at + milliseconds(step == Step::Write ? 50 + (p >> 3) % 750 : 20 + (p >> 3) % 180);
             const uint32_t count = 1 + (p >> 1) % 2;
             for (uint32_t i = 0; i < count; ++i) {
-                Send(at + milliseconds(50 + ((p >> 3) + i * 311) % 750),
-                     Line(kStrayResults[((p >> 9) + i) % 3]));
+                Send(strayAt, Line(kStrayResults[((p >> 9) + i) % 3]));
+                strayAt += milliseconds(20 + ((p >> 20) + i * 97) % 180);
             }
             break;
         }

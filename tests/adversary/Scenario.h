@@ -37,9 +37,11 @@ enum class Fault {
     RestartNeverBack,  // restarts and never takes "s" again
     NoiseAfter,        // stray bytes without a line end after the answer
 };
-// After a late, stray, cut or dropped answer the unit now and then refuses, or leaves
-// unanswered, the next write or reset (its draw says which): a leftover taken for that
-// command's answer is then a false confirmation.
+// After stray results, a cut line or a dropped answer (not during the entry) the unit now and
+// then refuses, or leaves unanswered, the next write or reset (its draw says which): a
+// leftover taken for that command's answer is then a false confirmation. Leftovers come
+// within 200 ms of the unit's previous bytes (or within a write's watched pause), so a tool
+// that waits for quiet before a write can always see them.
 
 struct TargetedFault {
     Fault fault;
