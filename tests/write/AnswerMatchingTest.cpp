@@ -202,8 +202,9 @@ const OddEchoCase kOddEchoes[] = {
 INSTANTIATE_TEST_SUITE_P(Echoes, OddEchoTest, testing::ValuesIn(kOddEchoes),
                          writetest::CaseName<OddEchoCase>);
 
-// One more "OK" line after the report, landing inside the next write's wait: the write that
-// the unit refuses is not confirmed, and the stray line is logged as unexpected.
+// One more "OK" line after the report, landing inside the next write's wait or, on a busy
+// machine, inside the report itself (where an "OK" before the report's own is report text):
+// the write that the unit refuses is not confirmed either way.
 TEST_F(AnswerMatchingTest, StrayOkAfterTheReportNeverConfirmsARefusedWrite) {
     SimOptions options = LateUnitRefusing("AT+RETRY");
     options.faults.extraOkAfterMs = 300;
@@ -215,8 +216,7 @@ TEST_F(AnswerMatchingTest, StrayOkAfterTheReportNeverConfirmsARefusedWrite) {
     Mark();
     ASSERT_TRUE(Save());
     EXPECT_EQ(LogSince().find("sucessfully"), std::string::npos) << LogSince();
-    // The stray line, or the refusal it pushed out of its place, is logged as unexpected.
-    EXPECT_NE(Log().find("unexpected answer from the DTU: "), std::string::npos) << Log();
+    EXPECT_NE(LogSince().find("set retry times failed"), std::string::npos) << LogSince();
     EXPECT_EQ(sim().Parameters().retryTimes, before);
 }
 
