@@ -6,7 +6,7 @@
 #include "ports/DemoPort.h"
 #include "serial/CSerial.h"
 #include "platform/SerialDriver.h"
-#include "platform/posix/DeviceIdentity.h"
+#include "platform/DeviceIdentity.h"
 
 namespace {
 

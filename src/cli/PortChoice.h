@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/DeviceIdentity.h"
+#include "platform/DeviceIdentity.h"
 #include "ports/PortInfo.h"
 
 namespace cli {

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/posix/PrivateFiles.h"
+#include "platform/PrivateFiles.h"
 
 namespace cli {
 

@@ -6,7 +6,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/RunAgain.h"
-#include "platform/posix/PrivateFiles.h"
+#include "platform/PrivateFiles.h"
 #include "profile/ParamListing.h"
 
 namespace cli {

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "cli/Timestamp.h"
-#include "platform/posix/PrivateFiles.h"
+#include "platform/PrivateFiles.h"
 
 namespace cli {
 

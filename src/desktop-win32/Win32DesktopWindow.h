@@ -21,7 +21,7 @@
 #include "desktop-common/ParameterFiles.h"
 #include "desktop-win32/Win32Questions.h"
 #include "platform/dialog/DialogTemplate.h"
-#include "platform/posix/SessionLogFile.h"
+#include "platform/SessionLogFile.h"
 #include "platform/win32/RegistrySettings.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32WindowSystem.h"

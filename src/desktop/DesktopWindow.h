@@ -24,7 +24,7 @@
 #include "desktop/DesktopSettings.h"
 #include "desktop/QtTextGaps.h"
 #include "platform/dialog/DialogTemplate.h"
-#include "platform/posix/SessionLogFile.h"
+#include "platform/SessionLogFile.h"
 
 class QMenu;
 class QWidget;

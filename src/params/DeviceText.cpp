@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 

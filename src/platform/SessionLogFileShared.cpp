@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/posix/SessionLogFile.h"
+#include "platform/SessionLogFile.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "ports/PortWatcher.h"
 
-#include "platform/posix/PortChangeWaiter.h"
-#include "platform/posix/PortEnvironment.h"
+#include "platform/PortChangeWaiter.h"
+#include "platform/PortEnvironment.h"
 #include "ports/PortScanner.h"
 #include "ports/SimulatorRegistry.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix/PortEnvironment.h"
+#include "platform/PortEnvironment.h"
 
 namespace fs = std::filesystem;
 

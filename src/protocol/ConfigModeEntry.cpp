@@ -8,7 +8,7 @@
 #include "app/CConfigDlg.h"
 #include "app/Texts.h"
 #include "params/DeviceText.h"
-#include "platform/posix/DeviceGroup.h"
+#include "platform/DeviceGroup.h"
 #include "ports/DemoPort.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "ProgramRun.h"
 #include "cli/PortArrivals.h"
 #include "cli/PortChoice.h"
-#include "platform/posix/DeviceIdentity.h"
+#include "platform/DeviceIdentity.h"
 #include "platform/posix/PtyLine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/posix/PosixSerialDriver.h"
-#include "platform/posix/ProcessLimits.h"
+#include "platform/ProcessLimits.h"
 #include "platform/posix/PtyLine.h"
 
 namespace {

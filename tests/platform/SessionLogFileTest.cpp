@@ -1,4 +1,4 @@
-#include "platform/posix/SessionLogFile.h"
+#include "platform/SessionLogFile.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/posix/SessionLogFile.h"
+#include "platform/SessionLogFile.h"
 #include "platform/win32/PrivateAccess.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dtusim/SimFileRecorder.h"
-#include "platform/posix/PortEnvironment.h"
+#include "platform/PortEnvironment.h"
 #include "platform/posix/SimSignalWaiter.h"
 #include "ports/SimulatorRegistry.h"
 #include "sim/DtuSimulator.h"

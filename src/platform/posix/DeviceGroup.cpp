@@ -1,4 +1,4 @@
-#include "platform/posix/DeviceGroup.h"
+#include "platform/DeviceGroup.h"
 
 #include <grp.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/posix/DeviceIdentity.h"
+#include "platform/DeviceIdentity.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

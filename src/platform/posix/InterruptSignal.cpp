@@ -1,4 +1,4 @@
-#include "platform/posix/InterruptSignal.h"
+#include "platform/InterruptSignal.h"
 
 #include <fcntl.h>
 #include <poll.h>

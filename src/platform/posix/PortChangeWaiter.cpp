@@ -1,4 +1,4 @@
-#include "platform/posix/PortChangeWaiter.h"
+#include "platform/PortChangeWaiter.h"
 
 #include <libudev.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "platform/posix/PortEnvironment.h"
+#include "platform/PortEnvironment.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The session log's POSIX side: a folder of mode 0700 and files of mode 0600.
 
-#include "platform/posix/SessionLogFile.h"
+#include "platform/SessionLogFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

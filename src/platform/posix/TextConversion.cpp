@@ -1,4 +1,4 @@
-#include "platform/posix/TextConversion.h"
+#include "platform/TextConversion.h"
 
 #include <iconv.h>
 

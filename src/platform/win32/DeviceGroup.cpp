@@ -1,4 +1,4 @@
-#include "platform/posix/DeviceGroup.h"
+#include "platform/DeviceGroup.h"
 
 namespace platform {
 

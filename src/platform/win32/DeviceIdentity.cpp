@@ -1,4 +1,4 @@
-#include "platform/posix/DeviceIdentity.h"
+#include "platform/DeviceIdentity.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // the system runs on a thread of its own) raises the flag and signals an event; the watcher
 // thread sleeps on that event and tells the program.
 
-#include "platform/posix/InterruptSignal.h"
+#include "platform/InterruptSignal.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 // window exists from Create on (a port plugged in while the first list is read is not missed)
 // and can be destroyed by its own thread whichever thread ends the waiter.
 
-#include "platform/posix/PortChangeWaiter.h"
+#include "platform/PortChangeWaiter.h"
 
 #include <windows.h>
 // After windows.h, which it needs.

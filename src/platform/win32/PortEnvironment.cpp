@@ -1,7 +1,7 @@
 // Where the port lists keep their files on Windows: %LOCALAPPDATA%\Quenlo, the user's own
 // folder for program data; the log and state folders live below it too.
 
-#include "platform/posix/PortEnvironment.h"
+#include "platform/PortEnvironment.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/ProcessLimits.h"
+#include "platform/ProcessLimits.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 // Names are wide (a profile folder may have a Chinese name); a file is a C runtime descriptor
 // over the system's handle, whose writes go straight to the system, unbuffered.
 
-#include "platform/posix/SessionLogFile.h"
+#include "platform/SessionLogFile.h"
 
 #include <windows.h>
 

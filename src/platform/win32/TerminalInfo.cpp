@@ -1,4 +1,4 @@
-#include "platform/posix/TerminalInfo.h"
+#include "platform/TerminalInfo.h"
 
 #include <io.h>
 #include <windows.h>

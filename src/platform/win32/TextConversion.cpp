@@ -1,7 +1,7 @@
 // Text conversion on Windows: through UTF-16 with the system's code pages, so that no table of
 // characters lives in the program.
 
-#include "platform/posix/TextConversion.h"
+#include "platform/TextConversion.h"
 
 #include <windows.h>
 
