@@ -47,8 +47,11 @@ bool CConfigDlg::MayQuitWithEdits() {
 }
 
 void CConfigDlg::ShowBusyNotice() {
-    m_strCaption = m_strPlainCaption + " - " + txt::kNoQuitWhileBusy.Pick();
+    const std::string caption = m_strPlainCaption + " - " + txt::kBusyTitle.Pick();
+    const bool toldAlready = m_strCaption == caption;  // the log says it once a job
+    m_strCaption = caption;
     ShowCaption();
+    if (!toldAlready) AddLog(txt::kNoQuitWhileBusy.Pick());
 }
 
 void CConfigDlg::ClearBusyNotice() {

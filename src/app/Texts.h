@@ -29,9 +29,9 @@ inline constexpr TextPair kCloseCom{"关闭串口", "Close COM"};
 // The window's title while the unit's boot prompt is awaited: format with the usual title in
 // place of %s and the whole seconds waited so far in place of %u. Shown in the title only,
 // never logged.
-inline constexpr TextPair kWaitingForUnit{"%s - 已等待设备 %u 秒：请给设备断电后重新上电",
-                                          "%s - Waiting for the DTU for %u s: switch it off "
-                                          "and on again"};
+// The title's waiting status stays short, so that a title bar shows it whole: what to do is
+// in the log's opening lines.
+inline constexpr TextPair kWaitingForUnit{"%s - 已等待设备 %u 秒", "%s - Waiting for the DTU for %u s"};
 
 // Opening and closing the port.
 inline constexpr char kComClosed[] = ">>> COM Closed \r\n";
@@ -111,9 +111,11 @@ inline constexpr TextPair kUnsavedQuestion{
     "表单中有尚未保存到设备的参数修改。退出前是否保存？",
     "The form holds changes not yet saved to the unit. Save them before quitting?"};
 // Shown in the title when Esc or the close box is pressed while a job runs.
-inline constexpr TextPair kNoQuitWhileBusy{"正在执行操作，无法退出：关闭串口可停止操作",
+// Quit, Esc or the close box while a job runs: the log says why, the title says it short.
+inline constexpr TextPair kNoQuitWhileBusy{"正在执行操作，无法退出：关闭串口可停止操作\r\n",
                                            "A job is running and Quit waits for it: close the "
-                                           "port to stop the job"};
+                                           "port to stop the job\r\n"};
+inline constexpr TextPair kBusyTitle{"正在执行操作", "Busy"};
 
 // A form entry that cannot be sent as a command value (logged before the slot's failure line).
 inline constexpr TextPair kValueRefused{

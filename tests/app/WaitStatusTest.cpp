@@ -23,10 +23,9 @@ TEST_F(WaitStatusTest, TitleCountsTheSecondsWhileNoUnitAnswersInEitherLanguage) 
         const char* waited0;
         const char* waited1;
     } cases[] = {
-        {kEnglish, "QuenloV1.2.1 - Waiting for the DTU for 0 s: switch it off and on again",
-         "QuenloV1\\.2\\.1 - Waiting for the DTU for [1-9][0-9]* s: switch it off and on again"},
-        {kChinese, "QuenloV1.2.1 - 已等待设备 0 秒：请给设备断电后重新上电",
-         "QuenloV1\\.2\\.1 - 已等待设备 [1-9][0-9]* 秒：请给设备断电后重新上电"},
+        {kEnglish, "QuenloV1.2.1 - Waiting for the DTU for 0 s",
+         "QuenloV1\\.2\\.1 - Waiting for the DTU for [1-9][0-9]* s"},
+        {kChinese, "QuenloV1.2.1 - 已等待设备 0 秒", "QuenloV1\\.2\\.1 - 已等待设备 [1-9][0-9]* 秒"},
     };
     for (const auto& c : cases) {
         auto driver = std::make_shared<FakeSerialDriver>();

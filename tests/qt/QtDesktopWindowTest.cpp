@@ -538,8 +538,10 @@ TEST_F(QtDesktopWindowTest, WhileAJobRunsEscAndTheCloseBoxSayWhyInTheTitle) {
     ASSERT_TRUE(m_dialog->IsJobRunning());
     QTest::keyClick(widget(IDC_EDIT_LOG), Qt::Key_Escape);
     EXPECT_FALSE(m_dialog->IsEnded());
-    EXPECT_EQ(window->windowTitle(),
-              plain + " - A job is running and Quit waits for it: close the port to stop the job");
+    // The title says it short; the log says why, once.
+    EXPECT_EQ(window->windowTitle(), plain + " - Busy");
+    const std::string why = "A job is running and Quit waits for it: close the port to stop the job";
+    EXPECT_NE(Log().find(why), std::string::npos) << Log();
     window->setWindowTitle(plain);
     window->close();  // the close box
     EXPECT_FALSE(m_dialog->IsEnded());
