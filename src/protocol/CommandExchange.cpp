@@ -99,6 +99,18 @@ CommandExchange::Line CommandExchange::Classify(std::string_view line) {
 
 namespace {
 
+// Whether a line still being received could end as a result ("O", "ERR", "+CME ERROR: 3"):
+// the next command's answer must not complete it. Line noise ("#~") cannot, and is dropped
+// by the send all the same.
+bool PartialMayBeResult(std::string_view partial) {
+    const std::string_view text = Trimmed(partial);
+    if (text.empty()) return false;
+    for (const std::string_view result : {"OK", "ERROR", "+CME ERROR:", "+CMS ERROR:"}) {
+        if (StartsWith(result, text) || StartsWith(text, result)) return true;
+    }
+    return false;
+}
+
 uint64_t LabelBits(std::string_view line) {
     const std::string_view text = Trimmed(line);
     if (StartsWith(text, CommandExchange::kReportMarker)) return kMarkerBit;
@@ -314,7 +326,7 @@ bool CommandExchange::ReportCompleteLocked(const Owed& owed, Clock::time_point n
 }
 
 bool CommandExchange::InSyncLocked(Clock::time_point now) const {
-    return !m_owed && m_line.empty() && m_clean &&
+    return !m_owed && !PartialMayBeResult(m_line) && m_clean &&
            now - m_lastByteAt >= std::chrono::milliseconds(m_limits.syncQuietMs);
 }
 

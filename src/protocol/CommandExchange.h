@@ -12,8 +12,8 @@
 // handed to the unexpected-answer listener. There are no debts: a command whose wait ended
 // without a result is owed nothing more, and the line is out of step until it is brought back.
 //
-// Sync. The line is in sync when nothing is owed, no partial line is held, the last exchange
-// was clean (one result for its command, nothing unowed since) and nothing has arrived for
+// Sync. The line is in sync when nothing is owed, no partial line that could still become a
+// result is held (line noise cannot), the last exchange was clean (one result for its command, nothing unowed since) and nothing has arrived for
 // syncQuietMs. A command that changes the unit is sent only on a line in sync: Resync brings the
 // line back with read-only probes ("at" until its "OK" is followed by quiet), within a bound.
 // A command that did not go out whole is NotSent at once and owes nothing.

@@ -277,6 +277,24 @@ TEST_F(CommandExchangeTest, PartialLineBeforeTheSendIsNeverTheAnswer) {
     EXPECT_EQ(Unexpected(), (std::vector<std::string>{"OK", "ERROR"}));
 }
 
+// A partial line that could still end as a result keeps the line out of sync; line noise
+// after an answer does not.
+TEST_F(CommandExchangeTest, OnlyAPartialResultKeepsTheLineOutOfSync) {
+    for (const auto& [partial, inSync] :
+         std::vector<std::pair<std::string, bool>>{{"#~\x7f", true}, {"O", false}, {"ERR", false},
+                                                    {"+CME ERROR: 3", false}}) {
+        SCOPED_TRACE(partial);
+        exchange.BeginSession(1);
+        ASSERT_EQ(Run({Kind::Command, kWait, {{kQuick, "\r\nOK\r\n" + partial}},
+                       Outcome::Confirmed})
+                      .outcome,
+                  Outcome::Confirmed);
+        line.Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(QuickLimits().syncQuietMs + 20));
+        EXPECT_EQ(exchange.InSync(), inSync);
+    }
+}
+
 TEST_F(CommandExchangeTest, CommandThatDidNotGoOutIsNotSentAndOwesNothing) {
     CommandExchange::Request request;
     request.session = 1;
