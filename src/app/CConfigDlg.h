@@ -152,9 +152,9 @@ public:
     // came; shows it again whole when more followed. The report's answer; shown tells whether
     // the form was filled from it.
     CommandExchange::Answer ReadReport(bool* shown);
-    // Job thread: the unit has just announced configuration mode; the boot prompts seen so far
-    // were part of that start, not restarts the job must stop for.
-    void AcceptRestartsSoFar();
+    // Job thread: the unit has just announced configuration mode; the boot prompts seen up to
+    // the announcement (restarts) were part of that start, not restarts the job must stop for.
+    void AcceptRestarts(uint64_t restarts);
     // Runs send (a CAtCommand builder on m_Serial) bound to the calling job's opening: false
     // without calling it when the port was closed or reopened since generation, and every step
     // of it fails at once when that happens while it runs.
@@ -361,7 +361,13 @@ private:
     // when the report was shown.
     bool RunEnterConfig();
     // Window thread: stops the boot-key timer unless generation was closed meanwhile.
-    void KillBootKeyTimer(uint64_t generation);
+    void KillBootKeyTimer(uint64_t generation, uint64_t restarts);
+    // Matches the received text against the announcement awaited; notes the restarts up to it.
+    bool MatchAnnouncement();
+    // The exchange's restarts when the announcement was matched; true from the boot keys' start
+    // until then.
+    std::atomic<uint64_t> m_nRestartsAtAnnouncement{0};
+    std::atomic<bool> m_bAwaitingAnnouncement{false};
 
     // What each writable control showed after the form was filled, for the save job: a stored
     // value that the form cannot show is written only once the user changed its control.

@@ -132,8 +132,8 @@ bool CConfigDlg::SendForOpening(uint64_t generation, const std::function<bool()>
     return send();
 }
 
-void CConfigDlg::AcceptRestartsSoFar() {
-    t_jobRestarts = m_exchange.Restarts();
+void CConfigDlg::AcceptRestarts(uint64_t restarts) {
+    t_jobRestarts = restarts;
 }
 
 CommandExchange::Answer CConfigDlg::SendCommand(

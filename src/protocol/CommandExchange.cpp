@@ -268,9 +268,18 @@ bool CommandExchange::PromptInOwnLineLocked() const {
     if (m_line.find(kBootPrompt) == std::string::npos) return false;
     const std::string_view line = Trimmed(m_line);
     if (IsParameterLine(line)) return false;
-    // The echo of the command last sent, whole or begun.
+    // Text the line shares with the command last sent is its echo, whole or begun; a prompt
+    // that reaches past it is the unit's own (a unit that restarts right after its echo).
     const std::string sent = WithoutLineEnd(m_lastSent);
-    return sent.empty() || !(StartsWith(line, sent) || StartsWith(sent, line));
+    size_t echoed = 0;
+    while (echoed < line.size() && echoed < sent.size() && line[echoed] == sent[echoed])
+        ++echoed;
+    const size_t length = sizeof kBootPrompt - 1;
+    for (size_t at = line.find(kBootPrompt); at != std::string_view::npos;
+         at = line.find(kBootPrompt, at + 1)) {
+        if (at + length > echoed) return true;
+    }
+    return false;
 }
 
 void CommandExchange::RestartLocked() {

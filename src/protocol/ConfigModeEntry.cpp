@@ -153,6 +153,7 @@ void CConfigDlg::StartEnterJob() {
 
 void CConfigDlg::StartBootKeys() {
     m_bBootKeysOn = true;
+    m_bAwaitingAnnouncement = true;
     SetTimer(kBootKeyTimerId, m_timings.bootKeyPeriodMs);
 }
 
@@ -202,7 +203,16 @@ void CConfigDlg::OnRxData() {
     const uint32_t count = m_Serial.ReadAvailable(chunk, kRxChunk, kRxReadTimeoutMs, &inputEpoch);
     m_RxBuf.Append(count, chunk, inputEpoch);
     m_exchange.Receive(chunk, count, inputEpoch);
-    m_RxBuf.Match();
+    MatchAnnouncement();
+}
+
+bool CConfigDlg::MatchAnnouncement() {
+    // The restarts up to the announcement belong to the start it announces; taken before the
+    // match wakes the job, and no longer moved once the announcement was matched.
+    if (m_RxBuf.Expect() == EXPECT_AT_LIST) m_nRestartsAtAnnouncement = m_exchange.Restarts();
+    if (!m_RxBuf.Match()) return false;
+    m_bAwaitingAnnouncement = false;
+    return true;
 }
 
 void CConfigDlg::PostLineNotice(LineNotice notice) {
@@ -230,8 +240,10 @@ intptr_t CConfigDlg::OnLineNotice(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
 }
 
 void CConfigDlg::OnUnitRestarted() {
-    // Boot keys going out: the unit's start is awaited already (the opening, or a restart).
-    if (!m_Serial.IsOpen() || m_bBootKeysOn || m_stopEvent.IsSet()) return;
+    // Boot keys going out before the announcement: the unit's start is awaited already (the
+    // opening, or a restart). A prompt after the announcement is a new start.
+    if (!m_Serial.IsOpen() || (m_bBootKeysOn && m_bAwaitingAnnouncement) || m_stopEvent.IsSet())
+        return;
     if (DialogObserver* observer = m_pObserver.load()) observer->OnUnitRestarted();
     AddLog(txt::kUnitRestarted.Pick());
     // The unit may have come back with other values than the form shows.
@@ -268,10 +280,11 @@ bool CConfigDlg::ClearEnterMark() {
     return false;
 }
 
-void CConfigDlg::KillBootKeyTimer(uint64_t generation) {
-    // Checked on the window thread, where openings happen: a reopening's timer stays.
-    platform::Ui().Invoke([this, generation] {
-        if (!IsStopped(generation)) StopBootKeys();
+void CConfigDlg::KillBootKeyTimer(uint64_t generation, uint64_t restarts) {
+    // Checked on the window thread, where openings happen: a reopening's timer stays, and so
+    // do the keys of a restart that came after the announcement.
+    platform::Ui().Invoke([this, generation, restarts] {
+        if (!IsStopped(generation) && m_exchange.Restarts() == restarts) StopBootKeys();
     });
 }
 
@@ -285,16 +298,17 @@ unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
         if (dialog->IsStopped(generation)) return 0;
         dialog->m_RxBuf.Arm(EXPECT_AT_LIST, false);
     }
-    dialog->m_RxBuf.Match();
+    dialog->MatchAnnouncement();
     // Without a time-out: the device announces configuration mode, the user closes the port or
     // the device goes away.
     if (dialog->WaitReply(generation, platform::kInfinite) != WaitOutcome::Reply) {
         dialog->ResumeSave(EntryEnd::Failed);
         return 0;
     }
-    dialog->KillBootKeyTimer(generation);
-    dialog->AcceptRestartsSoFar();
-    const uint64_t restarts = dialog->m_exchange.Restarts();
+    // A restart after the announcement is not accepted: the job's first command ends with it.
+    const uint64_t restarts = dialog->m_nRestartsAtAnnouncement.load();
+    dialog->KillBootKeyTimer(generation, restarts);
+    dialog->AcceptRestarts(restarts);
     const bool entered = dialog->RunEnterConfig();
     // A restart that ended this entry starts the next one, which takes the Save on.
     const bool restartedAgain =

@@ -413,6 +413,12 @@ TEST_F(CommandExchangeTest, BootPromptInAValueOrAnEchoIsNoRestart) {
               Outcome::Confirmed);
     line.Drain();
     EXPECT_EQ(exchange.Restarts(), 0u);
+    // The echo of "at" run straight into the unit's boot text: the prompt is its own.
+    EXPECT_EQ(Run({Kind::Command, kWait, {{kQuick, "atPress 's' key within 3 s"}},
+                   Outcome::Restarted},
+                  "at\r")
+                  .outcome,
+              Outcome::Restarted);
 }
 
 TEST_F(CommandExchangeTest, NewSessionEndsTheWaitAtOnce) {
