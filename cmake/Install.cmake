@@ -97,7 +97,8 @@ elseif(QUENLO_MANPAGES AND QUENLO_PROGRAMS)
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/${program}.1.scd ${source} @ONLY)
     add_custom_command(
       OUTPUT ${page}
-      COMMAND sh -c "${QUENLO_PAGE_DATE}'${QUENLO_SCDOC}' < '${source}' | '${QUENLO_GZIP}' -9n > '${page}'"
+      # Through a file, so that a page scdoc refuses fails the build instead of shipping cut.
+      COMMAND sh -c "${QUENLO_PAGE_DATE}'${QUENLO_SCDOC}' < '${source}' > '${page}.roff' && '${QUENLO_GZIP}' -9n < '${page}.roff' > '${page}' && rm -f '${page}.roff'"
       DEPENDS ${source}
       COMMENT "Building manual page ${program}(1)"
       VERBATIM)

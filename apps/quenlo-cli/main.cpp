@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "cli/CliTexts.h"
 #include "cli/Console.h"
 #include "cli/DialogDriver.h"

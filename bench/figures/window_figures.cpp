@@ -18,7 +18,7 @@
 
 #include "app/CConfigApp.h"
 #include "app/CConfigDlg.h"
-#include "app/ControlIds.h"
+#include "res/ControlIds.h"
 #include "figures/ChildProcess.h"
 #include "figures/FigureRow.h"
 #include "figures/ProcessUsage.h"

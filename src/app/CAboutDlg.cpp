@@ -1,6 +1,6 @@
 #include "app/CAboutDlg.h"
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "res/ResourceIds.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}

@@ -3,7 +3,7 @@
 #include "app/CConfigDlg.h"
 
 #include "app/CAboutDlg.h"
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "platform/SerialDriver.h"
 #include "res/Resources.h"
 #include "serial/SerialConstants.h"

@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "res/ControlIds.h"
 #include "app/DialogObserver.h"
 #include "app/JobTimings.h"
 #include "app/PortBoxFollower.h"
@@ -170,7 +170,7 @@ public:
     // True when the form was filled from the unit and holds entries Save would send.
     bool HasUnsavedEdits();
 
-    // The jobs. Save and Factory live with the write operations (write/).
+    // The jobs, each in its own file of app/.
     static unsigned EnterConfigThread(CConfigDlg* dialog);
     static unsigned LoadThread(CConfigDlg* dialog);
     static unsigned SaveThread(CConfigDlg* dialog);
@@ -188,7 +188,7 @@ public:
     void SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding);
     DeviceEncoding EntryEncoding(int slot) const;
 
-    // ----- What the form's entries mean to Save (params/EntryChecks.cpp; any thread) -----
+    // ----- What the form's entries mean to Save (EntryChecks.cpp; any thread) -----
     // The value put into slot's control is one the user asked for (by name, on the command
     // line or in a parameter file): Save sends it unless the unit is known to hold it. Until
     // the form is filled again.

@@ -3,7 +3,7 @@
 // does not hold, and the title's word on why Quit waits while a job runs.
 
 #include "app/CConfigDlg.h"
-#include "app/Texts.h"
+#include "texts/Texts.h"
 
 bool CConfigDlg::RequireOpenPort() {
     if (m_Serial.IsOpen()) return true;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "ports/DemoPort.h"
 #include "serial/CSerial.h"
 #include "platform/SerialDriver.h"

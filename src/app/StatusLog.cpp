@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/CConfigDlg.h"
-#include "app/Texts.h"
+#include "texts/Texts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 
 namespace cli {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/ControlIds.h"
-#include "app/Texts.h"
+#include "res/ControlIds.h"
+#include "texts/Texts.h"
 #include "params/ParamTable.h"
 #include "params/SlotType.h"
 #include "platform/Kernel.h"

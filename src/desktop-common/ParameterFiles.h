@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "profile/FormFilling.h"
 
 namespace desktop {

@@ -2,7 +2,7 @@
 // Texts of the Windows window's own that the Linux window takes from its toolkit: the log
 // pane's editing entries, which its context menu shows before the log's own.
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 
 namespace desktop::txt {
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/ControlIds.h"
-#include "app/Texts.h"
+#include "res/ControlIds.h"
+#include "texts/Texts.h"
 #include "cli/UnitFileName.h"
 #include "desktop-win32/Win32DesktopTexts.h"
 #include "desktop-win32/Win32FormHands.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "desktop/DesktopTexts.h"
 #include "platform/win32/WideText.h"
 

@@ -2,7 +2,7 @@
 // The desktop window's own texts: its menu entries, file dialogs and messages, each in
 // Chinese and English, picked with the dialog's language like every other text (TextPair).
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 
 namespace desktop::txt {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/CConfigDlg.h"
-#include "app/ControlIds.h"
+#include "res/ControlIds.h"
 #include "desktop/DesktopTexts.h"
 #include "desktop/QtFormHands.h"
 #include "desktop/ScreenFit.h"

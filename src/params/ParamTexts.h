@@ -1,7 +1,7 @@
 #pragma once
 // The messages about the parameter table and the form's entries (Texts.h explains the pairs).
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 
 namespace txt {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/ControlIds.h"
+#include "res/ControlIds.h"
 #include "params/ParamTable.h"
 #include "params/SlotType.h"
 #include "protocol/CommandText.h"

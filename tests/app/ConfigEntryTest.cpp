@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "serial/CSerial.h"
 #include "support/DialogFixture.h"
 #include "support/FakeSerialDriver.h"

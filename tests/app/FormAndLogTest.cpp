@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "res/Resources.h"
 #include "support/DialogFixture.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/PortBoxFollower.h"
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "ports/DemoPort.h"
 #include "sim/DemoUnit.h"
 #include "platform/SerialDriver.h"

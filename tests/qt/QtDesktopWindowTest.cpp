@@ -31,8 +31,8 @@
 
 #include "QtFormFixture.h"
 #include "app/CAboutDlg.h"
-#include "app/ControlIds.h"
-#include "app/Texts.h"
+#include "res/ControlIds.h"
+#include "texts/Texts.h"
 #include "desktop/DesktopTexts.h"
 #include "desktop/DesktopWindow.h"
 #include "ports/PortListSource.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <cstring>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "params/ParamTable.h"
 #include "platform/Kernel.h"
 #include "platform/dialog/DialogConstants.h"

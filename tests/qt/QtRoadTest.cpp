@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "QtFormFixture.h"
-#include "app/ControlIds.h"
+#include "res/ControlIds.h"
 #include "platform/dialog/DialogConstants.h"
 
 namespace qttest {

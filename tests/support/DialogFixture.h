@@ -22,7 +22,7 @@
 #include <string>
 
 #include "app/CConfigDlg.h"
-#include "app/ControlIds.h"
+#include "res/ControlIds.h"
 #include "app/JobTimings.h"
 #include "platform/headless/HeadlessDialogUser.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"

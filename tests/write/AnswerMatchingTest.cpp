@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "write/WriteJobFixture.h"
 
 namespace {

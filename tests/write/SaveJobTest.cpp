@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "params/ParamTexts.h"
 #include "write/WriteJobFixture.h"
 

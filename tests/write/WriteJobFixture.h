@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/ControlIds.h"
-#include "app/Texts.h"
+#include "res/ControlIds.h"
+#include "texts/Texts.h"
 #include "params/ParamTable.h"
 #include "platform/dialog/DialogConstants.h"
 #include "support/DialogFixture.h"

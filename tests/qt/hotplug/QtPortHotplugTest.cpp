@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "QtFormFixture.h"
-#include "app/ControlIds.h"
+#include "res/ControlIds.h"
 #include "ports/PortWatcher.h"
 #include "ports/SimulatorRegistry.h"
 #include "ports/UdevTestbed.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/ControlIds.h"
+#include "res/ControlIds.h"
 #include "platform/win32/Win32DialogView.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "res/ControlIds.h"
 #include "desktop-win32/Win32FormHands.h"
 #include "params/ParamTable.h"
 #include "platform/win32/Win32DialogView.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/CConfigDlg.h"
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "params/DeviceText.h"
 #include "params/ParamTexts.h"
 

@@ -1,4 +1,4 @@
-#include "app/Texts.h"
+#include "texts/Texts.h"
 
 std::atomic<bool> g_bChinese{false};
 

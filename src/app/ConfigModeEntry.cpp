@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/CConfigDlg.h"
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "params/DeviceText.h"
 #include "platform/DeviceGroup.h"
 #include "ports/DemoPort.h"

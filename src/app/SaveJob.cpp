@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/CConfigDlg.h"
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "params/ParamTexts.h"
 #include "params/DeviceText.h"
 #include "params/ParamTable.h"

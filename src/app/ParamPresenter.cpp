@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/CConfigDlg.h"
-#include "app/Texts.h"
+#include "texts/Texts.h"
 #include "params/DeviceText.h"
 #include "params/ParamTexts.h"
 #include "params/ReportParser.h"
