@@ -1,5 +1,5 @@
 // Drives the receive collector with a script of operations taken from the input: appends of
-// arbitrary pieces, matches, state changes, resets and copies. Checks after each step that the
+// arbitrary pieces, matches, state changes, commands noted as sent, resets and copies. Checks after each step that the
 // text is terminated at its length, holds no NUL and never exceeds the window, and that a
 // completed match leaves the event set and the state idle.
 #include <cstddef>
@@ -48,9 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 3:
                 rx.Arm(static_cast<ExpectState>(op / 6 % 11), op & 0x40);
                 break;
-            case 4:
-                rx.ResetIfIdleAndContains(kBootPrompt);
+            case 4: {  // note the next n bytes as a command just sent, n up to 31
+                size_t count = op % 32;
+                if (count > size - at) count = size - at;
+                rx.NoteSent(reinterpret_cast<const char*>(data + at), count);
+                at += count;
                 break;
+            }
             default:
                 rx.ResetLength();
                 break;
