@@ -17,6 +17,9 @@ inline constexpr TextPair kLineViewPortOpen{
 inline constexpr TextPair kLineViewPortClosed{"串口已关闭：以下是至今记录的收发数据。",
                                               "The port is closed: below is what was sent and "
                                               "received so far."};
+inline constexpr TextPair kLineViewNothingYet{"串口已关闭：尚未收发任何数据。",
+                                              "The port is closed: nothing was sent or received "
+                                              "yet."};
 // %s: how many lines; the view and a saved file keep the last MiB of lines.
 inline constexpr TextPair kLineViewDropped{"较早的 %s 行已丢弃：只保留最近 1 MiB 的记录。",
                                            "%s earlier lines were dropped: the last 1 MiB is "

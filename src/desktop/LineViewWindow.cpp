@@ -1,10 +1,12 @@
 #include "desktop/LineViewWindow.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -18,6 +20,11 @@
 namespace desktop {
 
 namespace {
+
+// Wide enough for a trace line with a report's longest value.
+constexpr QSize kWantedSize(760, 420);
+// Room for the frame around the window and a panel beside it.
+constexpr QSize kScreenMargin(40, 80);
 
 // Often enough to read as live, seldom enough to cost nothing while the line is quiet.
 constexpr int kRefreshMs = 100;
@@ -56,10 +63,22 @@ LineViewWindow::LineViewWindow(std::shared_ptr<trace::WireRecorder> recorder,
     layout->addWidget(m_pStatus);
     layout->addWidget(m_pText, 1);
     layout->addLayout(buttons);
-    resize(760, 420);
+    PlaceOnScreen();
 
     m_timer.setInterval(kRefreshMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
+}
+
+void LineViewWindow::PlaceOnScreen() {
+    QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen()
+                                                : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return resize(kWantedSize);
+    // Wholly on the screen, in its middle, where a window manager would not put it half off.
+    const QRect area = screen->availableGeometry();
+    resize(kWantedSize.boundedTo(area.size() - kScreenMargin));
+    QRect place(QPoint(), size());
+    place.moveCenter(area.center());
+    move(place.topLeft());
 }
 
 void LineViewWindow::showEvent(QShowEvent* event) {
@@ -112,10 +131,14 @@ int LineViewWindow::DropShown(uint64_t dropped) {
 }
 
 void LineViewWindow::ShowStatus(const trace::WireRecorder::Lines& got) {
-    QString text = got.openPort.empty()
-                       ? Q(txt::kLineViewPortClosed)
-                       : Q(txt::kLineViewPortOpen)
-                             .replace(QStringLiteral("%s"), QString::fromStdString(got.openPort));
+    QString text;
+    if (!got.openPort.empty()) {
+        text = Q(txt::kLineViewPortOpen)
+                   .replace(QStringLiteral("%s"), QString::fromStdString(got.openPort));
+    } else {
+        const bool nothing = got.first == 0 && got.lines.empty() && m_next == 0;
+        text = Q(nothing ? txt::kLineViewNothingYet : txt::kLineViewPortClosed);
+    }
     if (got.dropped > 0) text += u'\n' + DroppedNote(got.dropped);
     if (m_pStatus->text() != text) m_pStatus->setText(text);
 }

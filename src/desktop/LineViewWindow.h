@@ -54,6 +54,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void PlaceOnScreen();
     // Takes lines the history dropped (numbered below dropped) out of the top of the view.
     int DropShown(uint64_t dropped);
     void ShowStatus(const trace::WireRecorder::Lines& got);

@@ -742,7 +742,7 @@ TEST_F(QtDesktopWindowTest, TheLineViewFollowsTheLineAndSavesIt) {
     desktop::LineViewWindow* lineView = m_desktop->LineView();
     ASSERT_NE(lineView, nullptr);
     EXPECT_TRUE(lineView->isVisible());
-    EXPECT_EQ(lineView->Status()->text().toStdString(), desktop::txt::kLineViewPortClosed.english);
+    EXPECT_EQ(lineView->Status()->text().toStdString(), desktop::txt::kLineViewNothingYet.english);
     EXPECT_TRUE(lineView->Lines()->toPlainText().isEmpty());
 
     // The lines come on their own while the unit answers.
