@@ -19,7 +19,7 @@
 #include "app/CConfigDlg.h"
 #include "res/ControlIds.h"
 #include "desktop/DesktopTexts.h"
-#include "desktop/LineViewTexts.h"
+#include "desktop-common/LineViewTexts.h"
 #include "desktop/QtFormHands.h"
 #include "desktop/ScreenFit.h"
 #include "platform/Kernel.h"

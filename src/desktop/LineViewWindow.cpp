@@ -15,7 +15,7 @@
 
 #include "desktop/DesktopTexts.h"
 #include "desktop/DesktopWindow.h"
-#include "desktop/LineViewTexts.h"
+#include "desktop-common/LineViewTexts.h"
 
 namespace desktop {
 
@@ -33,15 +33,11 @@ QString Q(const TextPair& text) {
     return QString::fromUtf8(text.Pick());
 }
 
-QString DroppedNote(uint64_t dropped) {
-    return Q(txt::kLineViewDropped).replace(QStringLiteral("%s"), QString::number(dropped));
-}
-
 }  // namespace
 
 LineViewWindow::LineViewWindow(std::shared_ptr<trace::WireRecorder> recorder,
                                const Prompts& prompts, Saver save, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_recorder(std::move(recorder)), m_prompts(prompts),
+    : QWidget(parent, Qt::Window), m_feed(std::move(recorder)), m_prompts(prompts),
       m_save(std::move(save)) {
     setObjectName(QStringLiteral("lineView"));
     setWindowTitle(Q(txt::kLineViewTitle));
@@ -93,62 +89,34 @@ void LineViewWindow::hideEvent(QHideEvent* event) {
 }
 
 void LineViewWindow::Refresh() {
-    trace::WireRecorder::Lines got = m_recorder->LinesFrom(m_next);
-    ShowStatus(got);
-    if (got.lines.empty() && got.dropped <= m_first) return;
+    LineViewFeed::Change change = m_feed.Next();
+    const QString status = QString::fromStdString(change.status);
+    if (m_pStatus->text() != status) m_pStatus->setText(status);
+    if (change.dropTop == 0 && change.append.empty()) return;
     QScrollBar* bar = m_pText->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    const int position = bar->value() - DropShown(got.dropped);
-
-    if (!got.lines.empty()) {
+    // The line the user reads moves up with the lines taken out above it.
+    const int position = bar->value() - change.dropTop;
+    DropTop(change.dropTop);
+    if (!change.append.empty()) {
         QString text;
-        for (const std::string& line : got.lines) {
+        for (const std::string& line : change.append) {
             if (!text.isEmpty()) text += u'\n';
-            // Trace lines are ASCII; the line feed that ends each is the view's line break.
-            text += QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()) - 1);
+            // Trace lines are ASCII.
+            text += QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
         }
         m_pText->appendPlainText(text);
-        m_next = got.first + got.lines.size();
     }
     bar->setValue(atEnd ? bar->maximum() : std::max(position, 0));
 }
 
-int LineViewWindow::DropShown(uint64_t dropped) {
-    if (dropped <= m_first) return 0;
-    const uint64_t gone = std::min(dropped, m_next) - m_first;
-    m_first = dropped;
-    if (m_first >= m_next) {
-        // All that was shown has gone; the view goes on from the oldest line kept.
-        m_pText->clear();
-        m_next = m_first;
-        return static_cast<int>(gone);
-    }
+void LineViewWindow::DropTop(int count) {
+    if (count <= 0) return;
+    if (count >= m_pText->blockCount()) return m_pText->clear();
     QTextCursor cursor(m_pText->document());
     cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, static_cast<int>(gone));
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count);
     cursor.removeSelectedText();
-    return static_cast<int>(gone);
-}
-
-void LineViewWindow::ShowStatus(const trace::WireRecorder::Lines& got) {
-    QString text;
-    if (!got.openPort.empty()) {
-        text = Q(txt::kLineViewPortOpen)
-                   .replace(QStringLiteral("%s"), QString::fromStdString(got.openPort));
-    } else {
-        const bool nothing = got.first == 0 && got.lines.empty() && m_next == 0;
-        text = Q(nothing ? txt::kLineViewNothingYet : txt::kLineViewPortClosed);
-    }
-    if (got.dropped > 0) text += u'\n' + DroppedNote(got.dropped);
-    if (m_pStatus->text() != text) m_pStatus->setText(text);
-}
-
-std::string LineViewWindow::HistoryText() const {
-    const trace::WireRecorder::Lines all = m_recorder->LinesFrom(0);
-    std::string text;
-    if (all.dropped > 0) text = DroppedNote(all.dropped).toStdString() + "\n";
-    for (const std::string& line : all.lines) text += line;
-    return text;
 }
 
 void LineViewWindow::SaveAs() {

@@ -14,11 +14,11 @@
 
 #include <QTimer>
 #include <QWidget>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "desktop-common/LineViewFeed.h"
 #include "trace/WireRecorder.h"
 
 class QLabel;
@@ -43,8 +43,7 @@ public:
     void Refresh();
     // Asks for a file and writes the whole history to it.
     void SaveAs();
-    // The whole history as a saved file holds it: the note of dropped lines first.
-    std::string HistoryText() const;
+    std::string HistoryText() const { return m_feed.HistoryText(); }
 
     QPlainTextEdit* Lines() const { return m_pText; }
     QLabel* Status() const { return m_pStatus; }
@@ -55,19 +54,16 @@ protected:
 
 private:
     void PlaceOnScreen();
-    // Takes lines the history dropped (numbered below dropped) out of the top of the view.
-    int DropShown(uint64_t dropped);
-    void ShowStatus(const trace::WireRecorder::Lines& got);
+    // Takes count lines out of the top of the view.
+    void DropTop(int count);
 
-    const std::shared_ptr<trace::WireRecorder> m_recorder;
+    LineViewFeed m_feed;
     const Prompts& m_prompts;
     const Saver m_save;
     QPlainTextEdit* m_pText = nullptr;
     QLabel* m_pStatus = nullptr;
     QPushButton* m_pSave = nullptr;
     QTimer m_timer;
-    uint64_t m_first = 0;  // the number of the first line shown
-    uint64_t m_next = 0;   // the number of the line after the last shown
 };
 
 }  // namespace desktop

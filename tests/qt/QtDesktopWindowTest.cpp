@@ -38,7 +38,7 @@
 #include "texts/Texts.h"
 #include "desktop/DesktopTexts.h"
 #include "desktop/DesktopWindow.h"
-#include "desktop/LineViewTexts.h"
+#include "desktop-common/LineViewTexts.h"
 #include "desktop/LineViewWindow.h"
 #include "ports/PortListSource.h"
 #include "profile/SlotAssignment.h"
