@@ -798,7 +798,7 @@ TEST(QtLineViewTest, LinesTheHistoryDropsLeaveTheViewWithANote) {
     auto recorder = std::make_shared<trace::WireRecorder>(10 * 35);  // ten lines "TX nnnn"
     auto send = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
-            char text[8];
+            char text[16];
             std::snprintf(text, sizeof text, "%04d", i);
             recorder->Record(WireEvent::Sent, text);
         }

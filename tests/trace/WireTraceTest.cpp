@@ -73,7 +73,7 @@ TEST(WireRecorderTest, TheOldestLinesDropOnceTheHistoryIsFull) {
     constexpr size_t kLine = 35;
     WireRecorder recorder(10 * kLine);
     for (int i = 0; i < 25; ++i) {
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof text, "%04d", i);
         recorder.Record(WireEvent::Sent, text);
     }
