@@ -42,7 +42,10 @@ LineViewFeed::Change LineViewFeed::Next() {
     } else {
         change.status = (m_next == 0 ? txt::kLineViewNothingYet : txt::kLineViewPortClosed).Pick();
     }
-    if (got.dropped > 0) change.status += "\n" + DroppedNote(got.dropped);
+    if (got.dropped > 0) {
+        change.status += '\n';
+        change.status += DroppedNote(got.dropped);
+    }
     return change;
 }
 
