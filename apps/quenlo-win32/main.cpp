@@ -16,6 +16,7 @@
 #include "platform/win32/WideText.h"
 #include "ports/PortWatcher.h"
 #include "sim/DemoUnit.h"
+#include "trace/WireRecorder.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
 
     CConfigApp theApp;
     theApp.SetPortListSource(&portWatcher);
+    // Every byte of the dialog's port, demo unit included, for the line view.
+    theApp.SetSerialDriver(
+        trace::RecordedDriver(platform::MakeSystemSerialDriver(), desktopWindow.LineRecorder()));
     // The language picked in the window, else the user's display language (not the locale
     // of formats: that is the language a Windows user chose for the programs' texts).
     theApp.SetLangIdOverride(desktopWindow.LangIdOverride().value_or(GetUserDefaultUILanguage()));

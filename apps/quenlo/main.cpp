@@ -18,6 +18,7 @@
 #include "ports/DemoPort.h"
 #include "ports/PortWatcher.h"
 #include "sim/DemoUnit.h"
+#include "trace/WireRecorder.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
 
     CConfigApp theApp;
     theApp.SetPortListSource(&portWatcher);
+    // Every byte of the dialog's port, demo unit included, for the line view.
+    theApp.SetSerialDriver(
+        trace::RecordedDriver(platform::MakeSystemSerialDriver(), desktop.LineRecorder()));
     theApp.SetLangIdOverride(desktop.LangIdOverride());
     theApp.SetObserver(desktop.Observer());
     theApp.InitInstance();

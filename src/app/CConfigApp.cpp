@@ -5,7 +5,8 @@
 #include "app/CConfigDlg.h"
 
 bool CConfigApp::InitInstance() {
-    auto dialog = std::make_unique<CConfigDlg>();
+    auto dialog = m_serialDriver ? std::make_unique<CConfigDlg>(m_serialDriver)
+                                 : std::make_unique<CConfigDlg>();
     dialog->SetLangIdOverride(m_langIdOverride);
     dialog->SetPortListSource(m_pPortSource);
     dialog->SetObserver(m_pObserver);

@@ -3,6 +3,7 @@
 // The window system (and, for a desktop window, the view factory) must be installed first.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,10 @@
 #include "ports/PortListSource.h"
 
 class DialogObserver;
+
+namespace platform {
+class SerialDriver;
+}
 
 class CConfigApp {
 public:
@@ -24,6 +29,11 @@ public:
     // Where the port box's device entries come from (see CConfigDlg); it must outlive the run.
     void SetPortListSource(ports::PortListSource* source) { m_pPortSource = source; }
 
+    // The driver of the dialog's port (one that records the line, say); nothing: the system's.
+    void SetSerialDriver(std::shared_ptr<platform::SerialDriver> driver) {
+        m_serialDriver = std::move(driver);
+    }
+
     // Who follows the dialog's log and form (see CConfigDlg::SetObserver); must outlive it.
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
 
@@ -35,4 +45,5 @@ private:
     std::optional<uint16_t> m_langIdOverride;
     ports::PortListSource* m_pPortSource = nullptr;
     DialogObserver* m_pObserver = nullptr;
+    std::shared_ptr<platform::SerialDriver> m_serialDriver;
 };

@@ -53,7 +53,9 @@ bool IsDeviceName(const std::string& name) {
 std::string UnitFileStem(const std::string& port, const std::string& identity) {
     const std::string portPart = FileNameText(PortPart(port));
     std::string stem = identity.empty() ? portPart + "-unit" : FileNameText(identity) + "-" + portPart;
-    if (IsDeviceName(stem)) stem.insert(0, "_");
+    // Not stem.insert(0, "_"): mingw's GCC 12 takes that inlined insert for an overlapping copy
+    // and stops the build.
+    if (IsDeviceName(stem)) return std::string(1, '_') + stem;
     return stem;
 }
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "cli/Timestamp.h"
+#include "trace/Timestamp.h"
 #include "platform/PrivateFiles.h"
 
 namespace cli {
@@ -82,8 +82,8 @@ void UnitLog::WriteLineLocked(std::string_view line) {
     if (!m_prefix.empty() && ShowsLog()) m_pConsole->Write(m_prefix + std::string(line) + "\n");
     if (!m_bInNote && !line.empty()) m_lastLine = line;
     if (m_file != nullptr) {
-        const std::string stamped =
-            FormatTimestamp(std::chrono::system_clock::now(), 3) + " " + std::string(line) + "\n";
+        const std::string stamped = trace::FormatTimestamp(std::chrono::system_clock::now(), 3) +
+                                    " " + std::string(line) + "\n";
         std::fwrite(stamped.data(), 1, stamped.size(), m_file);
         std::fflush(m_file);
     }

@@ -12,6 +12,7 @@
 #include "res/ControlIds.h"
 #include "texts/Texts.h"
 #include "cli/UnitFileName.h"
+#include "desktop-common/LineViewTexts.h"
 #include "desktop-win32/Win32DesktopTexts.h"
 #include "desktop-win32/Win32FormHands.h"
 #include "desktop/DesktopTexts.h"
@@ -42,7 +43,7 @@ constexpr LanguageEntry kLanguageEntries[] = {
 };
 
 enum LogMenuEntry : UINT { kMenuCopy = 1, kMenuSelectAll, kMenuSaveLogAs, kMenuOpenLogFolder };
-enum WindowMenuEntry : UINT { kMenuExport = 1, kMenuImport };
+enum WindowMenuEntry : UINT { kMenuExport = 1, kMenuImport, kMenuLineView };
 
 void AddEntry(HMENU menu, UINT id, const TextPair& text, bool enabled = true) {
     AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id,
@@ -86,7 +87,17 @@ std::filesystem::path PathOf(const std::string& utf8) {
 
 Win32DesktopWindow::Win32DesktopWindow(platform::Win32WindowSystem& windowSystem,
                                        const std::string& sessionFolder)
-    : m_windowSystem(windowSystem), m_questions(windowSystem) {
+    : m_windowSystem(windowSystem), m_questions(windowSystem),
+      m_lineView(
+          m_lineRecorder,
+          [this](const std::string& caption, const std::string& filter) {
+              return AskFileName(true, caption, filter);
+          },
+          [](const std::string& path, const std::string& content, std::string& error) {
+              // The trace holds the key value as it was sent: the user's alone.
+              return platform::win32::WritePrivateFile(PathOf(path), content, error);
+          },
+          [this](const std::string& text) { m_questions.Tell(text, true); }) {
     if (!sessionFolder.empty()) m_sessionLog.Open(sessionFolder);
 }
 
@@ -280,6 +291,8 @@ void Win32DesktopWindow::ShowWindowMenu(LPARAM where) {
     const HMENU menu = CreatePopupMenu();
     AddEntry(menu, kMenuExport, txt::kExportParams);
     AddEntry(menu, kMenuImport, txt::kImportParams);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AddEntry(menu, kMenuLineView, txt::kLineViewEntry);
     switch (ChooseFrom(menu, MenuPoint(where, m_dialog), m_dialog)) {
         case kMenuExport:
             ExportParameters();
@@ -287,9 +300,16 @@ void Win32DesktopWindow::ShowWindowMenu(LPARAM where) {
         case kMenuImport:
             ImportParameters();
             break;
+        case kMenuLineView:
+            OpenLineView();
+            break;
         default:
             break;
     }
+}
+
+void Win32DesktopWindow::OpenLineView() {
+    if (m_dialog != nullptr) m_lineView.Open(m_dialog);
 }
 
 void Win32DesktopWindow::ExportParameters() {

@@ -3,7 +3,8 @@
 // dialog's log as it is logged, with its menu in the log pane (right click or the menu key:
 // the pane's Copy and Select All, then "Save log as…" and "Open log folder"), the parameter
 // files in the window's own menu (right click on the dialog, or the menu key: "Export
-// parameters…" and "Import parameters…", see ParameterFiles), and the
+// parameters…" and "Import parameters…", see ParameterFiles; "Line view…", see
+// Win32LineViewWindow), and the
 // questions and messages to the user (Win32Questions), all in the dialog's language. And what
 // the window remembers between runs (RegistrySettings): the port last opened, put into an
 // empty port box at the start; where the window stood, where it opens again if that is on a
@@ -19,6 +20,7 @@
 
 #include "app/DialogObserver.h"
 #include "desktop-common/ParameterFiles.h"
+#include "desktop-win32/Win32LineViewWindow.h"
 #include "desktop-win32/Win32Questions.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/SessionLogFile.h"
@@ -59,6 +61,11 @@ public:
 
     const platform::SessionLogFile& SessionLog() const { return m_sessionLog; }
 
+    // What the line view shows: the dialog's port records into it (trace::RecordedDriver).
+    const std::shared_ptr<trace::WireRecorder>& LineRecorder() const { return m_lineRecorder; }
+    // The menu entry's action: shows the line view in front of the dialog.
+    void OpenLineView();
+
 private:
     void OnLogAdded(const std::string& text) override;
     bool ConfirmFactory(const std::string& port) override;
@@ -98,6 +105,9 @@ private:
     platform::Win32DialogView* m_pView = nullptr;  // the main dialog's, while it lives
     HWND m_dialog = nullptr;
     HMENU m_languageMenu = nullptr;  // in the dialog's system menu, destroyed with it
+    const std::shared_ptr<trace::WireRecorder> m_lineRecorder =
+        std::make_shared<trace::WireRecorder>();
+    Win32LineViewWindow m_lineView;
 };
 
 }  // namespace desktop

@@ -19,6 +19,7 @@
 #include "app/CConfigDlg.h"
 #include "res/ControlIds.h"
 #include "desktop/DesktopTexts.h"
+#include "desktop-common/LineViewTexts.h"
 #include "desktop/QtFormHands.h"
 #include "desktop/ScreenFit.h"
 #include "platform/Kernel.h"
@@ -136,6 +137,7 @@ DesktopWindow::~DesktopWindow() {
     // A window that outlives this object tells it nothing more (m_context's connections go
     // with it).
     delete m_pWatcher.data();
+    delete m_pLineView.data();
     QCoreApplication::removeTranslator(&m_qtTranslator);
     QCoreApplication::removeTranslator(&m_qtTextGaps);
 }
@@ -238,12 +240,16 @@ void DesktopWindow::AddWindowMenu(platform::QtDialogWindow& window) {
         QObject::connect(action, &QAction::triggered, &m_context,
                          [this, choice = choice] { ChooseLanguage(choice); });
     }
+    menu.addSeparator();
+    QAction* lineViewAction = menu.addAction(QString());
+    QObject::connect(lineViewAction, &QAction::triggered, &m_context, [this] { OpenLineView(); });
     QObject::connect(exportAction, &QAction::triggered, &m_context, [this] { ExportParameters(); });
     QObject::connect(importAction, &QAction::triggered, &m_context, [this] { ImportParameters(); });
     // The dialog's language is set while it initialises: the texts are picked when shown.
     QObject::connect(&menu, &QMenu::aboutToShow, &m_context,
-                     [this, exportAction, importAction, languageMenu, languages] {
+                     [this, exportAction, importAction, languageMenu, languages, lineViewAction] {
                          exportAction->setText(Q(txt::kExportParams));
+                         lineViewAction->setText(Q(txt::kLineViewEntry));
                          importAction->setText(Q(txt::kImportParams));
                          languageMenu->setTitle(Q(txt::kLanguage));
                          languages[0].second->setText(Q(txt::kLanguageSystem));
@@ -347,6 +353,19 @@ void DesktopWindow::ImportParameters() {
     if (m_pView == nullptr) return;
     QtFormHands hands(*m_pView);
     desktop::ImportParameters(hands, *this);
+}
+
+void DesktopWindow::OpenLineView() {
+    if (m_pLineView.isNull()) {
+        auto save = [](const QString& path, const std::string& content) {
+            // The trace holds the key value as it was sent: the user's alone.
+            return SaveWhole(path, content, /*ownerOnly=*/true);
+        };
+        m_pLineView = new LineViewWindow(m_lineRecorder, m_prompts, save, Parent());
+    }
+    m_pLineView->show();
+    m_pLineView->raise();
+    m_pLineView->activateWindow();
 }
 
 void DesktopWindow::ChooseLanguage(LanguageChoice choice) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the desktop window adds around the main dialog: the session log file with its menu in
 // the log pane ("Save log as…", "Open log folder"), parameter files (export and import in the
-// window's context menu), the language choice, the remembered port and window position, Qt's
+// window's context menu), the line view (LineViewWindow, from the same menu), the language choice, the remembered port and window position, Qt's
 // own texts in the dialog's language, and a window that fits the screen.
 //
 // Install Attach as the Qt view factory's hook and Observer() as the dialog's observer before
@@ -22,6 +22,7 @@
 #include "app/DialogObserver.h"
 #include "desktop-common/ParameterFiles.h"
 #include "desktop/DesktopSettings.h"
+#include "desktop/LineViewWindow.h"
 #include "desktop/QtTextGaps.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/SessionLogFile.h"
@@ -95,6 +96,12 @@ public:
 
     const platform::SessionLogFile& SessionLog() const { return m_sessionLog; }
 
+    // What the line view shows: the dialog's port records into it (trace::RecordedDriver).
+    const std::shared_ptr<trace::WireRecorder>& LineRecorder() const { return m_lineRecorder; }
+    // The menu entry's action: shows the line view, made at its first use, in front.
+    void OpenLineView();
+    LineViewWindow* LineView() const { return m_pLineView.data(); }
+
 private:
     void OnLogAdded(const std::string& text) override;
     bool ConfirmFactory(const std::string& port) override;
@@ -126,6 +133,9 @@ private:
     QPointer<platform::QtDialogWindow> m_pWindow;  // its window
     QSize m_formSize;
     bool m_bShown = false;
+    const std::shared_ptr<trace::WireRecorder> m_lineRecorder =
+        std::make_shared<trace::WireRecorder>();
+    QPointer<LineViewWindow> m_pLineView;  // goes with the main window, or with this object
 };
 
 }  // namespace desktop

@@ -22,7 +22,6 @@
 #include "cli/StatusBoard.h"
 #include "cli/TextColumns.h"
 #include "cli/UnitLog.h"
-#include "cli/WireTraceFile.h"
 #include "params/ParamTable.h"
 
 namespace {
@@ -252,29 +251,6 @@ TEST(RunFolderTest, EachRunGetsANewPrivateFolderNamedAfterItsStart) {
     // Under a file, no folder can be made.
     EXPECT_EQ(cli::MakeRunFolder(logs + "/" + name + "-3", start, error), "");
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
-}
-
-TEST(WireTraceTest, BytesReadAsTextWithHexForTheRest) {
-    struct Case {
-        std::string bytes;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"at+retry=5\r", "at+retry=5\\x0D"},
-        {std::string("a\0b", 3), "a\\x00b"},
-        {"C:\\x41", "C:\\\\x41"},  // a backslash of the line is not taken for an escape
-        {"\x7f\xc4\xe3", "\\x7F\\xC4\\xE3"},
-        {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(cli::EscapeWireBytes(c.bytes), c.text) << c.text;
-
-    EXPECT_EQ(
-        cli::WireTraceLines("T", WireEvent::Received, "OK\r\nat\r\npart"),
-        (std::vector<std::string>{"T RX OK\\x0D\\x0A\n", "T RX at\\x0D\\x0A\n", "T RX part\n"}));
-    EXPECT_EQ(cli::WireTraceLines("T", WireEvent::Sent, "s"), std::vector<std::string>{"T TX s\n"});
-    EXPECT_EQ(cli::WireTraceLines("T", WireEvent::Opened, "/dev/pts/3"),
-              std::vector<std::string>{"T open /dev/pts/3\n"});
 }
 
 TEST(UnitLogTest, LinesArePrefixedOnTheConsoleAndStampedInTheFile) {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
@@ -19,6 +20,8 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -35,10 +38,13 @@
 #include "texts/Texts.h"
 #include "desktop/DesktopTexts.h"
 #include "desktop/DesktopWindow.h"
+#include "desktop-common/LineViewTexts.h"
+#include "desktop/LineViewWindow.h"
 #include "ports/PortListSource.h"
 #include "profile/SlotAssignment.h"
 #include "profile/SlotNames.h"
 #include "res/ResourceIds.h"
+#include "trace/WireRecorder.h"
 
 namespace qttest {
 namespace {
@@ -708,6 +714,144 @@ TEST_F(QtDesktopWindowTest, ABuiltInPortIsListedOnceAsItsComName) {
     EXPECT_EQ(box->count(), 11);
     DestroyDialog();
     m_pPortSource = nullptr;
+}
+
+// The lines of a history as the line view shows them, one per trace line.
+QString ViewText(const trace::WireRecorder& recorder) {
+    QString text;
+    for (const std::string& line : recorder.LinesFrom(0).lines) {
+        if (!text.isEmpty()) text += u'\n';
+        text += QString::fromLatin1(line.substr(0, line.size() - 1));
+    }
+    return text;
+}
+
+// Opened from the window's menu before the port is, the line view follows a Load as its bytes
+// move, says whether the port is open, keeps the user's place, and saves the whole history.
+TEST_F(QtDesktopWindowTest, TheLineViewFollowsTheLineAndSavesIt) {
+    m_serialDriver = trace::RecordedDriver(platform::MakeSystemSerialDriver(),
+                                           m_desktop->LineRecorder());
+    ASSERT_TRUE(StartDialog());
+    QMenu& windowMenu = view().Window()->SystemMenu();
+    emit windowMenu.aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* action : windowMenu.actions())
+        if (action->text() == QStringLiteral("Line view…")) entry = action;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    desktop::LineViewWindow* lineView = m_desktop->LineView();
+    ASSERT_NE(lineView, nullptr);
+    EXPECT_TRUE(lineView->isVisible());
+    EXPECT_EQ(lineView->Status()->text().toStdString(), desktop::txt::kLineViewNothingYet.english);
+    EXPECT_TRUE(lineView->Lines()->toPlainText().isEmpty());
+
+    // The lines come on their own while the unit answers.
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    const trace::WireRecorder& recorder = *m_desktop->LineRecorder();
+    QPlainTextEdit* lines = lineView->Lines();
+    ASSERT_TRUE(PumpUntil([&] { return lines->toPlainText() == ViewText(recorder); }));
+    const std::string shown = lines->toPlainText().toStdString();
+    EXPECT_NE(shown.find(" open " + m_sim->PortPath() + "\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" TX at+show\\x0D\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" RX Access Point Name:"), std::string::npos) << shown;
+    EXPECT_EQ(lineView->Status()->text().toStdString(),
+              "Port " + m_sim->PortPath() +
+                  " is open: every byte sent (TX) and received (RX) shows here as it moves.");
+
+    // Scrolled up, the view stays put while a Load adds lines; at its end, it follows them.
+    QScrollBar* bar = lines->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
+    for (const int place : {3, -1}) {
+        bar->setValue(place < 0 ? bar->maximum() : place);
+        const int count = lines->blockCount();
+        Click(IDC_BUTTON_LOAD);
+        ASSERT_TRUE(PumpUntil([&] { return lines->blockCount() > count + 10; }));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(bar->value(), place < 0 ? bar->maximum() : place) << place;
+    }
+
+    // Saved whole, for the user alone: the trace holds the key value.
+    m_nextFile = Dir("line.trace");
+    QTest::mouseClick(lineView->findChild<QPushButton*>(), Qt::LeftButton);
+    EXPECT_TRUE(m_warnings.empty());
+    std::string history;
+    for (const std::string& line : recorder.LinesFrom(0).lines) history += line;
+    EXPECT_EQ(ReadFile(Path("line.trace")), history);
+    struct stat info {};
+    ASSERT_EQ(::stat(Path("line.trace").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The port closed, the view says so and keeps what it has.
+    Click(IDC_BUTTON_OPEN);
+    ASSERT_TRUE(PumpUntil([&] {
+        return lineView->Status()->text().toStdString() ==
+               desktop::txt::kLineViewPortClosed.english;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return lines->toPlainText() == ViewText(recorder); }));
+    EXPECT_TRUE(lines->toPlainText().endsWith(QStringLiteral(" close")));
+    DestroyDialog();
+}
+
+// The history's bound shows in the view: the lines it dropped leave the top, a note says how
+// many, a reader's place moves with the lines it was on, and a saved file begins with the note.
+TEST(QtLineViewTest, LinesTheHistoryDropsLeaveTheViewWithANote) {
+    auto recorder = std::make_shared<trace::WireRecorder>(10 * 35);  // ten lines "TX nnnn"
+    auto send = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d", i);
+            recorder->Record(WireEvent::Sent, text);
+        }
+    };
+    std::string saved;
+    desktop::Prompts prompts;
+    prompts.saveFileName = [](QWidget*, const QString&, const QString&) {
+        return QStringLiteral("chosen.trace");
+    };
+    desktop::LineViewWindow lineView(
+        recorder, prompts,
+        [&](const QString& path, const std::string& content) {
+            saved = path.toStdString() + ":" + content;
+            return true;
+        },
+        nullptr);
+    lineView.resize(500, 150);  // room for a few lines only
+    send(0, 10);
+    lineView.show();
+    QPlainTextEdit* lines = lineView.Lines();
+    ASSERT_EQ(lines->blockCount(), 10);
+    EXPECT_EQ(lineView.Status()->text().toStdString(), desktop::txt::kLineViewPortClosed.english);
+
+    struct Step {
+        int sent;            // lines sent so far
+        int place;           // the line at the top of the view before the step; -1: the end
+        const char* first;   // the view's first line after it
+        int placeAfter;      // where the view stands after it; -1: its end
+    };
+    const Step steps[] = {
+        {12, 5, "TX 0002", 3},    // two dropped: the view moves up by as many
+        {14, -1, "TX 0004", -1},  // at the end it stays at the end
+        {40, 4, "TX 0030", 0},    // more than the whole history between two looks
+    };
+    for (const Step& step : steps) {
+        QScrollBar* bar = lines->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), step.place);
+        bar->setValue(step.place < 0 ? bar->maximum() : step.place);
+        send(recorder->LinesFrom(0).first + recorder->LinesFrom(0).lines.size(), step.sent);
+        lineView.Refresh();
+        EXPECT_EQ(lines->toPlainText(), ViewText(*recorder)) << step.sent;
+        EXPECT_TRUE(lines->document()->firstBlock().text().endsWith(QString::fromLatin1(step.first)))
+            << lines->document()->firstBlock().text().toStdString();
+        EXPECT_EQ(bar->value(), step.placeAfter < 0 ? bar->maximum() : step.placeAfter) << step.sent;
+        const std::string note = std::to_string(step.sent - 10) + " earlier lines were dropped";
+        EXPECT_NE(lineView.Status()->text().toStdString().find(note), std::string::npos)
+            << lineView.Status()->text().toStdString();
+    }
+    lineView.SaveAs();
+    EXPECT_TRUE(saved.starts_with(
+        "chosen.trace:30 earlier lines were dropped: the last 1 MiB is kept.\n"))
+        << saved;
+    EXPECT_TRUE(saved.ends_with(" TX 0039\n")) << saved;
 }
 
 }  // namespace

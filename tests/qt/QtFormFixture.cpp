@@ -27,7 +27,8 @@ void QtFormFixture::TearDown() {
 }
 
 bool QtFormFixture::StartDialog(uint16_t langId, const JobTimings& timings) {
-    m_dialog = std::make_unique<CConfigDlg>();
+    m_dialog = m_serialDriver ? std::make_unique<CConfigDlg>(m_serialDriver)
+                              : std::make_unique<CConfigDlg>();
     m_dialog->SetTimings(timings);
     m_dialog->SetLangIdOverride(langId);
     m_dialog->SetObserver(m_pObserver);

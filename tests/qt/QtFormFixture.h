@@ -51,6 +51,7 @@ protected:
 
     DialogObserver* m_pObserver = nullptr;  // given to the dialog StartDialog makes
     ports::PortListSource* m_pPortSource = nullptr;  // likewise
+    std::shared_ptr<platform::SerialDriver> m_serialDriver;  // likewise; nothing: the system's
     platform::QtWindowSystem m_ui;
     platform::QtDialogViewFactory m_views{&m_ui};
     std::unique_ptr<CConfigDlg> m_dialog;

@@ -1,9 +1,9 @@
-#include "cli/Timestamp.h"
+#include "trace/Timestamp.h"
 
 #include <cstdio>
 #include <ctime>
 
-namespace cli {
+namespace trace {
 
 std::string FormatTimestamp(std::chrono::system_clock::time_point when, int fractionDigits) {
     using namespace std::chrono;
@@ -26,4 +26,4 @@ std::string FormatTimestamp(std::chrono::system_clock::time_point when, int frac
     return text;
 }
 
-}  // namespace cli
+}  // namespace trace
