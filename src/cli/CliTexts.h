@@ -167,6 +167,8 @@ inline constexpr TextPair kInterruptedWhile{"等待时被中断：", "interrupte
 inline constexpr TextPair kBuiltInPort{"内置串口", "built-in serial port"};
 inline constexpr TextPair kProcessId{"进程 {}", "pid {}"};
 inline constexpr TextPair kLink{"链接 {}", "link {}"};
+// Two adapters of one make tell apart only by it.
+inline constexpr TextPair kSerialNumber{"序列号 {}", "serial number {}"};
 
 // The end of a run with failures: the command that runs the failed units again.
 inline constexpr TextPair kRunAgain{"再次运行失败的设备：", "to run the failed units again:"};

@@ -43,6 +43,7 @@ std::string PortLine(const ports::PortInfo& port, bool chinese) {
         details += (details.empty() ? "" : comma) + detail;
     };
     if (!port.target.empty()) add(port.target);
+    if (!port.serialNumber.empty()) add(Fill(ctxt::kSerialNumber, chinese, {port.serialNumber}));
     if (port.kind == Kind::Simulator) {
         if (port.processId > 0)
             add(Fill(ctxt::kProcessId, chinese, {std::to_string(port.processId)}));
@@ -55,6 +56,7 @@ nlohmann::ordered_json PortToJson(const ports::PortInfo& port) {
     nlohmann::ordered_json entry = {{"path", port.path},
                                     {"description", DescriptionOf(port, false)},
                                     {"kind", KindName(port.kind)}};
+    if (!port.serialNumber.empty()) entry["serial_number"] = port.serialNumber;
     if (port.kind == Kind::Simulator) {
         entry["pid"] = port.processId;
         entry["link"] = port.link.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(port.link);

@@ -114,7 +114,7 @@ TEST(RunAgainTest, WordsAreQuotedOnlyWhereAShellWouldReadThemOtherwise) {
               "quenlo-cli --log-dir 'my logs' show");
 }
 
-TEST(PortListingTest, SimulatorsNameTheirProcessAndLinkAndBuiltInPortsWhatTheyAre) {
+TEST(PortListingTest, SimulatorsNameTheirProcessAndLinkAndBuiltInPortsWhatTheyAreAndAdaptersTheirSerialNumber) {
     using Kind = ports::PortInfo::Kind;
     ports::PortInfo sim;
     sim.path = "/dev/pts/3";
@@ -134,6 +134,12 @@ TEST(PortListingTest, SimulatorsNameTheirProcessAndLinkAndBuiltInPortsWhatTheyAr
     EXPECT_EQ(cli::PortLine(uart), "/dev/ttyS0 (built-in serial port)");
     EXPECT_EQ(cli::PortLine(uart, true), "/dev/ttyS0 (内置串口)");
     EXPECT_EQ(cli::PortLine(usb), "/dev/serial/by-id/usb-FTDI (FT232R (0403:6001), /dev/ttyUSB0)");
+    usb.serialNumber = "A10K3Z";
+    EXPECT_EQ(cli::PortLine(usb),
+              "/dev/serial/by-id/usb-FTDI (FT232R (0403:6001), /dev/ttyUSB0, serial number A10K3Z)");
+    EXPECT_EQ(cli::PortLine(usb, true),
+              "/dev/serial/by-id/usb-FTDI (FT232R (0403:6001)，/dev/ttyUSB0，序列号 A10K3Z)");
+    EXPECT_EQ(cli::PortToJson(usb).value("serial_number", ""), "A10K3Z");
     sim.link.clear();
     EXPECT_EQ(cli::PortLine(sim), "/dev/pts/3 (Simulated DTU, pid 4242)");
 
