@@ -119,8 +119,12 @@ unsigned CConfigDlg::AskThread(CConfigDlg* dialog) {
             dialog->AddLog(FormatText(txt::kAskSending.Pick(), command));
             CAtCommand& at = dialog->m_AtCmd;
             CSerial& port = dialog->m_Serial;
+            // A query is answered at once, as "at" is; a command that changes the unit may take
+            // as long as a parameter write.
+            const uint32_t timeoutMs =
+                told.readOnly ? dialog->Timings().secondTestMs : dialog->Timings().writeMs;
             const CommandExchange::Answer answer = dialog->SendCommand(
-                told.readOnly ? Step::Command : Step::Write, dialog->Timings().writeMs,
+                told.readOnly ? Step::Command : Step::Write, timeoutMs,
                 [&] { return told.readOnly ? (at.**query)(port) : at.AtTyped(port, command); });
             told.result = ResultOf(answer);
             told.lines = answer.lines;

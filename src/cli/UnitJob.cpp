@@ -1,6 +1,7 @@
 #include "cli/UnitJob.h"
 
 #include "cli/CliTexts.h"
+#include "cli/UnitInfo.h"
 
 namespace cli {
 
@@ -27,7 +28,8 @@ const TextPair& TimeOutText(EntryStage stage) {
 }  // namespace
 
 ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
-                    const std::vector<profile::SlotAssignment>& assignments, const UnitJobHooks& hooks) {
+                    const std::vector<profile::SlotAssignment>& assignments, const UnitJobHooks& hooks,
+                    const std::vector<std::string>& commands) {
     Tell(hooks, UnitPhase::Loading);
     ExitCode code = driver.OpenAndLoad();
     bool saved = false;
@@ -44,6 +46,16 @@ ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
             case UnitCommand::Factory:
                 Tell(hooks, UnitPhase::Resetting);
                 code = driver.Factory();
+                break;
+            case UnitCommand::Ask:
+                Tell(hooks, UnitPhase::Asking);
+                code = driver.Ask(commands);
+                break;
+            case UnitCommand::Info:
+                Tell(hooks, UnitPhase::Asking);
+                code = driver.Ask(UnitInfoCommands());
+                // A refused or silent query is "not reported", not a failure.
+                if (code == ExitCode::WriteNotConfirmed) code = ExitCode::Ok;
                 break;
             case UnitCommand::Show:
                 break;
@@ -75,6 +87,7 @@ std::string FailureText(ExitCode code, const DialogDriver& driver, bool chinese)
             if (driver.ReportIncomplete()) return text(ctxt::kEndReportCut);
             return text(ctxt::kEndNotLoaded);
         case ExitCode::WriteNotConfirmed:
+            if (!driver.Answers().empty()) return text(ctxt::kEndNotAllOk);
             if (!driver.VerifyDifferences().empty())
                 return text(ctxt::kEndDiffers) + driver.VerifyDifferences();
             return text(ctxt::kEndNotConfirmed);

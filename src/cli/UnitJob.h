@@ -14,10 +14,11 @@
 namespace cli {
 
 // Write: set or apply; WriteAndVerify: then read the report again and compare (--verify).
-enum class UnitCommand { Show, Write, WriteAndVerify, Factory };
+// Ask: the console's commands (at); Info: the read-only queries of the unit's identity.
+enum class UnitCommand { Show, Write, WriteAndVerify, Factory, Ask, Info };
 
 // The job's phase, for a progress display.
-enum class UnitPhase { Loading, Writing, Resetting, Finished };
+enum class UnitPhase { Loading, Writing, Resetting, Asking, Finished };
 
 struct UnitJobHooks {
     // Told when the job moves on to another phase (on the job's thread).
@@ -27,9 +28,11 @@ struct UnitJobHooks {
     std::function<void(ExitCode code, bool saved)> onEnd;
 };
 
-// Runs command with assignments (for Write) on driver, then closes the port. The exit code.
+// Runs command with assignments (for Write) or commands (for Ask) on driver, then closes the
+// port. The exit code. Info succeeds once the unit was asked, whatever it reported.
 ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
-                    const std::vector<profile::SlotAssignment>& assignments, const UnitJobHooks& hooks);
+                    const std::vector<profile::SlotAssignment>& assignments, const UnitJobHooks& hooks,
+                    const std::vector<std::string>& commands = {});
 
 // True when the parameters the driver holds are what the unit reported, in full or up to a
 // report cut short: worth printing.

@@ -118,7 +118,8 @@ UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const 
         }
         if (code == ExitCode::Ok) board.SetDone(place);
     };
-    outcome.code = RunUnitJob(driver, settings.command, settings.assignments, hooks);
+    outcome.code =
+        RunUnitJob(driver, settings.command, settings.assignments, hooks, settings.commands);
     outcome.seconds = SecondsSince(start);
     log.Finish();
     return outcome;

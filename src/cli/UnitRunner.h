@@ -19,6 +19,7 @@ namespace cli {
 struct RunSettings {
     UnitCommand command = UnitCommand::Show;
     std::vector<profile::SlotAssignment> assignments;  // for Write
+    std::vector<std::string> commands;                 // for Ask
     // Language, time-out, timings and the interruption test; port, log and serial driver are
     // each unit's own.
     DriverSettings driver;

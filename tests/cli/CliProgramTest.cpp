@@ -427,3 +427,58 @@ TEST_F(CliProgramTest, TheDemoPortRunsTheBuiltInUnitWithItsOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliProgramTest, AtSendsEachCommandAsTypedAndExitsZeroOnlyWhenEveryOneGotOk) {
+    const std::string port = StartSimulator();
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--port", port, "--lang", "en", "at", "AT+APN=CMNET", "ati"}, &out, &err),
+              kOk)
+        << err;
+    EXPECT_EQ(SimState()["parameters"]["accessPointName"], "CMNET");
+    // Each line the unit sent with its time, then the result named.
+    EXPECT_NE(out.find("  OK\nAT+APN=CMNET: OK\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  SMS DTU SIM-0001\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ati: OK\n"), std::string::npos) << out;
+
+    ASSERT_EQ(RunCli({"--port", port, "--json", "at", "AT+RETRY=99", "at+csq"}, &out, &err),
+              kWriteNotConfirmed)
+        << err;
+    const nlohmann::json answers = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(answers.is_array()) << out;
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0]["result"], "refused");
+    EXPECT_EQ(answers[0]["read_only"], false);
+    EXPECT_EQ(answers[1]["result"], "OK");
+    EXPECT_EQ(answers[1]["lines"][0]["text"], "+CSQ: 24,99");
+
+    // A second command hidden behind ";" or a line end never reaches the unit.
+    EXPECT_EQ(RunCli({"--port", port, "at", "AT+RETRY=1;AT+FACTORY"}, &out, &err), kUsage);
+    EXPECT_EQ(RunCli({"--port", port, "at", "AT+RETRY=1\rAT+FACTORY"}, &out, &err), kUsage);
+    EXPECT_EQ(SimState()["parameters"]["retryTimes"], 3);
+}
+
+TEST_F(CliProgramTest, InfoShowsWhatTheUnitReportsAndNotReportedWhereItRefuses) {
+    const std::string port = StartSimulator({"--identity", "bench 7", "--rssi", "8"});
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--port", port, "--json", "info"}, &out, &err), kOk) << err;
+    EXPECT_EQ(nlohmann::json::parse(out, nullptr, false),
+              nlohmann::json::parse(R"({"firmware": "V2.3.1 build 0412",
+                                        "identification": "bench 7", "sim": "READY",
+                                        "signal": {"rssi": 8, "dbm": -97, "quality": "weak"},
+                                        "activation": "1"})"))
+        << out;
+    EXPECT_TRUE(WriteCommands(SimTranscript()).empty());
+
+    const std::string refusing = StartSimulator({"--queries", "refuse"});
+    ASSERT_FALSE(refusing.empty());
+    ASSERT_EQ(RunCli({"--port", refusing, "--lang", "zh", "info"}, &out, &err), kOk) << err;
+    EXPECT_EQ(out,
+              "固件版本  未报告\n设备标识  未报告\nSIM卡     未报告\n信号      未报告\n"
+              "激活状态  未报告\n");
+}
+
+}  // namespace
