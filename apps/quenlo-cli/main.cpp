@@ -81,6 +81,7 @@ struct Options {
     std::string applyFile;
     std::vector<std::string> atCommands;  // at: the commands, in order
     bool verify = false;  // set, apply: read the unit again after writing and compare
+    bool identify = false;  // ask each unit who it is, and name it so in the results
     bool quiet = false;   // standard error gets errors only: no unit's log, no status line
     bool chinese = false;  // the language of the texts, as --lang or the system chose it
     std::vector<std::string> demoOptions;  // --demo-option: the built-in demo unit's options
@@ -139,6 +140,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     app.add_option("--lang", lang, "Language of the texts (default: the system's)")
         ->check(CLI::IsMember({"en", "zh"}));
     app.add_flag("--json", options.json, "Print results as JSON");
+    app.add_flag("--identify", options.identify,
+                 "Ask each unit's identification (ati) once it is read: the summary, the JSON and "
+                 "the --log-dir files (<identity>-<port>.log) name it");
     app.add_flag("-q,--quiet", options.quiet,
                  "Print only the results and errors: no unit's log and no status line");
     app.add_option("--timeout", options.timeoutSeconds,
@@ -326,9 +330,11 @@ cli::RunSettings MakeRunSettings(const Options& options,
                                  const std::vector<profile::SlotAssignment>& assignments,
                                  const InterruptSignal& interrupt, bool prefixPorts) {
     cli::RunSettings settings;
-    settings.command = UnitCommandOf(options.command, options.verify);
-    settings.assignments = assignments;
-    settings.commands = options.atCommands;
+    settings.job.command = UnitCommandOf(options.command, options.verify);
+    settings.job.assignments = assignments;
+    settings.job.commands = options.atCommands;
+    // info asks the same queries already.
+    settings.job.identify = options.identify && options.command != Command::Info;
     settings.driver.langId = options.langId;
     settings.driver.configTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000.0);
     settings.driver.interrupted = [&interrupt] { return interrupt.Raised(); };
@@ -358,7 +364,7 @@ cli::UnitOutcome RunOnDevice(const Options& options, const std::string& port,
     if (!options.logDir.empty()) {
         const std::filesystem::path stem =
             std::filesystem::path(options.logDir) / cli::UnitFileStem(port);
-        files = {stem.string() + ".log", stem.string() + ".trace"};
+        files = {stem.string() + ".log", stem.string() + ".trace", options.logDir};
     }
     if (!options.traceFile.empty()) files.tracePath = options.traceFile;
     cli::StatusBoard board(console, /*namePorts=*/false, options.chinese);

@@ -41,6 +41,7 @@ namespace ctxt {
 
 // Summary headings, and the name column of the parameters of several units.
 inline constexpr TextPair kPort{"端口", "PORT"};
+inline constexpr TextPair kUnit{"设备", "UNIT"};
 inline constexpr TextPair kName{"名称", "NAME"};
 inline constexpr TextPair kResult{"结果", "RESULT"};
 inline constexpr TextPair kWritten{"写入", "WRITTEN"};

@@ -25,14 +25,24 @@ const TextPair& TimeOutText(EntryStage stage) {
     return ctxt::kEndNoConfigMode;
 }
 
+// The identity queries; a refusal or silence is no failure, an ended opening is.
+ExitCode Identify(DialogDriver& driver, const UnitJobHooks& hooks) {
+    Tell(hooks, UnitPhase::Asking);
+    const ExitCode code = driver.Ask(UnitInfoCommands());
+    if (code != ExitCode::Ok && code != ExitCode::WriteNotConfirmed) return code;
+    if (hooks.onIdentified) hooks.onIdentified(IdentityOf(UnitInfoOf(driver.Answers())));
+    return ExitCode::Ok;
+}
+
 }  // namespace
 
-ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
-                    const std::vector<profile::SlotAssignment>& assignments, const UnitJobHooks& hooks,
-                    const std::vector<std::string>& commands) {
+ExitCode RunUnitJob(DialogDriver& driver, const UnitJobRequest& request, const UnitJobHooks& hooks) {
+    const UnitCommand command = request.command;
+    const std::vector<profile::SlotAssignment>& assignments = request.assignments;
     Tell(hooks, UnitPhase::Loading);
     ExitCode code = driver.OpenAndLoad();
     bool saved = false;
+    if (code == ExitCode::Ok && request.identify) code = Identify(driver, hooks);
     if (code == ExitCode::Ok) {
         switch (command) {
             case UnitCommand::Write:
@@ -49,7 +59,7 @@ ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
                 break;
             case UnitCommand::Ask:
                 Tell(hooks, UnitPhase::Asking);
-                code = driver.Ask(commands);
+                code = driver.Ask(request.commands);
                 break;
             case UnitCommand::Info:
                 Tell(hooks, UnitPhase::Asking);

@@ -39,6 +39,7 @@ TEST(CliCompletionTest, TheConsoleAndInfoAreCommandsAndAtOffersTheQueries) {
     EXPECT_EQ(Offered({"a"}), "apply\nat\n");
     EXPECT_EQ(Offered({"i"}), "info\n");
     EXPECT_EQ(Offered({"at", "at+c"}), "at+cpin?\nat+csq\n");
+    EXPECT_EQ(Offered({"--id"}), "--identify\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -479,6 +480,48 @@ TEST_F(CliProgramTest, InfoShowsWhatTheUnitReportsAndNotReportedWhereItRefuses) 
     EXPECT_EQ(out,
               "固件版本  未报告\n设备标识  未报告\nSIM卡     未报告\n信号      未报告\n"
               "激活状态  未报告\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliProgramTest, IdentifyNamesEachUnitInTheSummaryTheJsonAndItsLogFiles) {
+    const std::string first = StartSimulator({"--identity", "north/7"});
+    const std::string second = StartSimulator({"--queries", "refuse"});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const fs::path logs = Dir() / "logs";
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--identify", "--json", "--log-dir", logs.string(), "--port", first,
+                      "--port", second, "set", "retry=4"},
+                     &out, &err),
+              kOk)
+        << err;
+    const nlohmann::json units = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(units.is_array()) << out;
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0]["identity"], "north/7");
+    EXPECT_TRUE(units[1]["identity"].is_null());  // refused: not reported
+    EXPECT_EQ(units[0]["written"]["retry"], "confirmed");
+
+    std::vector<std::string> names;
+    for (const fs::directory_entry& run : fs::directory_iterator(logs))
+        for (const fs::directory_entry& file : fs::directory_iterator(run.path()))
+            names.push_back(file.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::string firstPort = fs::path(first).filename().string();
+    const std::string secondPort = fs::path(second).filename().string();
+    // The identity made fit for a file name; a unit that reported none keeps its port's name.
+    EXPECT_NE(std::find(names.begin(), names.end(), "north_7-pts-" + firstPort + ".log"),
+              names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "pts-" + secondPort + "-unit.log"),
+              names.end());
+
+    ASSERT_EQ(RunCli({"--identify", "--port", first, "--port", second, "show"}, &out, &err), kOk)
+        << err;
+    EXPECT_NE(out.find("UNIT     PORT"), std::string::npos) << out;
+    EXPECT_NE(out.find("north/7  " + first), std::string::npos) << out;
 }
 
 }  // namespace
