@@ -2,6 +2,8 @@
 // What the unit answered to one command sent from the console (the ask job): the command, the
 // lines it heard with their arrival times, and the framed result.
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,8 @@ struct AskAnswer {
     // sent only on a line in sync, and the form no longer counts as the unit's reading.
     bool readOnly = false;
     AskResult result = AskResult::NotSent;
+    // When the command went to the port (after the line was brought into step); unset when it
+    // never did.
+    std::optional<std::chrono::system_clock::time_point> sentAt;
     std::vector<CommandExchange::HeardLine> lines;  // the echo, information lines and result
 };

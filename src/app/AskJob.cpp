@@ -3,6 +3,7 @@
 // set builds it; anything else may change the unit, so it goes out only on a line in sync, and
 // the form no longer counts as the unit's reading once it went out.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -125,7 +126,10 @@ unsigned CConfigDlg::AskThread(CConfigDlg* dialog) {
                 told.readOnly ? dialog->Timings().secondTestMs : dialog->Timings().writeMs;
             const CommandExchange::Answer answer = dialog->SendCommand(
                 told.readOnly ? Step::Command : Step::Write, timeoutMs,
-                [&] { return told.readOnly ? (at.**query)(port) : at.AtTyped(port, command); });
+                [&] {
+                    told.sentAt = std::chrono::system_clock::now();
+                    return told.readOnly ? (at.**query)(port) : at.AtTyped(port, command);
+                });
             told.result = ResultOf(answer);
             told.lines = answer.lines;
             if (!told.readOnly && answer.sent) {

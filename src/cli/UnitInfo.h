@@ -45,8 +45,8 @@ std::string FormatUnitInfo(const UnitInfo& info, bool chinese);
 // The same as JSON with English names; null where not reported.
 nlohmann::ordered_json UnitInfoToJson(const UnitInfo& info);
 
-// The console's output for one answer: each line the unit sent with its arrival time, then the
-// result named ("AT+APN=CMNET: OK").
+// The console's output for one answer: the command with the time it went out, each line the
+// unit sent with its arrival time, then the result named ("AT+APN=CMNET: OK").
 std::string FormatAskAnswer(const AskAnswer& answer, bool chinese);
 nlohmann::ordered_json AskAnswerToJson(const AskAnswer& answer);
 // The result's name in the run's language.

@@ -439,9 +439,10 @@ TEST_F(CliProgramTest, AtSendsEachCommandAsTypedAndExitsZeroOnlyWhenEveryOneGotO
               kOk)
         << err;
     EXPECT_EQ(SimState()["parameters"]["accessPointName"], "CMNET");
-    // Each line the unit sent with its time, then the result named.
-    EXPECT_NE(out.find("  OK\nAT+APN=CMNET: OK\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  SMS DTU SIM-0001\n"), std::string::npos) << out;
+    // The command and each line the unit sent with its time, then the result named.
+    EXPECT_NE(out.find("  >> AT+APN=CMNET\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  << OK\nAT+APN=CMNET: OK\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  << SMS DTU SIM-0001\n"), std::string::npos) << out;
     EXPECT_NE(out.find("ati: OK\n"), std::string::npos) << out;
 
     ASSERT_EQ(RunCli({"--port", port, "--json", "at", "AT+RETRY=99", "at+csq"}, &out, &err),
