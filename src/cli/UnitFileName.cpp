@@ -53,7 +53,8 @@ bool IsDeviceName(const std::string& name) {
 std::string UnitFileStem(const std::string& port, const std::string& identity) {
     const std::string portPart = FileNameText(PortPart(port));
     std::string stem = identity.empty() ? portPart + "-unit" : FileNameText(identity) + "-" + portPart;
-    if (IsDeviceName(stem)) stem.insert(0, "_");
+    // Built anew rather than inserted into: mingw-w64 GCC 12 at -O3 warns of an overlap there.
+    if (IsDeviceName(stem)) stem = "_" + stem;
     return stem;
 }
 
