@@ -37,6 +37,7 @@
 #include "cli/RunFolder.h"
 #include "cli/RunSummaryFiles.h"
 #include "cli/StatusBoard.h"
+#include "cli/UnitInfo.h"
 #include "cli/UnitJob.h"
 #include "cli/UnitRunner.h"
 #include "common/HelpAndVersion.h"
@@ -54,6 +55,8 @@
 #include "profile/ParamListing.h"
 #include "profile/SlotAssignment.h"
 #include "profile/SlotNames.h"
+#include "protocol/CommandText.h"
+#include "protocol/UnitQueries.h"
 #include "sim/DemoUnit.h"
 #include "sim/SimCommandLine.h"
 
@@ -61,7 +64,7 @@ namespace {
 
 using cli::ExitCode;
 
-enum class Command { Ports, Show, Set, Apply, Factory };
+enum class Command { Ports, Show, Set, Apply, Factory, At, Info };
 
 struct Options {
     Command command = Command::Show;
@@ -76,7 +79,9 @@ struct Options {
     double timeoutSeconds = 120;
     std::vector<std::string> assignments;
     std::string applyFile;
+    std::vector<std::string> atCommands;  // at: the commands, in order
     bool verify = false;  // set, apply: read the unit again after writing and compare
+    bool identify = false;  // ask each unit who it is, and name it so in the results
     bool quiet = false;   // standard error gets errors only: no unit's log, no status line
     bool chinese = false;  // the language of the texts, as --lang or the system chose it
     std::vector<std::string> demoOptions;  // --demo-option: the built-in demo unit's options
@@ -135,6 +140,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
     app.add_option("--lang", lang, "Language of the texts (default: the system's)")
         ->check(CLI::IsMember({"en", "zh"}));
     app.add_flag("--json", options.json, "Print results as JSON");
+    app.add_flag("--identify", options.identify,
+                 "Ask each unit's identification (ati) once it is read: the summary, the JSON and "
+                 "the --log-dir files (<identity>-<port>.log) name it");
     app.add_flag("-q,--quiet", options.quiet,
                  "Print only the results and errors: no unit's log and no status line");
     app.add_option("--timeout", options.timeoutSeconds,
@@ -158,6 +166,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
                           "value that differs");
     }
     CLI::App* factory = app.add_subcommand("factory", "Restore the factory configuration");
+    CLI::App* at = app.add_subcommand(
+        "at", "Send AT commands one at a time after entry and show the unit's answers: COMMAND ...");
+    at->add_option("commands", options.atCommands, "AT command, e.g. AT+APN=CMNET")->required();
+    CLI::App* info = app.add_subcommand(
+        "info", "Ask the unit's firmware, identification, SIM state, signal and activation");
     std::string names;
     for (const profile::SlotName* slot : profile::WritableSlotsInSaveOrder())
         names += (names.empty() ? "" : ", ") + std::string(slot->name);
@@ -176,7 +189,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
                                                       {show, Command::Show},
                                                       {set, Command::Set},
                                                       {apply, Command::Apply},
-                                                      {factory, Command::Factory}};
+                                                      {factory, Command::Factory},
+                                                      {at, Command::At},
+                                                      {info, Command::Info}};
     for (const auto& [sub, command] : commands) {
         if (sub->parsed()) options.command = command;
     }
@@ -245,6 +260,56 @@ void PrintWrites(const Options& options, const cli::DialogDriver& driver) {
     std::cout << std::flush;
 }
 
+// at: each command's lines and result; info: what the unit told of itself. Nothing when the
+// unit was never asked.
+void PrintAnswers(const Options& options, ExitCode code, const cli::DialogDriver& driver) {
+    const std::vector<AskAnswer> answers = driver.Answers();
+    if (answers.empty() && code != ExitCode::Ok) return;
+    if (options.command == Command::Info) {
+        const cli::UnitInfo info = cli::UnitInfoOf(answers);
+        if (options.json) {
+            std::cout << DumpJson(cli::UnitInfoToJson(info)) << std::endl;
+        } else {
+            std::cout << cli::FormatUnitInfo(info, options.chinese) << std::flush;
+        }
+        return;
+    }
+    if (options.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const AskAnswer& answer : answers)
+            list.push_back(cli::AskAnswerToJson(answer));
+        std::cout << DumpJson(list) << std::endl;
+        return;
+    }
+    for (const AskAnswer& answer : answers)
+        std::cout << cli::FormatAskAnswer(answer, options.chinese);
+    std::cout << std::flush;
+}
+
+// The commands of at, checked before anything is opened: each must go out as one line.
+bool CheckAtCommands(const Options& options) {
+    for (const std::string& command : options.atCommands) {
+        const TextPair* why = nullptr;
+        switch (TypedCommandProblem(command)) {
+            case TypedProblem::NotAt:
+                why = &cli::ctxt::kTypedNotAt;
+                break;
+            case TypedProblem::Unsafe:
+                why = &cli::ctxt::kTypedUnsafe;
+                break;
+            case TypedProblem::TooLong:
+                why = &cli::ctxt::kTypedTooLong;
+                break;
+            case TypedProblem::None:
+                continue;
+        }
+        PrintError(options, cli::ctxt::kAskCommandRefused,
+                   {CommandText::Escaped(command), cli::InLanguage(*why, options.chinese)});
+        return false;
+    }
+    return true;
+}
+
 cli::UnitCommand UnitCommandOf(Command command, bool verify) {
     switch (command) {
         case Command::Set:
@@ -252,6 +317,10 @@ cli::UnitCommand UnitCommandOf(Command command, bool verify) {
             return verify ? cli::UnitCommand::WriteAndVerify : cli::UnitCommand::Write;
         case Command::Factory:
             return cli::UnitCommand::Factory;
+        case Command::At:
+            return cli::UnitCommand::Ask;
+        case Command::Info:
+            return cli::UnitCommand::Info;
         default:
             return cli::UnitCommand::Show;
     }
@@ -261,8 +330,11 @@ cli::RunSettings MakeRunSettings(const Options& options,
                                  const std::vector<profile::SlotAssignment>& assignments,
                                  const InterruptSignal& interrupt, bool prefixPorts) {
     cli::RunSettings settings;
-    settings.command = UnitCommandOf(options.command, options.verify);
-    settings.assignments = assignments;
+    settings.job.command = UnitCommandOf(options.command, options.verify);
+    settings.job.assignments = assignments;
+    settings.job.commands = options.atCommands;
+    // info asks the same queries already.
+    settings.job.identify = options.identify && options.command != Command::Info;
     settings.driver.langId = options.langId;
     settings.driver.configTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000.0);
     settings.driver.interrupted = [&interrupt] { return interrupt.Raised(); };
@@ -292,7 +364,7 @@ cli::UnitOutcome RunOnDevice(const Options& options, const std::string& port,
     if (!options.logDir.empty()) {
         const std::filesystem::path stem =
             std::filesystem::path(options.logDir) / cli::UnitFileStem(port);
-        files = {stem.string() + ".log", stem.string() + ".trace"};
+        files = {stem.string() + ".log", stem.string() + ".trace", options.logDir};
     }
     if (!options.traceFile.empty()) files.tracePath = options.traceFile;
     cli::StatusBoard board(console, /*namePorts=*/false, options.chinese);
@@ -300,7 +372,10 @@ cli::UnitOutcome RunOnDevice(const Options& options, const std::string& port,
     const cli::UnitOutcome outcome =
         cli::RunUnit(settings, port, files, console, board,
                      [&](ExitCode code, bool saved, const cli::DialogDriver& driver) {
-                         if (saved) {
+                         if (options.command == Command::At ||
+                             options.command == Command::Info) {
+                             PrintAnswers(options, code, driver);
+                         } else if (saved) {
                              PrintWrites(options, driver);
                          } else if (cli::ParamsWorthShowing(code, driver)) {
                              PrintParams(options, driver);
@@ -529,7 +604,13 @@ int main(int argc, char** argv) {
     std::vector<profile::SlotAssignment> assignments;
     const bool writes = options->command == Command::Set || options->command == Command::Apply;
     if (writes && !ReadAssignments(*options, assignments)) return cli::ToInt(ExitCode::Usage);
+    if (options->command == Command::At && !CheckAtCommands(*options))
+        return cli::ToInt(ExitCode::Usage);
     const bool several = options->all || options->ports.size() > 1;
+    if (several && (options->command == Command::At || options->command == Command::Info)) {
+        PrintError(*options, cli::ctxt::kAskOnePort);
+        return cli::ToInt(ExitCode::Usage);
+    }
     if (several && !options->traceFile.empty()) {
         PrintError(*options, cli::ctxt::kTraceOnePort);
         return cli::ToInt(ExitCode::Usage);

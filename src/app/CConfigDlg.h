@@ -175,6 +175,12 @@ public:
     static unsigned LoadThread(CConfigDlg* dialog);
     static unsigned SaveThread(CConfigDlg* dialog);
     static unsigned FactoryThread(CConfigDlg* dialog);
+    // The console (AskJob.cpp). Window thread: starts the job that sends commands one at a
+    // time and tells each answer (DialogObserver::OnAskAnswered). False, with one log line,
+    // when the unit is not in configuration mode with its form read, a job runs, or a command
+    // is no single safe command line; nothing is sent then.
+    bool StartAsk(std::vector<std::string> commands);
+    static unsigned AskThread(CConfigDlg* dialog);
     // Writes one slot (0 to 7, 26 to 30) and logs its outcome; 0 after a failed write, 1 after
     // a confirmed one; any other slot: nothing is done and the slot number is returned. text is
     // the form's (UTF-8); the unit gets it in its own character set (EntryEncoding).
@@ -205,7 +211,16 @@ public:
     // NotRead: the port was opened or the unit restarted since the form was last filled, so
     // the form shows no reading of this unit; ReportIncomplete: the last report was cut short.
     // Until a complete report fills the form, Save and Export refuse.
-    enum class StaleCause { None, FactoryReset, WriteUnconfirmed, NotRead, ReportIncomplete };
+    // CommandSent: a command from the console that is no known read-only query went to the
+    // unit, which may have changed any value; Save refuses too until the unit is read again.
+    enum class StaleCause {
+        None,
+        FactoryReset,
+        WriteUnconfirmed,
+        NotRead,
+        ReportIncomplete,
+        CommandSent
+    };
     bool ParamsStale() const { return m_staleCause.load() != StaleCause::None; }
     StaleCause ParamsStaleCause() const { return m_staleCause.load(); }
     // True when the form holds a complete reading of this opening's unit; otherwise false, with
@@ -421,6 +436,8 @@ private:
     std::optional<std::string> m_shownEntries[PARAM_SLOTS];
     bool m_wantedEntries[PARAM_SLOTS] = {};  // guarded by m_shownMutex
     std::atomic<StaleCause> m_staleCause{StaleCause::None};
+    std::mutex m_askMutex;  // guards m_askCommands
+    std::vector<std::string> m_askCommands;  // the ask job's, from StartAsk
 
     mutable std::mutex m_encodingMutex;  // guards m_entryEncodings
     std::optional<DeviceEncoding> m_entryEncodings[PARAM_KEY_VALUE + 1];

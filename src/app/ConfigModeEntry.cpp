@@ -32,15 +32,6 @@ unsigned PortNumberOfText(const std::string& text) {
     return number;
 }
 
-std::string FormatWithText(const char* format, const std::string& text) {
-    const int length = std::snprintf(nullptr, 0, format, text.c_str());
-    if (length <= 0) return {};
-    std::string out(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(out.data(), out.size(), format, text.c_str());
-    out.resize(static_cast<size_t>(length));
-    return out;
-}
-
 }  // namespace
 
 void CConfigDlg::OnOpenClose() {
@@ -94,7 +85,7 @@ void CConfigDlg::OpenPort() {
         LogOpenFailureHelp(portText);
         return;
     }
-    AddLog(FormatWithText(txt::kPortOpened.Pick(), portText));
+    AddLog(FormatText(txt::kPortOpened.Pick(), portText));
     // Whatever the form shows came from an earlier opening, maybe another unit.
     MarkParamsStale(StaleCause::NotRead);
     StartEnterJob();
@@ -122,7 +113,7 @@ void CConfigDlg::LogOpenFailureHelp(const std::string& portText) {
         case OpenFailure::PermissionDenied: {
             std::string group = platform::DeviceGroupName(device);
             if (group.empty()) group = "dialout";
-            reason = FormatWithText(txt::kOpenNoPermission.Pick(), group);
+            reason = FormatText(txt::kOpenNoPermission.Pick(), group);
             break;
         }
         case OpenFailure::Busy:
@@ -271,7 +262,7 @@ intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
 }
 
 void CConfigDlg::OnUnexpectedAnswer(const std::string& line) {
-    AddLog(FormatWithText(txt::kUnexpectedAnswer.Pick(), DecodeDeviceLines(line)));
+    AddLog(FormatText(txt::kUnexpectedAnswer.Pick(), DecodeDeviceLines(line)));
 }
 
 bool CConfigDlg::ClearEnterMark() {

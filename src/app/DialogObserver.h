@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "app/AskAnswer.h"
+
 // What became of one parameter write.
 enum class SlotOutcome {
     Confirmed,    // the unit answered "OK" to it
@@ -71,6 +73,10 @@ public:
     virtual void OnUnitRestarted() {}
     // On the window thread, before its line is logged: the port's device went away.
     virtual void OnDeviceGone() {}
+    // On the ask job's thread, once per command it was given, in order, after the answer was
+    // logged: what the unit answered to it (AskAnswer.h). A command the job never reached
+    // (an earlier one lost the line) is told NotSent.
+    virtual void OnAskAnswered(const AskAnswer& /*answer*/) {}
 
     // On the window thread, Factory pressed with port open: true to reset the unit.
     virtual bool ConfirmFactory(const std::string& /*port*/) { return true; }

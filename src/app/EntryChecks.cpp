@@ -107,7 +107,12 @@ bool CConfigDlg::EntriesFitTheirSlots() {
 
 void CConfigDlg::MarkParamsStale(StaleCause cause) {
     // A write left unclear adds nothing to a table that is not the unit's reading anyway.
-    if (cause != StaleCause::WriteUnconfirmed) {
+    // A command from the console outweighs a write left unclear and no more.
+    if (cause == StaleCause::CommandSent) {
+        StaleCause unclear = StaleCause::WriteUnconfirmed;
+        if (m_staleCause.compare_exchange_strong(unclear, cause)) return;
+    }
+    if (cause != StaleCause::WriteUnconfirmed && cause != StaleCause::CommandSent) {
         m_staleCause = cause;
         return;
     }
@@ -117,9 +122,14 @@ void CConfigDlg::MarkParamsStale(StaleCause cause) {
 
 bool CConfigDlg::FormHoldsThisUnit(bool log) {
     const StaleCause cause = m_staleCause.load();
-    if (cause != StaleCause::NotRead && cause != StaleCause::ReportIncomplete) return true;
+    if (cause != StaleCause::NotRead && cause != StaleCause::ReportIncomplete &&
+        cause != StaleCause::CommandSent)
+        return true;
     if (log) {
-        AddLog((cause == StaleCause::NotRead ? txt::kFormNotRead : txt::kFormReportCut).Pick());
+        const TextPair& why = cause == StaleCause::NotRead          ? txt::kFormNotRead
+                              : cause == StaleCause::ReportIncomplete ? txt::kFormReportCut
+                                                                      : txt::kFormAfterCommand;
+        AddLog(why.Pick());
     }
     return false;
 }

@@ -41,6 +41,7 @@ namespace ctxt {
 
 // Summary headings, and the name column of the parameters of several units.
 inline constexpr TextPair kPort{"端口", "PORT"};
+inline constexpr TextPair kUnit{"设备", "UNIT"};
 inline constexpr TextPair kName{"名称", "NAME"};
 inline constexpr TextPair kResult{"结果", "RESULT"};
 inline constexpr TextPair kWritten{"写入", "WRITTEN"};
@@ -67,6 +68,24 @@ inline constexpr TextPair kRefused{"拒绝", "refused"};
 inline constexpr TextPair kUnconfirmed{"未应答", "unconfirmed"};
 inline constexpr TextPair kNotSent{"未发送", "not sent"};
 
+// info: the items and what they say.
+inline constexpr TextPair kInfoFirmware{"固件版本", "firmware"};
+inline constexpr TextPair kInfoIdentification{"设备标识", "identification"};
+inline constexpr TextPair kInfoSim{"SIM卡", "SIM"};
+inline constexpr TextPair kInfoSignal{"信号", "signal"};
+inline constexpr TextPair kInfoActivation{"激活状态", "activation"};
+inline constexpr TextPair kNotReported{"未报告", "not reported"};
+inline constexpr TextPair kSignalNotKnown{"未知", "not known"};
+inline constexpr TextPair kSignalNone{"无", "none"};
+inline constexpr TextPair kSignalWeak{"弱", "weak"};
+inline constexpr TextPair kSignalFair{"中", "fair"};
+inline constexpr TextPair kSignalGood{"好", "good"};
+// at: each command's result.
+inline constexpr TextPair kAskOk{"OK", "OK"};
+inline constexpr TextPair kAskRefused{"被拒绝", "refused"};
+inline constexpr TextPair kAskNoAnswer{"无应答", "no answer"};
+inline constexpr TextPair kAskNotSent{"未发送", "not sent"};
+
 // Short reasons.
 inline constexpr TextPair kUnplugged{"设备被拔出或断电", "unplugged or switched off"};
 inline constexpr TextPair kNoBootPrompt{"未收到开机提示", "no boot prompt"};
@@ -92,6 +111,7 @@ inline constexpr TextPair kStateConfigMode{"已进入配置状态，等待 at �
                                            "\"at\""};
 inline constexpr TextPair kStateReading{"正在读取参数", "reading the parameters"};
 inline constexpr TextPair kStateWriting{"正在写入", "writing"};
+inline constexpr TextPair kStateAsking{"正在向设备发送命令", "asking the unit"};
 inline constexpr TextPair kStateResetting{"正在恢复出厂配置", "restoring the factory settings"};
 // Before a run that waits for units starts: format with the units present in place of the
 // first %zu and those wanted in place of the second.
@@ -127,6 +147,8 @@ inline constexpr TextPair kEndDiffers{"写入后重新读取，设备的数值�
                                       "read again after writing, the unit differs: "};
 inline constexpr TextPair kEndNotConfirmed{"设备未确认全部写入",
                                            "the unit did not confirm every write"};
+inline constexpr TextPair kEndNotAllOk{"设备未对每条命令应答OK",
+                                       "the unit did not answer OK to every command"};
 
 // The program's own errors; Fill puts a port, a file or a folder in place of each {}.
 inline constexpr TextPair kPortEmpty{"--port 为空", "--port is empty"};
@@ -144,6 +166,13 @@ inline constexpr TextPair kSeveralPorts{
 inline constexpr TextPair kTraceOnePort{
     "--trace 只用于一个端口；多个端口时 --log-dir 为每个端口写一份记录",
     "--trace takes one port; with several, --log-dir writes a trace for each"};
+inline constexpr TextPair kAskOnePort{"at 和 info 一次只用于一个端口", "at and info take one port"};
+// Format: the command, then why it cannot be sent.
+inline constexpr TextPair kAskCommandRefused{"{}：{}，未发送任何命令", "{}: {}; nothing was sent"};
+inline constexpr TextPair kTypedNotAt{"AT命令须以AT开头", "an AT command begins with AT"};
+inline constexpr TextPair kTypedUnsafe{"命令不能含控制字符或“;”",
+                                       "a command may hold no control character and no \";\""};
+inline constexpr TextPair kTypedTooLong{"命令超过100个字符", "a command is at most 100 characters long"};
 inline constexpr TextPair kWaitPortsNoPort{
     "--wait-ports 按设备到来的顺序使用它们；不要同时用 --port",
     "--wait-ports takes the units as they come; name no --port with it"};

@@ -230,6 +230,37 @@ ExitCode DialogDriver::Factory() {
     return LoadResult(shownBefore);
 }
 
+ExitCode DialogDriver::Ask(const std::vector<std::string>& commands) {
+    if (const std::optional<ExitCode> stopped = WaitForConfigMode()) return *stopped;
+    {
+        std::lock_guard lock(m_writesMutex);
+        m_answers.clear();
+    }
+    bool started = false;
+    // The console is the window thread's, as a typed command would be.
+    if (!platform::Ui().Invoke([&] { started = m_dialog->StartAsk(commands); }) || !started) {
+        m_error = "the dialog sent nothing";
+        return ExitCode::Failure;
+    }
+    if (const std::optional<ExitCode> stopped = WaitForJobEnd()) return *stopped;
+    const std::vector<AskAnswer> answers = Answers();
+    const bool allOk = answers.size() == commands.size() &&
+                       std::all_of(answers.begin(), answers.end(), [](const AskAnswer& answer) {
+                           return answer.result == AskResult::Ok;
+                       });
+    return allOk ? ExitCode::Ok : ExitCode::WriteNotConfirmed;
+}
+
+std::vector<AskAnswer> DialogDriver::Answers() const {
+    std::lock_guard lock(m_writesMutex);
+    return m_answers;
+}
+
+void DialogDriver::OnAskAnswered(const AskAnswer& answer) {
+    std::lock_guard lock(m_writesMutex);
+    m_answers.push_back(answer);
+}
+
 void DialogDriver::ClosePort() {
     // The button's caption tells whether the port is open, as it tells the user.
     if (m_user && m_user->Text(IDC_BUTTON_OPEN) == txt::kCloseCom.Pick())

@@ -71,6 +71,13 @@ public:
     ExitCode Verify(const std::vector<profile::SlotAssignment>& assignments);
     // Clicks Factory and waits for the reset and the reload it starts to end.
     ExitCode Factory();
+    // Sends commands one at a time from the console (CConfigDlg::StartAsk) and waits until
+    // the unit answered each or the job stopped: Ok when every one got "OK", WriteNotConfirmed
+    // when one was refused or not answered, Failure (Error() says why, the log too) when the
+    // dialog sent nothing. Answers() holds what came.
+    ExitCode Ask(const std::vector<std::string>& commands);
+    // The answers of the last Ask, in the order of its commands.
+    std::vector<AskAnswer> Answers() const;
     // Clicks the open/close button when the port is open.
     void ClosePort();
 
@@ -88,6 +95,10 @@ public:
     // holds are no longer the unit's.
     bool ParamsStale() const {
         return m_dialog && m_dialog->ParamsStaleCause() == CConfigDlg::StaleCause::FactoryReset;
+    }
+    // Why the dialog's values may not be the unit's (None when they are its reading).
+    CConfigDlg::StaleCause StaleCause() const {
+        return m_dialog ? m_dialog->ParamsStaleCause() : CConfigDlg::StaleCause::NotRead;
     }
     // Why the last call failed, when the dialog's log does not say it.
     const std::string& Error() const { return m_error; }
@@ -110,6 +121,7 @@ private:
     void OnFactoryConfirmed() override;
     void OnUnitRestarted() override;
     void OnDeviceGone() override;
+    void OnAskAnswered(const AskAnswer& answer) override;
 
     // Sleeps until no job runs, at most timeoutMs when given; interruptible when asked. Ends
     // at once when the device went away. The dialog wakes the wait when its job gate frees;
@@ -149,6 +161,7 @@ private:
     std::atomic<uint64_t> m_nRestartedAtMs{0};  // 0: not waiting for a restarted unit
     mutable std::mutex m_writesMutex;
     std::vector<WriteOutcome> m_writes;  // guarded by m_writesMutex
+    std::vector<AskAnswer> m_answers;    // guarded by m_writesMutex
     std::string m_error;
     std::string m_verifyDifferences;
 };

@@ -23,7 +23,8 @@ UnitFiles FleetRun::FilesFor(const std::string& port) {
     for (int n = 2; m_stems.count(stem) > 0; ++n)
         stem = UnitFileStem(port) + "-" + std::to_string(n);
     m_stems.insert(stem);
-    return {(m_logDir / (stem + ".log")).string(), (m_logDir / (stem + ".trace")).string()};
+    return {(m_logDir / (stem + ".log")).string(), (m_logDir / (stem + ".trace")).string(),
+            m_logDir.string()};
 }
 
 void FleetRun::Add(const std::string& port) {

@@ -167,12 +167,19 @@ ExitCode WorstExitCode(const std::vector<UnitOutcome>& units) {
 }
 
 std::string FormatSummaryTable(const std::vector<UnitOutcome>& units, bool chinese) {
+    // The unit's identity comes first once any unit was identified.
+    const bool identified = std::any_of(units.begin(), units.end(),
+                                        [](const UnitOutcome& unit) { return unit.identity.has_value(); });
     std::vector<std::vector<std::string>> rows = {
         {InLanguage(ctxt::kPort, chinese), InLanguage(ctxt::kResult, chinese),
          InLanguage(ctxt::kWritten, chinese), InLanguage(ctxt::kReason, chinese)}};
+    if (identified) rows[0].insert(rows[0].begin(), InLanguage(ctxt::kUnit, chinese));
     for (const UnitOutcome& unit : units) {
         rows.push_back({unit.port, ResultText(unit, chinese), WrittenText(unit, chinese),
                         ReasonText(unit, chinese)});
+        if (!identified) continue;
+        const std::string identity = unit.identity.value_or("");
+        rows.back().insert(rows.back().begin(), identity.empty() ? "-" : identity);
     }
     return FormatColumns(rows, kTableWidth);
 }
@@ -190,6 +197,10 @@ nlohmann::ordered_json SummaryToJson(const std::vector<UnitOutcome>& units) {
             {"seconds", static_cast<double>(static_cast<long>(unit.seconds * 1000)) / 1000},
             {"written", written},
         };
+        if (unit.identity) {
+            entry["identity"] = unit.identity->empty() ? nlohmann::ordered_json(nullptr)
+                                                       : nlohmann::ordered_json(*unit.identity);
+        }
         if (unit.factoryAsked) entry["factory"] = unit.factoryConfirmed;
         entry["parameters"] =
             unit.params ? profile::ParamRowsToJson(*unit.params) : nlohmann::ordered_json(nullptr);

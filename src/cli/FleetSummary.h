@@ -37,6 +37,9 @@ struct UnitOutcome {
     bool paramsStale = false;
     bool verifyDiffers = false;
     std::string openFailure;
+    // With --identify, once asked: what the unit's answer to ati names it (empty: not
+    // reported).
+    std::optional<std::string> identity;
 };
 
 // "done", "not confirmed", "no configuration mode", "gone", "cannot open", "not loaded",

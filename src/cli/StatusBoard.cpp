@@ -34,6 +34,8 @@ const TextPair& StateText(UnitPhase phase, EntryStage stage) {
             break;
         case UnitPhase::Writing:
             return ctxt::kStateWriting;
+        case UnitPhase::Asking:
+            return ctxt::kStateAsking;
         case UnitPhase::Resetting:
         case UnitPhase::Finished:
             break;
@@ -49,6 +51,9 @@ const TextPair& StateWord(UnitPhase phase, EntryStage stage) {
             return stage == EntryStage::AtAnswered ? ctxt::kCountReading : ctxt::kCountWaiting;
         case UnitPhase::Writing:
             return ctxt::kCountWriting;
+        // Asking reads the unit, as loading does.
+        case UnitPhase::Asking:
+            return ctxt::kCountReading;
         case UnitPhase::Resetting:
         case UnitPhase::Finished:
             break;

@@ -1,6 +1,7 @@
 #include "cli/UnitJob.h"
 
 #include "cli/CliTexts.h"
+#include "cli/UnitInfo.h"
 
 namespace cli {
 
@@ -24,13 +25,24 @@ const TextPair& TimeOutText(EntryStage stage) {
     return ctxt::kEndNoConfigMode;
 }
 
+// The identity queries; a refusal or silence is no failure, an ended opening is.
+ExitCode Identify(DialogDriver& driver, const UnitJobHooks& hooks) {
+    Tell(hooks, UnitPhase::Asking);
+    const ExitCode code = driver.Ask(UnitInfoCommands());
+    if (code != ExitCode::Ok && code != ExitCode::WriteNotConfirmed) return code;
+    if (hooks.onIdentified) hooks.onIdentified(IdentityOf(UnitInfoOf(driver.Answers())));
+    return ExitCode::Ok;
+}
+
 }  // namespace
 
-ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
-                    const std::vector<profile::SlotAssignment>& assignments, const UnitJobHooks& hooks) {
+ExitCode RunUnitJob(DialogDriver& driver, const UnitJobRequest& request, const UnitJobHooks& hooks) {
+    const UnitCommand command = request.command;
+    const std::vector<profile::SlotAssignment>& assignments = request.assignments;
     Tell(hooks, UnitPhase::Loading);
     ExitCode code = driver.OpenAndLoad();
     bool saved = false;
+    if (code == ExitCode::Ok && request.identify) code = Identify(driver, hooks);
     if (code == ExitCode::Ok) {
         switch (command) {
             case UnitCommand::Write:
@@ -44,6 +56,16 @@ ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
             case UnitCommand::Factory:
                 Tell(hooks, UnitPhase::Resetting);
                 code = driver.Factory();
+                break;
+            case UnitCommand::Ask:
+                Tell(hooks, UnitPhase::Asking);
+                code = driver.Ask(request.commands);
+                break;
+            case UnitCommand::Info:
+                Tell(hooks, UnitPhase::Asking);
+                code = driver.Ask(UnitInfoCommands());
+                // A refused or silent query is "not reported", not a failure.
+                if (code == ExitCode::WriteNotConfirmed) code = ExitCode::Ok;
                 break;
             case UnitCommand::Show:
                 break;
@@ -75,6 +97,7 @@ std::string FailureText(ExitCode code, const DialogDriver& driver, bool chinese)
             if (driver.ReportIncomplete()) return text(ctxt::kEndReportCut);
             return text(ctxt::kEndNotLoaded);
         case ExitCode::WriteNotConfirmed:
+            if (!driver.Answers().empty()) return text(ctxt::kEndNotAllOk);
             if (!driver.VerifyDifferences().empty())
                 return text(ctxt::kEndDiffers) + driver.VerifyDifferences();
             return text(ctxt::kEndNotConfirmed);

@@ -14,10 +14,11 @@
 namespace cli {
 
 // Write: set or apply; WriteAndVerify: then read the report again and compare (--verify).
-enum class UnitCommand { Show, Write, WriteAndVerify, Factory };
+// Ask: the console's commands (at); Info: the read-only queries of the unit's identity.
+enum class UnitCommand { Show, Write, WriteAndVerify, Factory, Ask, Info };
 
 // The job's phase, for a progress display.
-enum class UnitPhase { Loading, Writing, Resetting, Finished };
+enum class UnitPhase { Loading, Writing, Resetting, Asking, Finished };
 
 struct UnitJobHooks {
     // Told when the job moves on to another phase (on the job's thread).
@@ -25,11 +26,23 @@ struct UnitJobHooks {
     // Called once the job has ended and before the port is closed (the closing logs a line):
     // the code, and whether Save ran and its writes are to be told.
     std::function<void(ExitCode code, bool saved)> onEnd;
+    // With identify: told, once the unit was read and before the command, what its answer to
+    // ati names it (empty: not reported).
+    std::function<void(const std::string& identity)> onIdentified;
 };
 
-// Runs command with assignments (for Write) on driver, then closes the port. The exit code.
-ExitCode RunUnitJob(DialogDriver& driver, UnitCommand command,
-                    const std::vector<profile::SlotAssignment>& assignments, const UnitJobHooks& hooks);
+// What to do on one unit.
+struct UnitJobRequest {
+    UnitCommand command = UnitCommand::Show;
+    std::vector<profile::SlotAssignment> assignments;  // for Write
+    std::vector<std::string> commands;                 // for Ask
+    // Ask the unit's identity queries once it was read, before the command (--identify).
+    bool identify = false;
+};
+
+// Runs the request on driver, then closes the port. The exit code. Info succeeds once the unit
+// was asked, whatever it reported; so does the identification.
+ExitCode RunUnitJob(DialogDriver& driver, const UnitJobRequest& request, const UnitJobHooks& hooks);
 
 // True when the parameters the driver holds are what the unit reported, in full or up to a
 // report cut short: worth printing.

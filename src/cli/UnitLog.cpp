@@ -21,6 +21,12 @@ UnitLog::~UnitLog() {
     if (m_file != nullptr) std::fclose(m_file);
 }
 
+void UnitLog::CloseFile() {
+    std::lock_guard lock(m_mutex);
+    if (m_file != nullptr) std::fclose(m_file);
+    m_file = nullptr;
+}
+
 bool UnitLog::OpenFile(const std::string& path, std::string& error) {
     std::FILE* file = platform::OpenPrivateFile(path, /*exclusive=*/true, error);
     if (file == nullptr) return false;

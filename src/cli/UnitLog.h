@@ -38,6 +38,8 @@ public:
     void Note(const std::string& line);
     // Writes what is left of a line that never ended.
     void Finish();
+    // Closes the log file (Finish first); later lines reach the console only.
+    void CloseFile();
     // The last line of the dialog's own that held text (notes left out); empty before one.
     std::string LastLine() const;
 

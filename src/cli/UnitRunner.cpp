@@ -1,8 +1,11 @@
 #include "cli/UnitRunner.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
+#include "cli/UnitFileName.h"
 #include "cli/UnitLog.h"
 #include "cli/WireTraceFile.h"
 #include "platform/SerialDriver.h"
@@ -57,6 +60,24 @@ void NoteEnd(UnitCommand command, ExitCode code, bool saved, const DialogDriver&
     }
 }
 
+// The unit's files renamed "<identity>-<port>" in their folder, once they are closed; a name
+// taken already (two units alike) keeps the port's name.
+void NameFilesAfterIdentity(const UnitFiles& files, const std::string& port,
+                            const std::string& identity, UnitLog& log) {
+    if (files.folder.empty() || identity.empty()) return;
+    const std::filesystem::path folder(files.folder);
+    const std::string stem = UnitFileStem(port, identity);
+    for (const std::string& path : {files.logPath, files.tracePath}) {
+        if (path.empty()) continue;
+        const std::filesystem::path from(path);
+        const std::filesystem::path to = folder / (stem + from.extension().string());
+        std::error_code error;
+        if (std::filesystem::exists(to, error) || !std::filesystem::exists(from, error)) continue;
+        std::filesystem::rename(from, to, error);
+        if (error) log.Note(from.string() + ": " + error.message());
+    }
+}
+
 }  // namespace
 
 UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const UnitFiles& files,
@@ -104,12 +125,13 @@ UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const 
             outcome.params = driver.Params();
         board.SetPhase(place, phase);
     };
+    hooks.onIdentified = [&](const std::string& identity) { outcome.identity = identity; };
     hooks.onEnd = [&](ExitCode code, bool saved) {
         if (onEnd) onEnd(code, saved, driver);
         // The JSON's error stays English for scripts; the log speaks the run's language.
         outcome.error = FailureText(code, driver);
         const std::string note = FailureText(code, driver, settings.chinese);
-        NoteEnd(settings.command, code, saved, driver, log, outcome);
+        NoteEnd(settings.job.command, code, saved, driver, log, outcome);
         // A quiet run shows no log: the dialog's reason goes into the one line it shows.
         if (settings.quiet && !outcome.openFailure.empty()) {
             log.Note(note + (settings.chinese ? "：" : ": ") + outcome.openFailure);
@@ -118,9 +140,12 @@ UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const 
         }
         if (code == ExitCode::Ok) board.SetDone(place);
     };
-    outcome.code = RunUnitJob(driver, settings.command, settings.assignments, hooks);
+    outcome.code = RunUnitJob(driver, settings.job, hooks);
     outcome.seconds = SecondsSince(start);
     log.Finish();
+    log.CloseFile();
+    trace.reset();
+    if (outcome.identity) NameFilesAfterIdentity(files, port, *outcome.identity, log);
     return outcome;
 }
 

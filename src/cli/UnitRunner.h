@@ -17,8 +17,7 @@
 namespace cli {
 
 struct RunSettings {
-    UnitCommand command = UnitCommand::Show;
-    std::vector<profile::SlotAssignment> assignments;  // for Write
+    UnitJobRequest job;
     // Language, time-out, timings and the interruption test; port, log and serial driver are
     // each unit's own.
     DriverSettings driver;
@@ -30,6 +29,9 @@ struct RunSettings {
 struct UnitFiles {
     std::string logPath;    // empty: no log file
     std::string tracePath;  // empty: no wire trace
+    // Non-empty: the folder in which both are named after the port (UnitFileStem); once the
+    // unit is identified they are renamed "<identity>-<port>" there at the end of the run.
+    std::string folder;
 };
 
 // Runs the job on port. onEnd, when given, is called once the job ended and before the port

@@ -63,6 +63,8 @@ const TextPair& StaleExportText(const CConfigDlg& dialog) {
         case CConfigDlg::StaleCause::NotRead:
         case CConfigDlg::StaleCause::ReportIncomplete:
             return txt::kNotReadExport;
+        case CConfigDlg::StaleCause::CommandSent:
+            return txt::kCommandSentExport;
         default:
             return txt::kWriteUnknownExport;
     }

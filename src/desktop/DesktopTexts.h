@@ -38,6 +38,10 @@ inline constexpr TextPair kWriteUnknownExport{
     "有参数已发送但设备未确认，表中的参数可能已不是设备的参数：请先加载参数再导出。",
     "A value was sent but the unit never confirmed it, so the values held may no longer be the "
     "unit's: load its parameters before exporting."};
+inline constexpr TextPair kCommandSentExport{
+    "已向设备发送过可能更改参数的命令，表中的参数可能已不是设备的参数：请先加载参数再导出。",
+    "A command sent to the unit may have changed its values, so the values held may no longer "
+    "be the unit's: load its parameters before exporting."};
 inline constexpr TextPair kNotReadExport{
     "表中的参数不是当前设备完整读取的参数：请等待设备的参数报告或先加载参数再导出。",
     "The values held are no whole reading of the unit on the port: wait for its report or load "

@@ -41,6 +41,10 @@ inline constexpr TextPair kFormNotRead{
     "表中的参数尚未从当前设备读取：请等待设备的参数报告，或点击“加载参数”，未发送任何参数\r\n\r\n",
     "The form does not show this unit's values yet: wait for its report or press Load; "
     "nothing was sent\r\n\r\n"};
+inline constexpr TextPair kFormAfterCommand{
+    "已向设备发送过可能更改参数的命令：请点击“加载参数”重新读取，未发送任何参数\r\n\r\n",
+    "A command sent to the unit may have changed its values: press Load to read them again; "
+    "nothing was sent\r\n\r\n"};
 inline constexpr TextPair kFormReportCut{
     "上次的参数报告不完整：请点击“加载参数”重新读取，未发送任何参数\r\n\r\n",
     "The unit's last report was cut short: press Load to read it again; nothing was "

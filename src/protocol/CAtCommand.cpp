@@ -49,6 +49,9 @@ CommandText Indexed(std::string_view name, int index) {
 
 }  // namespace
 
+bool CAtCommand::AtTyped(CSerial& port, std::string_view line) {
+    return SendText(port, "", line);
+}
 bool CAtCommand::AtCgmr(CSerial& port) {
     return Send(port, "AT+CGMR\r");
 }

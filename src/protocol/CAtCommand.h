@@ -100,6 +100,10 @@ public:
     // Index -1: "at+dnssv2=%s\r"; 1 to 4: "at+dnssvr%d=%s\r"; any other: "at+dnssvr=%s\r".
     bool AtDnsSvr(CSerial& port, std::string_view value, int index);
 
+    // A command line a user typed, followed by "\r": refused, like a value, when it holds a
+    // control character or ";" or more than 100 characters (UnitQueries.h tells why).
+    bool AtTyped(CSerial& port, std::string_view line);
+
     // Writes "s" with PurgeAndWrite, without the leading purge; returns the count written
     // (0 on a closed port, where nothing is written).
     uint32_t AtBootKey(CSerial& port);

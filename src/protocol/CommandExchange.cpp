@@ -50,6 +50,7 @@ struct CommandExchange::Owed {
     size_t okEnd = 0;  // the report's length up to its closing "OK" line
     bool tooLong = false;
     std::string text;
+    std::vector<CommandExchange::HeardLine> lines;  // a command other than the report
 };
 
 namespace {
@@ -208,6 +209,7 @@ void CommandExchange::HandleLineLocked(std::string_view raw, bool heard,
             if (kind == Line::Ok && owed.closingOk) return CountUnexpectedLocked(line, unexpected);
             return HandleReportLineLocked(owed, line, kind);
         }
+        owed.lines.push_back({std::string(raw), std::chrono::system_clock::now()});
         if (kind != Line::Other) {
             owed.result = kind;
             owed.disturbancesAtAnswer = m_disturbances;
@@ -438,6 +440,7 @@ CommandExchange::Answer CommandExchange::Run(const Request& request,
         m_changed.wait_until(lock, wake);
     }
     answer.disturbed = owed->disturbed;
+    answer.lines = std::move(owed->lines);
     answer.text = owed->report && answer.outcome == Outcome::Confirmed ? ReportText(*owed)
                                                                        : owed->text;
     return answer;

@@ -75,6 +75,12 @@ public:
         // without waiting for it. Null for none.
         std::function<void(const std::string& report)> onReportEnd;
     };
+    // One whole line the command was owed (its echo, its information lines, its result), as
+    // it came: line ends removed, NUL bytes left out; when its end arrived.
+    struct HeardLine {
+        std::string text;
+        std::chrono::system_clock::time_point at;
+    };
     struct Answer {
         Outcome outcome = Outcome::Stopped;
         bool sent = false;  // send() ran and put the whole command on the line
@@ -83,6 +89,8 @@ public:
         // not in step, and an "OK" in that wait may be another command's.
         bool disturbed = false;
         uint64_t disturbancesAtAnswer = 0;  // for Guard
+        // A command other than the report: the lines it heard, in order, up to its result.
+        std::vector<HeardLine> lines;
     };
     struct Limits {
         size_t reportMaxBytes = 64 * 1024;

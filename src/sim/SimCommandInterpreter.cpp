@@ -131,12 +131,13 @@ SimCommandResult Answer(Kind kind, std::string text = {}) {
     return {kind, std::move(text), false};
 }
 
-std::optional<SimCommandResult> Query(const std::string& name, const SimParameters& p) {
-    if (name == "ATI" || name == "AT+VER" || name == "AT+CGMR") {
-        return Answer(Kind::Text, "GSM SMS DTU V2.3.1 build 0412");
-    }
-    if (name == "AT+CSQ") return Answer(Kind::Text, "+CSQ: 24,99");
+std::optional<SimCommandResult> Query(const std::string& name, const SimParameters& p,
+                                      const SimIdentity& identity) {
+    if (name == "ATI") return Answer(Kind::Text, identity.identification);
+    if (name == "AT+VER" || name == "AT+CGMR") return Answer(Kind::Text, identity.firmware);
+    if (name == "AT+CSQ") return Answer(Kind::Text, "+CSQ: " + std::to_string(identity.rssi) + ",99");
     if (name == "AT+CPIN") return Answer(Kind::Text, "+CPIN: READY");
+    if (name == "AT+ACTI") return Answer(Kind::Text, "+ACTI: " + std::to_string(identity.activated));
     if (name == "AT+IPR") return Answer(Kind::Text, "+IPR: " + std::to_string(p.baudRate));
     if (name == "AT+MODE") return Answer(Kind::Text, "+MODE: " + p.workMode);
     return std::nullopt;
@@ -150,6 +151,11 @@ std::string SimCommandInterpreter::NameOf(std::string_view line) {
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
     return name;
+}
+
+bool SimCommandInterpreter::IsIdentityQuery(const std::string& name) {
+    return name == "ATI" || name == "AT+VER" || name == "AT+CGMR" || name == "AT+CPIN" ||
+           name == "AT+CSQ" || name == "AT+ACTI";
 }
 
 SimCommandResult SimCommandInterpreter::Execute(std::string_view line,
@@ -174,7 +180,8 @@ SimCommandResult SimCommandInterpreter::Execute(std::string_view line,
     }
     if (line.back() == '?' || name == "ATI" || name == "AT+VER" || name == "AT+CSQ" ||
         name == "AT+CGMR") {
-        if (std::optional<SimCommandResult> answer = Query(name, parameters)) return *answer;
+        if (std::optional<SimCommandResult> answer = Query(name, parameters, m_identity))
+            return *answer;
     }
     return Answer(Kind::Error);
 }

@@ -4,8 +4,10 @@
 // Values are checked as the unit's firmware does; a refused value changes nothing.
 
 #include <string>
+#include <utility>
 #include <string_view>
 
+#include "sim/SimOptions.h"
 #include "sim/SimParameters.h"
 
 struct SimCommandResult {
@@ -24,9 +26,18 @@ struct SimCommandResult {
 
 class SimCommandInterpreter {
 public:
+    SimCommandInterpreter() = default;
+    explicit SimCommandInterpreter(SimIdentity identity) : m_identity(std::move(identity)) {}
+
     SimCommandResult Execute(std::string_view line, SimParameters& parameters) const;
 
     // The command's name in capitals without its argument: "at+retry=5" -> "AT+RETRY",
     // "at+cpin?" -> "AT+CPIN". Also normalises names given for faults ("AT+RETRY=").
     static std::string NameOf(std::string_view line);
+    // True for the names of the read-only queries that tell who the unit is and how it fares:
+    // ATI, AT+VER, AT+CGMR, AT+CPIN, AT+CSQ, AT+ACTI (as NameOf gives them).
+    static bool IsIdentityQuery(const std::string& name);
+
+private:
+    SimIdentity m_identity;
 };

@@ -39,6 +39,21 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
                    "COMMAND=MS: answer this command after MS ms (repeatable)");
     app.add_option("--echo-cut", f.echoCut, "Echo each command without its first N characters");
     app.add_flag("--echo-upper", f.echoUpper, "Echo each command in capital letters");
+    app.add_option("--queries", f.queries,
+                   "answer: the read-only queries (ati, at+ver, AT+CGMR, at+cpin?, at+csq, "
+                   "AT+ACTI?) are answered; refuse: with ERROR; silent: not at all")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, SimFaults::Queries>{
+            {"answer", SimFaults::Queries::Answer},
+            {"refuse", SimFaults::Queries::Refuse},
+            {"silent", SimFaults::Queries::Silent}}));
+    SimIdentity& id = o.identity;
+    app.add_option("--identity", id.identification, "The unit's answer to ati")
+        ->capture_default_str();
+    app.add_option("--firmware", id.firmware, "The unit's answer to at+ver and AT+CGMR")
+        ->capture_default_str();
+    app.add_option("--rssi", id.rssi, "The signal the unit reports to at+csq (0 to 31, 99)")
+        ->check(CLI::Range(0, 31) | CLI::IsMember({99}))
+        ->capture_default_str();
     app.add_option("--extra-ok-after", f.extraOkAfterMs,
                    "Send one more OK line this many ms after each report")
         ->check(CLI::NonNegativeNumber);

@@ -22,6 +22,7 @@ SimReportOptions ReportOptions(const SimFaults& faults) {
 
 SimDevice::SimDevice(const SimOptions& options, SimParameters parameters)
     : m_options(options),
+      m_interpreter(options.identity),
       m_transmitter(options.lineBaud, options.pace),
       m_parameters(std::move(parameters)) {}
 
@@ -146,9 +147,14 @@ void SimDevice::ExecuteLine(uint64_t nowUs) {
     const std::string line = std::exchange(m_line, {});
     const bool tooLong = std::exchange(m_lineTooLong, false);
     const std::string name = SimCommandInterpreter::NameOf(line);
-    if (line.empty() || Listed(m_options.faults.ignore, name)) return;
+    const bool query = SimCommandInterpreter::IsIdentityQuery(name);
+    const SimFaults::Queries queries = m_options.faults.queries;
+    if (line.empty() || Listed(m_options.faults.ignore, name) ||
+        (query && queries == SimFaults::Queries::Silent))
+        return;
     m_replyLatencyMs = LatencyMsFor(name);
-    if (tooLong || Listed(m_options.faults.errorOn, name)) {
+    if (tooLong || Listed(m_options.faults.errorOn, name) ||
+        (query && queries == SimFaults::Queries::Refuse)) {
         Answer({SimCommandResult::Kind::Error, {}, false}, nowUs);
         return;
     }

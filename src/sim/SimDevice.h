@@ -58,7 +58,7 @@ private:
     std::string EchoOf(char c, size_t echoCount) const;
 
     const SimOptions m_options;
-    const SimCommandInterpreter m_interpreter{};
+    const SimCommandInterpreter m_interpreter;
     SimTransmitter m_transmitter;
     SimParameters m_parameters;
     SimPowerState m_state = SimPowerState::Off;

@@ -25,6 +25,18 @@ struct SimFaults {
     size_t echoCut = 0;         // > 0: the echo of each command lacks its first N characters
     bool echoUpper = false;     // the echo of each command is in capital letters
     int64_t extraOkAfterMs = -1;  // >= 0: one more "OK" line this long after each report
+    // What the unit makes of its read-only queries (ati, at+ver, AT+CGMR, at+cpin?, at+csq,
+    // AT+ACTI?): their answers, ERROR, or nothing at all.
+    enum class Queries { Answer, Refuse, Silent };
+    Queries queries = Queries::Answer;
+};
+
+// What the unit says about itself when asked.
+struct SimIdentity {
+    std::string identification = "SMS DTU SIM-0001";  // the answer to ati
+    std::string firmware = "V2.3.1 build 0412";       // at+ver, AT+CGMR
+    int rssi = 24;                                    // +CSQ: 0 to 31, 99 not known
+    int activated = 1;                                // +ACTI: 1 activated, 0 not
 };
 
 enum class SimPowerOn {
@@ -45,5 +57,6 @@ struct SimOptions {
     bool portFollowsPower = false;
     uint32_t offTimeMs = 1000;
     SimFaults faults;
+    SimIdentity identity;
     size_t transcriptLimit = 1 << 20;  // bytes of received text kept in memory (the newest)
 };

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // True when the system's default language is Chinese; set once by the main dialog's
 // OnInitDialog before any job runs, only read afterwards.
@@ -12,6 +13,9 @@ extern std::atomic<bool> g_bChinese;
 
 // True for the language IDs that select the Chinese texts: 2052, 1028 and 3076.
 bool IsChineseLangId(uint16_t langId);
+
+// A text with one %s, text in its place.
+std::string FormatText(const char* format, const std::string& text);
 
 struct TextPair {
     const char* chinese;

@@ -35,4 +35,11 @@ TEST(CliCompletionTest, EachCommandsOwnOptionsComeWithTheCommonOnes) {
     EXPECT_EQ(Offered({"set", "baud=1152"}), "115200\n");
 }
 
+TEST(CliCompletionTest, TheConsoleAndInfoAreCommandsAndAtOffersTheQueries) {
+    EXPECT_EQ(Offered({"a"}), "apply\nat\n");
+    EXPECT_EQ(Offered({"i"}), "info\n");
+    EXPECT_EQ(Offered({"at", "at+c"}), "at+cpin?\nat+csq\n");
+    EXPECT_EQ(Offered({"--id"}), "--identify\n");
+}
+
 }  // namespace

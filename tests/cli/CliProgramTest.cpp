@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -424,6 +425,104 @@ TEST_F(CliProgramTest, TheDemoPortRunsTheBuiltInUnitWithItsOptions) {
     EXPECT_EQ(RunCli({"--port", "demo", "--demo-option=--no-such-option", "show"}, &out, &err),
               kUsage);
     EXPECT_NE(err.find("--no-such-option"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliProgramTest, AtSendsEachCommandAsTypedAndExitsZeroOnlyWhenEveryOneGotOk) {
+    const std::string port = StartSimulator();
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--port", port, "--lang", "en", "at", "AT+APN=CMNET", "ati"}, &out, &err),
+              kOk)
+        << err;
+    EXPECT_EQ(SimState()["parameters"]["accessPointName"], "CMNET");
+    // The command and each line the unit sent with its time, then the result named.
+    EXPECT_NE(out.find("  >> AT+APN=CMNET\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  << OK\nAT+APN=CMNET: OK\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  << SMS DTU SIM-0001\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ati: OK\n"), std::string::npos) << out;
+
+    ASSERT_EQ(RunCli({"--port", port, "--json", "at", "AT+RETRY=99", "at+csq"}, &out, &err),
+              kWriteNotConfirmed)
+        << err;
+    const nlohmann::json answers = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(answers.is_array()) << out;
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0]["result"], "refused");
+    EXPECT_EQ(answers[0]["read_only"], false);
+    EXPECT_EQ(answers[1]["result"], "OK");
+    EXPECT_EQ(answers[1]["lines"][0]["text"], "+CSQ: 24,99");
+
+    // A second command hidden behind ";" or a line end never reaches the unit.
+    EXPECT_EQ(RunCli({"--port", port, "at", "AT+RETRY=1;AT+FACTORY"}, &out, &err), kUsage);
+    EXPECT_EQ(RunCli({"--port", port, "at", "AT+RETRY=1\rAT+FACTORY"}, &out, &err), kUsage);
+    EXPECT_EQ(SimState()["parameters"]["retryTimes"], 3);
+}
+
+TEST_F(CliProgramTest, InfoShowsWhatTheUnitReportsAndNotReportedWhereItRefuses) {
+    const std::string port = StartSimulator({"--identity", "bench 7", "--rssi", "8"});
+    ASSERT_FALSE(port.empty());
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--port", port, "--json", "info"}, &out, &err), kOk) << err;
+    EXPECT_EQ(nlohmann::json::parse(out, nullptr, false),
+              nlohmann::json::parse(R"({"firmware": "V2.3.1 build 0412",
+                                        "identification": "bench 7", "sim": "READY",
+                                        "signal": {"rssi": 8, "dbm": -97, "quality": "weak"},
+                                        "activation": "1"})"))
+        << out;
+    EXPECT_TRUE(WriteCommands(SimTranscript()).empty());
+
+    const std::string refusing = StartSimulator({"--queries", "refuse"});
+    ASSERT_FALSE(refusing.empty());
+    ASSERT_EQ(RunCli({"--port", refusing, "--lang", "zh", "info"}, &out, &err), kOk) << err;
+    EXPECT_EQ(out,
+              "固件版本  未报告\n设备标识  未报告\nSIM卡     未报告\n信号      未报告\n"
+              "激活状态  未报告\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliProgramTest, IdentifyNamesEachUnitInTheSummaryTheJsonAndItsLogFiles) {
+    const std::string first = StartSimulator({"--identity", "north/7"});
+    const std::string second = StartSimulator({"--queries", "refuse"});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const fs::path logs = Dir() / "logs";
+    std::string out, err;
+    ASSERT_EQ(RunCli({"--identify", "--json", "--log-dir", logs.string(), "--port", first,
+                      "--port", second, "set", "retry=4"},
+                     &out, &err),
+              kOk)
+        << err;
+    const nlohmann::json units = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(units.is_array()) << out;
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0]["identity"], "north/7");
+    EXPECT_TRUE(units[1]["identity"].is_null());  // refused: not reported
+    EXPECT_EQ(units[0]["written"]["retry"], "confirmed");
+
+    std::vector<std::string> names;
+    for (const fs::directory_entry& run : fs::directory_iterator(logs))
+        for (const fs::directory_entry& file : fs::directory_iterator(run.path()))
+            names.push_back(file.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::string firstPort = fs::path(first).filename().string();
+    const std::string secondPort = fs::path(second).filename().string();
+    // The identity made fit for a file name; a unit that reported none keeps its port's name.
+    EXPECT_NE(std::find(names.begin(), names.end(), "north_7-pts-" + firstPort + ".log"),
+              names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "pts-" + secondPort + "-unit.log"),
+              names.end());
+
+    ASSERT_EQ(RunCli({"--identify", "--port", first, "--port", second, "show"}, &out, &err), kOk)
+        << err;
+    EXPECT_NE(out.find("UNIT     PORT"), std::string::npos) << out;
+    EXPECT_NE(out.find("north/7  " + first), std::string::npos) << out;
 }
 
 }  // namespace

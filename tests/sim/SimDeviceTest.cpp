@@ -87,3 +87,54 @@ TEST(SimDeviceTest, FragmentSendsPiecesWithGaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The unit's whole answer to line, echo included.
+std::string AnswerTo(SimDevice& device, const std::string& line, uint64_t& t) {
+    device.Receive(line, t);
+    t += 1000 * kMs;
+    return device.TakeDue(t);
+}
+
+}  // namespace
+
+TEST(SimDeviceTest, AnswersTheReadOnlyQueriesInTheirUsualFormsOrRefusesOrIgnoresThem) {
+    struct Case {
+        const char* command;
+        const char* answer;
+    };
+    // A query's line feed comes after its carriage return has started the answer: its echo
+    // follows the answer.
+    const Case cases[] = {
+        {"ati\r", "ati\r\r\nSMS DTU SIM-0007\r\n\r\nOK\r\n"},
+        {"at+ver\r", "at+ver\r\r\nV9.9 test\r\n\r\nOK\r\n"},
+        {"AT+CGMR\r", "AT+CGMR\r\r\nV9.9 test\r\n\r\nOK\r\n"},
+        {"at+cpin?\r\n", "at+cpin?\r\r\n+CPIN: READY\r\n\r\nOK\r\n\n"},
+        {"at+csq\r", "at+csq\r\r\n+CSQ: 11,99\r\n\r\nOK\r\n"},
+        {"AT+ACTI?\r\n", "AT+ACTI?\r\r\n+ACTI: 1\r\n\r\nOK\r\n\n"},
+    };
+    SimOptions options = QuickOptions();
+    options.identity.identification = "SMS DTU SIM-0007";
+    options.identity.firmware = "V9.9 test";
+    options.identity.rssi = 11;
+    SimDevice device = ConfiguringDevice(options);
+    uint64_t t = 2000 * kMs;
+    for (const Case& c : cases) {
+        EXPECT_EQ(AnswerTo(device, c.command, t), c.answer) << c.command;
+    }
+
+    options.faults.queries = SimFaults::Queries::Refuse;
+    SimDevice refusing = ConfiguringDevice(options);
+    options.faults.queries = SimFaults::Queries::Silent;
+    SimDevice silent = ConfiguringDevice(options);
+    for (const Case& c : cases) {
+        const std::string refused = AnswerTo(refusing, c.command, t);
+        EXPECT_NE(refused.find("\r\nERROR\r\n"), std::string::npos) << c.command;
+        EXPECT_EQ(refused.find("OK"), std::string::npos) << c.command;
+        EXPECT_EQ(AnswerTo(silent, c.command, t), c.command) << "only the echo";
+    }
+    // Other commands are answered as ever.
+    EXPECT_EQ(AnswerTo(refusing, "at\r", t), "at\r\r\nOK\r\n");
+    EXPECT_EQ(AnswerTo(silent, "AT+RETRY=3\r", t), "AT+RETRY=3\r\r\nOK\r\n");
+}
