@@ -90,15 +90,13 @@ inline constexpr TextPair kStateWaiting{"等待开机提示：请给设备断电
 inline constexpr TextPair kStateConfigMode{"已进入配置状态，等待 at 的应答",
                                            "in configuration mode, waiting for the answer to "
                                            "\"at\""};
-// The same two states once the unit has stayed silent long enough: what to check.
-inline constexpr TextPair kStateNoPrompt{
-    "没有开机提示：请检查串口线、串口、设备电源，以及是否有其他程序占用该串口",
-    "no boot prompt: check the cable, the port, the unit's power, and for another program on "
-    "the port"};
+// The same two states once the unit has stayed silent long enough: what to check, short
+// enough for a classic terminal with the seconds after it.
+inline constexpr TextPair kStateNoPrompt{"没有开机提示：请检查串口线、串口、电源、占用串口的程序",
+                                         "no boot prompt: check cable, port, power, other programs"};
 inline constexpr TextPair kStateNoAtAnswer{
-    "设备未应答 at：请检查串口线、串口、设备电源，以及是否有其他程序占用该串口",
-    "no answer to \"at\": check the cable, the port, the unit's power, and for another "
-    "program on the port"};
+    "设备未应答 at：请检查串口线、串口、电源、占用串口的程序",
+    "no answer to \"at\": check cable, port, power, other programs"};
 inline constexpr TextPair kStateReading{"正在读取参数", "reading the parameters"};
 inline constexpr TextPair kStateWriting{"正在写入", "writing"};
 inline constexpr TextPair kStateResetting{"正在恢复出厂配置", "restoring the factory settings"};

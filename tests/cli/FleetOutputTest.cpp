@@ -383,8 +383,7 @@ TEST(StatusBoardTest, UnitsAreCountedByStateThenListedAsFarAsTheWidthGoes) {
     EXPECT_EQ(board.Render(now + std::chrono::milliseconds(12500)),
               "waiting 3, reading 1 | waiting for the boot prompt: power-cycle the unit: pts/1 "
               "12 s, pts/2 12 s | reading the parameters: pts/3 12 s | no answer to \"at\": "
-              "check the cable, the port, the unit's power, and for another program on the port: "
-              "pts/4 12 s");
+              "check cable, port, power, other programs: pts/4 12 s");
     board.SetDone(d);
     board.SetPhase(d, cli::UnitPhase::Finished);
     board.SetDone(a);
@@ -414,15 +413,13 @@ TEST(StatusBoardTest, ASilentUnitsStateSaysWhatToCheck) {
         const char* noAt;
     } cases[] = {
         {false, "waiting for the boot prompt: power-cycle the unit, 29 s",
-         "no boot prompt: check the cable, the port, the unit's power, and for another program "
-         "on the port, 30 s",
+         "no boot prompt: check cable, port, power, other programs, 30 s",
          "in configuration mode, waiting for the answer to \"at\", 4 s",
-         "no answer to \"at\": check the cable, the port, the unit's power, and for another "
-         "program on the port, 5 s"},
+         "no answer to \"at\": check cable, port, power, other programs, 5 s"},
         {true, "等待开机提示：请给设备断电后重新上电，29 s",
-         "没有开机提示：请检查串口线、串口、设备电源，以及是否有其他程序占用该串口，30 s",
+         "没有开机提示：请检查串口线、串口、电源、占用串口的程序，30 s",
          "已进入配置状态，等待 at 的应答，4 s",
-         "设备未应答 at：请检查串口线、串口、设备电源，以及是否有其他程序占用该串口，5 s"},
+         "设备未应答 at：请检查串口线、串口、电源、占用串口的程序，5 s"},
     };
     for (const auto& c : cases) {
         cli::StatusBoard board(console, false, c.chinese);
@@ -435,6 +432,8 @@ TEST(StatusBoardTest, ASilentUnitsStateSaysWhatToCheck) {
         const auto entered = cli::StatusBoard::Clock::now();
         EXPECT_EQ(board.Render(entered + seconds(4)), c.inConfigMode);
         EXPECT_EQ(board.Render(entered + seconds(5) + std::chrono::milliseconds(100)), c.noAt);
+        // One unit's advice fits a classic terminal.
+        EXPECT_EQ(board.Render(entered + seconds(5) + std::chrono::milliseconds(100), 79), c.noAt);
         // Answered: the unit is read, whatever the time.
         board.SetStage(unit, cli::EntryStage::AtAnswered);
         EXPECT_EQ(board.Render(cli::StatusBoard::Clock::now() + seconds(60)),
