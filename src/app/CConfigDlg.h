@@ -45,6 +45,8 @@
 #include "app/DialogObserver.h"
 #include "app/JobTimings.h"
 #include "app/PortBoxFollower.h"
+#include "app/SaveMarks.h"
+#include "app/WaitAdvice.h"
 #include "params/DeviceText.h"
 #include "params/ParamTable.h"
 #include "platform/Kernel.h"
@@ -349,6 +351,9 @@ private:
     void StartWaitStatus();
     void ShowWaitStatus();
     void StopWaitStatus();
+    // Job thread: from the announcement of configuration mode until "at" was answered (or the
+    // tries ended, answered false), the title says what to check once the unit stays silent.
+    void WatchAtSilence(uint64_t generation, bool start, bool answered = false);
 
     // Save, Load and Factory need the open port: false, and one log line, when it is closed.
     bool RequireOpenPort();
@@ -401,6 +406,9 @@ private:
     void ForgetStoredValue(int slot);
     // WriteSlot's result when the unit restarted under the write.
     static constexpr int kWriteRestarted = -2;
+    // What became of slot's write: told to the observer and marked at its control (SaveMarks).
+    void NoteWritten(int slot, SlotOutcome outcome);
+    SaveMarks m_saveMarks;
 
     // Shared by the configuration-mode entry and the Load job: logs, parses and shows the
     // report (complete: its closing "OK" came).
@@ -414,7 +422,7 @@ private:
     std::string m_strCaption;
     std::string m_strPlainCaption;  // the template's, while a notice extends m_strCaption
     bool m_bQuitAfterSave = false;  // Save chosen on quitting: quit once it saved everything
-    std::optional<uint64_t> m_waitStartMs;
+    WaitAdvice m_waitAdvice;
     std::atomic<DialogObserver*> m_pObserver{nullptr};
     ParamEntry (*m_pParamTable)[PARAM_SLOTS] = &g_ParamTable;
 

@@ -62,7 +62,7 @@ void CConfigDlg::ClearBusyNotice() {
 
 void CConfigDlg::ShowCaption() {
     // The waiting status, when shown, is built on m_strCaption.
-    if (m_waitStartMs) {
+    if (m_waitAdvice.Waiting()) {
         ShowWaitStatus();
     } else {
         SetWindowText(m_strCaption);

@@ -155,28 +155,47 @@ void CConfigDlg::StopBootKeys() {
 }
 
 void CConfigDlg::StartWaitStatus() {
-    m_waitStartMs = platform::NowMs();
+    m_waitAdvice.Start(UnitWait::BootPrompt, platform::NowMs(), m_timings.promptAdviceMs);
     SetTimer(kWaitStatusTimerId, kWaitStatusPeriodMs);
     ShowWaitStatus();
 }
 
 void CConfigDlg::ShowWaitStatus() {
-    if (!m_waitStartMs) return;
-    const auto seconds = static_cast<unsigned>((platform::NowMs() - *m_waitStartMs) / 1000);
-    const char* format = txt::kWaitingForUnit.Pick();
-    const int length = std::snprintf(nullptr, 0, format, m_strCaption.c_str(), seconds);
-    if (length <= 0) return;
-    std::string title(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(title.data(), title.size(), format, m_strCaption.c_str(), seconds);
-    title.resize(static_cast<size_t>(length));
-    SetWindowText(title);
+    const uint64_t now = platform::NowMs();
+    const std::optional<std::string> title = m_waitAdvice.Title(m_strCaption, now);
+    if (!title) return;
+    if (GetWindowText() != *title) SetWindowText(*title);
+    // Said once a wait, in full: the title has room for a few words only.
+    if (const std::string advice = m_waitAdvice.TakeLogAdvice(now); !advice.empty())
+        AddLog(advice);
 }
 
 void CConfigDlg::StopWaitStatus() {
     KillTimer(kWaitStatusTimerId);
-    if (!m_waitStartMs) return;
-    m_waitStartMs.reset();
+    if (!m_waitAdvice.Waiting()) return;
+    m_waitAdvice.Stop();
     SetWindowText(m_strCaption);
+}
+
+void CConfigDlg::WatchAtSilence(uint64_t generation, bool start, bool answered) {
+    // On the window thread, where the title and the openings are.
+    platform::Ui().Invoke([this, generation, start, answered] {
+        if (start) {
+            if (IsStopped(generation)) return;
+            m_waitAdvice.Start(UnitWait::AtAnswer, platform::NowMs(), m_timings.atAdviceMs);
+            SetTimer(kWaitStatusTimerId, kWaitStatusPeriodMs);
+            ShowWaitStatus();
+            return;
+        }
+        if (m_waitAdvice.Waiting() != UnitWait::AtAnswer) return;
+        // Tries that ended unanswered give the advice now, if the silence did not yet.
+        if (!answered && !IsStopped(generation)) {
+            if (const std::string advice = m_waitAdvice.TakeLogAdvice(platform::NowMs(), true);
+                !advice.empty())
+                AddLog(advice);
+        }
+        StopWaitStatus();
+    });
 }
 
 void CConfigDlg::OnTimer(uintptr_t timerId) {
@@ -345,6 +364,7 @@ bool CConfigDlg::RunEnterConfig() {
         observer->OnEntryStage(EntryStage::ConfigMode);
     AddLog(txt::kEnteredConfig.Pick());
     AddLog(txt::kTestAt.Pick());
+    WatchAtSilence(generation, true);
     tryCommand(m_timings.firstTestMs, m_timings.firstTestTries, &CAtCommand::AtTest, &stopped);
     if (!stopped) {
         tryCommand(m_timings.noEchoMs, m_timings.noEchoTries, &CAtCommand::AtNoEcho, &stopped);
@@ -354,11 +374,16 @@ bool CConfigDlg::RunEnterConfig() {
         answered = tryCommand(m_timings.secondTestMs, m_timings.secondTestTries,
                               &CAtCommand::AtTest, &stopped);
     }
-    if (stopped || IsStopped(generation)) return ClearEnterMark();
-    if (!answered) {
-        AddLog(txt::kTestAtFailed.Pick());
+    if (stopped || IsStopped(generation)) {
+        WatchAtSilence(generation, false);
         return ClearEnterMark();
     }
+    if (!answered) {
+        AddLog(txt::kTestAtFailed.Pick());
+        WatchAtSilence(generation, false);
+        return ClearEnterMark();
+    }
+    WatchAtSilence(generation, false, true);
     if (DialogObserver* observer = m_pObserver.load())
         observer->OnEntryStage(EntryStage::AtAnswered);
     AddLog(txt::kTestAtOk.Pick());

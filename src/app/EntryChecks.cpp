@@ -150,6 +150,7 @@ void CConfigDlg::ShowStaleParams() {
     for (CButton* box : {&m_checkHexSms, &m_checkEncodeHex, &m_checkShowPhoneNo})
         box->SetCheck(0);
     OnHexSms();
+    m_saveMarks.Clear(*this);
     RememberShownEntries();
     ForgetWantedEntries();
     AddLog(txt::kParamsStale.Pick());

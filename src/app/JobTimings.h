@@ -25,4 +25,9 @@ struct JobTimings {
     // goes out, and the longest the line may take to be brought back into step first.
     uint32_t syncQuietMs = 300;
     uint32_t syncBoundMs = 10000;
+    // How long the unit may stay silent before the window and the command line say what to
+    // check: no boot prompt since the port was opened, no answer to "at" since the unit
+    // announced configuration mode (two tries of the first test).
+    uint32_t promptAdviceMs = 30000;
+    uint32_t atAdviceMs = 6000;
 };

@@ -75,6 +75,8 @@ void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
     OnHexSms();
     RememberShownEntries();
     ForgetWantedEntries();
+    // The form shows the unit as read now: no earlier Save's outcome is left on it.
+    m_saveMarks.Clear(*this);
     if (DialogObserver* observer = m_pObserver.load()) observer->OnParamsShown();
 }
 

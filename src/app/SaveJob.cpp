@@ -111,10 +111,6 @@ bool IsSendable(const char* text) {
     return value.size() <= CommandText::kMaxValueLength && CommandText::IsSafeValue(value);
 }
 
-void NotifyWritten(DialogObserver* observer, int slot, SlotOutcome outcome) {
-    if (observer != nullptr) observer->OnParamWritten(slot, outcome);
-}
-
 // The command word of a slot as the log names it ("at+retry").
 std::string CommandWord(int slot) {
     const SlotCommand* command = FindSlotCommand(slot);
@@ -232,7 +228,14 @@ std::vector<CConfigDlg::PendingWrite> CConfigDlg::PendingWrites() {
 unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
     dialog->SaveAll();
     dialog->RefreshWrittenControls();
+    // After the controls show the values written: each then carries what became of it.
+    dialog->m_saveMarks.Show(*dialog);
     return 0;
+}
+
+void CConfigDlg::NoteWritten(int slot, SlotOutcome outcome) {
+    if (DialogObserver* observer = m_pObserver.load()) observer->OnParamWritten(slot, outcome);
+    m_saveMarks.Note(slot, outcome);
 }
 
 void CConfigDlg::RefreshWrittenControls() {
@@ -264,7 +267,7 @@ void CConfigDlg::SaveAll() {
     for (const PendingWrite& write : writes) {
         if (stopped) {
             // The port closed or the device went away: nothing more goes out.
-            NotifyWritten(dialog->m_pObserver.load(), write.slot, SlotOutcome::NotSent);
+            dialog->NoteWritten(write.slot, SlotOutcome::NotSent);
             notSent.push_back(write.slot);
             remaining.push_back(write);
             continue;
@@ -321,7 +324,7 @@ bool CConfigDlg::ResumeSave(EntryEnd end) {
         if (!ValueDiffers(write.slot, write.entry, StoredText(write.slot))) {
             // Taken before the restart: the report just read holds it.
             if (unclear.contains(write.slot)) {
-                NotifyWritten(m_pObserver.load(), write.slot, SlotOutcome::ConfirmedByReadBack);
+                NoteWritten(write.slot, SlotOutcome::ConfirmedByReadBack);
                 AddLog(FormatText(txt::kConfirmedByReadBack.Pick(), CommandWord(write.slot)));
             }
             continue;
@@ -330,6 +333,8 @@ bool CConfigDlg::ResumeSave(EntryEnd end) {
         MarkEntryWanted(write.slot);
         any = true;
     }
+    // Values the report just read confirmed are marked now; the save that follows marks the rest.
+    m_saveMarks.Show(*this);
     if (!any) return false;
     OnHexSms();
     HandJobTo(&CConfigDlg::SaveThread);
@@ -358,7 +363,6 @@ void CConfigDlg::SettleByReadBack(const std::vector<PendingWrite>& unclear) {
     }
     const std::string text = ReportWithCrLf(report.text);
     m_AtCmd.ParseReport(text.c_str(), reported);
-    DialogObserver* observer = m_pObserver.load();
     for (const PendingWrite& write : unclear) {
         const SlotCommand* command = FindSlotCommand(write.slot);
         if (command == nullptr) continue;
@@ -366,7 +370,7 @@ void CConfigDlg::SettleByReadBack(const std::vector<PendingWrite>& unclear) {
         StoreValue(ParamTable(), write.slot, reported[write.slot].value);
         if (ValueDiffers(write.slot, write.entry, StoredText(write.slot))) continue;
         RememberShownEntry(write.slot, write.entry);
-        NotifyWritten(observer, write.slot, SlotOutcome::ConfirmedByReadBack);
+        NoteWritten(write.slot, SlotOutcome::ConfirmedByReadBack);
         if (command->refresh != nullptr) command->refresh(*this, write.entry.c_str());
         AddLog(FormatText(txt::kConfirmedByReadBack.Pick(), CommandWord(write.slot)));
     }
@@ -394,7 +398,6 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
     const SlotCommand* command = FindSlotCommand(slot);
     const txt::WriteResultTexts* results = txt::FindWriteResult(slot);
     if (command == nullptr || results == nullptr || text == nullptr) return slot;
-    DialogObserver* observer = m_pObserver.load();
 
     // The unit's own bytes for the entry; a text its character set cannot hold goes as UTF-8.
     const std::string bytes = EncodeDeviceText(text, EntryEncoding(slot))
@@ -402,7 +405,7 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
                                                 .value_or(std::string(text)));
     if (!IsSendable(bytes.c_str())) {
         *outcome = SlotOutcome::NotSent;
-        NotifyWritten(observer, slot, *outcome);
+        NoteWritten(slot, *outcome);
         AddLog(txt::kValueRefused.Pick());
         AddLog(results->failure.Pick());
         return 0;
@@ -465,7 +468,7 @@ int CConfigDlg::WriteSlot(const char* text, int slot, SlotOutcome* outcome) {
         StoreValue(ParamTable(), slot, bytes.c_str());
         RememberShownEntry(slot, std::string(text));
     }
-    NotifyWritten(observer, slot, *outcome);
+    NoteWritten(slot, *outcome);
     if (*outcome == SlotOutcome::Confirmed) {
         // The control shows the value written once the save ends: the next write does not
         // wait for the window thread.

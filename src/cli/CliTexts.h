@@ -109,6 +109,13 @@ inline constexpr TextPair kStateWaiting{"等待开机提示：请给设备断电
 inline constexpr TextPair kStateConfigMode{"已进入配置状态，等待 at 的应答",
                                            "in configuration mode, waiting for the answer to "
                                            "\"at\""};
+// The same two states once the unit has stayed silent long enough: what to check, short
+// enough for a classic terminal with the seconds after it.
+inline constexpr TextPair kStateNoPrompt{"没有开机提示：请检查串口线、串口、电源、占用串口的程序",
+                                         "no boot prompt: check cable, port, power, other programs"};
+inline constexpr TextPair kStateNoAtAnswer{
+    "设备未应答 at：请检查串口线、串口、电源、占用串口的程序",
+    "no answer to \"at\": check cable, port, power, other programs"};
 inline constexpr TextPair kStateReading{"正在读取参数", "reading the parameters"};
 inline constexpr TextPair kStateWriting{"正在写入", "writing"};
 inline constexpr TextPair kStateAsking{"正在向设备发送命令", "asking the unit"};

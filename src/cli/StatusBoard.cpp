@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/JobTimings.h"
 #include "cli/CliTexts.h"
 #include "cli/TextColumns.h"
 
@@ -68,7 +69,11 @@ std::string ShortPortName(const std::string& port) {
 }
 
 StatusBoard::StatusBoard(Console& console, bool namePorts, bool chinese)
-    : m_console(console), m_bNamePorts(namePorts), m_bChinese(chinese) {
+    : m_console(console),
+      m_bNamePorts(namePorts),
+      m_bChinese(chinese),
+      m_promptAdvice(JobTimings{}.promptAdviceMs),
+      m_atAdvice(JobTimings{}.atAdviceMs) {
     if (m_console.IsTerminal()) m_ticker = std::thread([this] { TickerMain(); });
 }
 
@@ -108,6 +113,25 @@ void StatusBoard::Update(size_t unit, const std::function<bool(Unit&)>& change) 
     m_units[unit].since = Clock::now();
     m_bChanged = true;
     m_wake.notify_all();
+}
+
+void StatusBoard::SetAdviceAfter(std::chrono::milliseconds prompt,
+                                 std::chrono::milliseconds atAnswer) {
+    std::lock_guard lock(m_mutex);
+    m_promptAdvice = prompt;
+    m_atAdvice = atAnswer;
+}
+
+const TextPair& StatusBoard::StateTextLocked(const Unit& unit, Clock::time_point now) const {
+    // The seconds in its state are the seconds the unit has been silent in it.
+    const auto waited = now - unit.since;
+    if (unit.phase == UnitPhase::Loading) {
+        if (unit.stage == EntryStage::WaitingForUnit && waited >= m_promptAdvice)
+            return ctxt::kStateNoPrompt;
+        if (unit.stage == EntryStage::ConfigMode && waited >= m_atAdvice)
+            return ctxt::kStateNoAtAnswer;
+    }
+    return StateText(unit.phase, unit.stage);
 }
 
 void StatusBoard::SetHeading(const std::string& heading) {
@@ -159,7 +183,7 @@ std::string StatusBoard::RenderLocked(Clock::time_point now, size_t width, bool 
     for (const Unit& unit : m_units) {
         if (unit.phase == UnitPhase::Finished) continue;
         const TextPair* state =
-            brief ? &StateWord(unit.phase, unit.stage) : &StateText(unit.phase, unit.stage);
+            brief ? &StateWord(unit.phase, unit.stage) : &StateTextLocked(unit, now);
         const std::string seconds =
             std::to_string(
                 std::chrono::duration_cast<std::chrono::seconds>(now - unit.since).count()) +

@@ -42,6 +42,9 @@ public:
     void SetStage(size_t unit, EntryStage stage);
     // The unit ended done; one that finishes without it counts as failed.
     void SetDone(size_t unit);
+    // How long a unit may wait for its boot prompt, and in configuration mode for its answer to
+    // "at", before its state says what to check (JobTimings' defaults unless set).
+    void SetAdviceAfter(std::chrono::milliseconds prompt, std::chrono::milliseconds atAnswer);
     // A text shown before the units' states ("waiting for units: 2 of 4"); empty for none.
     void SetHeading(const std::string& heading);
     // The heading of a run that waits until wanted units are present, in the board's language.
@@ -62,6 +65,8 @@ private:
     // Applies change to the unit; a change that made a difference restarts its seconds.
     void Update(size_t unit, const std::function<bool(Unit&)>& change);
     std::string CountsLocked() const;
+    // The unit's state in full at now: what to check once it has stayed silent too long.
+    const TextPair& StateTextLocked(const Unit& unit, Clock::time_point now) const;
     // brief: each state in one word. cut: set when some units did not fit width.
     std::string RenderLocked(Clock::time_point now, size_t width, bool brief, bool& cut) const;
     void TickerMain();
@@ -73,6 +78,8 @@ private:
     std::condition_variable m_wake;
     std::vector<Unit> m_units;
     std::string m_heading;
+    std::chrono::milliseconds m_promptAdvice;
+    std::chrono::milliseconds m_atAdvice;
     bool m_bChanged = false;
     bool m_bStopping = false;
     std::thread m_ticker;  // only on a terminal

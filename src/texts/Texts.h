@@ -121,6 +121,42 @@ inline constexpr TextPair kNoQuitWhileBusy{"正在执行操作，无法退出：
                                            "port to stop the job\r\n"};
 inline constexpr TextPair kBusyTitle{"正在执行操作", "Busy"};
 
+// The tool tips of the marks a Save leaves at the controls it wrote, one per outcome.
+inline constexpr TextPair kMarkConfirmed{"已保存：设备确认了该值", "Saved: the unit confirmed this value"};
+inline constexpr TextPair kMarkConfirmedByReadBack{
+    "已保存：重新读取的设备参数中有该值", "Saved: the unit's parameters, read again, hold this value"};
+inline constexpr TextPair kMarkRefused{
+    "未保存：设备拒绝了该值（ERROR），仍保存原来的值",
+    "Not saved: the unit refused this value (ERROR) and keeps its old one"};
+inline constexpr TextPair kMarkUnconfirmed{
+    "未确认：设备没有应答这次写入，可能保存了新值，也可能仍是原值；请按“加载参数”读取",
+    "Not confirmed: the unit did not answer this write; it may hold the new value or the old "
+    "one. Press Load to read it"};
+inline constexpr TextPair kMarkNotSent{"未发送：该值没有发送到设备，设备仍保存原来的值",
+                                       "Not sent: this value never went to the unit, which keeps "
+                                       "its old one"};
+
+// The unit stays silent. The title's text, short enough for a title bar: format with the
+// usual title in place of %s and the whole seconds waited in place of %u.
+inline constexpr TextPair kNoPromptTitle{"%s - %u 秒无开机提示：查线缆/串口/电源/占用",
+                                         "%s - No boot prompt for %u s: check cable, port, power, other programs"};
+inline constexpr TextPair kNoAtAnswerTitle{"%s - %u 秒未应答 AT：查线缆/串口/电源/占用",
+                                           "%s - No answer to AT for %u s: check cable, port, power, other programs"};
+// The same advice whole, logged once per wait: format with the seconds waited in place of %u.
+inline constexpr TextPair kNoPromptAdvice{
+    "已等待 %u 秒，设备仍未发出开机提示。请检查：串口线两端是否插好；所选串口是否为设备所接的串口；"
+    "设备是否通电（断电后重新上电）；是否有其他程序（终端程序、ModemManager）占用该串口\r\n",
+    "No boot prompt from the unit in %u s. Check that the cable is plugged in at both ends, "
+    "that the port chosen is the one the unit is on, that the unit has power (switch it off "
+    "and on again), and that no other program (a terminal, ModemManager) has the port open\r\n"};
+inline constexpr TextPair kNoAtAnswerAdvice{
+    "设备已进入配置状态，但 %u 秒内未应答 AT。请检查：串口线两端是否插好（发送线）；所选串口是否为设备所接的串口；"
+    "设备电源是否稳定；是否有其他程序（终端程序、ModemManager）占用该串口\r\n",
+    "The unit entered configuration mode but has not answered AT in %u s. Check that the cable "
+    "is plugged in at both ends (its send wire), that the port chosen is the one the unit is "
+    "on, that the unit's power is steady, and that no other program (a terminal, ModemManager) "
+    "has the port open\r\n"};
+
 // A form entry that cannot be sent as a command value (logged before the slot's failure line).
 inline constexpr TextPair kValueRefused{
     "参数值含有控制字符或过长，未发送\r\n",

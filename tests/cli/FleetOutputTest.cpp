@@ -353,12 +353,13 @@ TEST(StatusBoardTest, UnitsAreCountedByStateThenListedAsFarAsTheWidthGoes) {
     const size_t d = board.AddUnit("/dev/pts/4");
     board.SetStage(c, cli::EntryStage::AtAnswered);
     const auto now = cli::StatusBoard::Clock::now();
-    // A unit in configuration mode that has not answered "at" is still waited for.
+    // A unit in configuration mode that has not answered "at" is still waited for; after 6 s
+    // of silence its state says what to check.
     board.SetStage(d, cli::EntryStage::ConfigMode);
     EXPECT_EQ(board.Render(now + std::chrono::milliseconds(12500)),
               "waiting 3, reading 1 | waiting for the boot prompt: power-cycle the unit: pts/1 "
-              "12 s, pts/2 12 s | reading the parameters: pts/3 12 s | in configuration mode, "
-              "waiting for the answer to \"at\": pts/4 12 s");
+              "12 s, pts/2 12 s | reading the parameters: pts/3 12 s | no answer to \"at\": "
+              "check cable, port, power, other programs: pts/4 12 s");
     board.SetDone(d);
     board.SetPhase(d, cli::UnitPhase::Finished);
     board.SetDone(a);
@@ -372,6 +373,48 @@ TEST(StatusBoardTest, UnitsAreCountedByStateThenListedAsFarAsTheWidthGoes) {
     board.SetHeading("");
     EXPECT_EQ(board.Render(now), "done 2, failed 2");
     EXPECT_EQ(pipe.Text(), "");  // no terminal: nothing drawn
+}
+
+// A unit that stays silent too long, before its boot prompt or in configuration mode before
+// it answers "at", says what to check with the seconds waited; its count stays "waiting".
+TEST(StatusBoardTest, ASilentUnitsStateSaysWhatToCheck) {
+    CapturedFile pipe;
+    cli::Console console(pipe.File(), false);
+    using std::chrono::seconds;
+    const struct {
+        bool chinese;
+        const char* waiting;
+        const char* noPrompt;
+        const char* inConfigMode;
+        const char* noAt;
+    } cases[] = {
+        {false, "waiting for the boot prompt: power-cycle the unit, 29 s",
+         "no boot prompt: check cable, port, power, other programs, 30 s",
+         "in configuration mode, waiting for the answer to \"at\", 4 s",
+         "no answer to \"at\": check cable, port, power, other programs, 5 s"},
+        {true, "等待开机提示：请给设备断电后重新上电，29 s",
+         "没有开机提示：请检查串口线、串口、电源、占用串口的程序，30 s",
+         "已进入配置状态，等待 at 的应答，4 s",
+         "设备未应答 at：请检查串口线、串口、电源、占用串口的程序，5 s"},
+    };
+    for (const auto& c : cases) {
+        cli::StatusBoard board(console, false, c.chinese);
+        board.SetAdviceAfter(seconds(30), seconds(5));
+        const size_t unit = board.AddUnit("/dev/pts/1");
+        const auto start = cli::StatusBoard::Clock::now();
+        EXPECT_EQ(board.Render(start + std::chrono::milliseconds(29900)), c.waiting);
+        EXPECT_EQ(board.Render(start + seconds(30) + std::chrono::milliseconds(100)), c.noPrompt);
+        board.SetStage(unit, cli::EntryStage::ConfigMode);
+        const auto entered = cli::StatusBoard::Clock::now();
+        EXPECT_EQ(board.Render(entered + seconds(4)), c.inConfigMode);
+        EXPECT_EQ(board.Render(entered + seconds(5) + std::chrono::milliseconds(100)), c.noAt);
+        // One unit's advice fits a classic terminal.
+        EXPECT_EQ(board.Render(entered + seconds(5) + std::chrono::milliseconds(100), 79), c.noAt);
+        // Answered: the unit is read, whatever the time.
+        board.SetStage(unit, cli::EntryStage::AtAnswered);
+        EXPECT_EQ(board.Render(cli::StatusBoard::Clock::now() + seconds(60)),
+                  c.chinese ? "正在读取参数，60 s" : "reading the parameters, 60 s");
+    }
 }
 
 TEST(StatusBoardTest, SixteenUnitsFitEachWidthWithTheirCountsFirst) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +134,50 @@ TEST_F(QtDialogViewTest, ComboSelectionFollowsChoosingSettingAndTyping) {
     combo->clear();
     EXPECT_EQ(view->AddString(kCombo, "A"), 0);
     EXPECT_EQ(view->GetCurSel(kCombo), -1);
+}
+
+// A mark lies over its control's edge without moving anything, tells its text as the control's
+// tool tip, stays while the program sets the control and goes when the user changes it.
+TEST_F(QtDialogViewTest, MarksFrameTheirControlsUntilTheUserChangesThem) {
+    using platform::ControlMark;
+    for (const int id : {kEdit, kCombo, kAutoCheck}) {
+        SCOPED_TRACE(id);
+        QWidget* control = view->Widget(id);
+        const QRect place = control->geometry();
+        view->SetMark(id, ControlMark::Fault, "Not saved: refused");
+        EXPECT_EQ(view->GetMark(id), ControlMark::Fault);
+        QWidget* frame = view->MarkFrame(id);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->geometry(), place);
+        EXPECT_EQ(control->geometry(), place);
+        EXPECT_TRUE(frame->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_TRUE(frame->isVisible());
+
+        // The tool tip, asked where the pointer rests (the combo box's field is its child).
+        QWidget* under = control->childAt(control->rect().center());
+        QWidget* target = under != nullptr ? under : control;
+        QHelpEvent help(QEvent::ToolTip, target->rect().center(),
+                        target->mapToGlobal(target->rect().center()));
+        QApplication::sendEvent(target, &help);
+        EXPECT_EQ(QToolTip::text().toStdString(), "Not saved: refused");
+        QToolTip::hideText();
+
+        if (id == kAutoCheck) {
+            view->SetCheck(id, BST_CHECKED);
+        } else {
+            view->SetText(id, "5");
+        }
+        EXPECT_EQ(view->GetMark(id), ControlMark::Fault);
+        view->SetMark(id, ControlMark::Done, "Saved");
+        EXPECT_EQ(view->MarkFrame(id), frame);  // one frame, drawn anew
+    }
+    QTest::keyClicks(view->Widget(kEdit), "6");
+    QTest::keyClick(view->Widget(kCombo), Qt::Key_Down);
+    QTest::mouseClick(view->Widget(kAutoCheck), Qt::LeftButton);
+    for (const int id : {kEdit, kCombo, kAutoCheck}) {
+        EXPECT_EQ(view->GetMark(id), ControlMark::None) << id;
+        EXPECT_EQ(view->MarkFrame(id), nullptr) << id;
+    }
 }
 
 TEST_F(QtDialogViewTest, ItemsComeAndGoUnderTheEditField) {

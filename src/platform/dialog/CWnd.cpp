@@ -59,6 +59,16 @@ void CWnd::SetIcon(const platform::IconResource* icon, bool big) {
     RunOnView([&](DialogView& view) { view.SetIcon(icon, big); });
 }
 
+void CWnd::SetMark(platform::ControlMark mark, const std::string& toolTip) {
+    RunOnView([&](DialogView& view) { view.SetMark(m_nID, mark, toolTip); });
+}
+
+platform::ControlMark CWnd::GetMark() const {
+    platform::ControlMark mark = platform::ControlMark::None;
+    RunOnView([&](DialogView& view) { mark = view.GetMark(m_nID); });
+    return mark;
+}
+
 std::optional<intptr_t> CWnd::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) const {
     const platform::WindowHandle window = GetSafeHwnd();
     if (window == platform::kNoWindow) return std::nullopt;

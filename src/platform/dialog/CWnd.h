@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Window.h"
+#include "platform/dialog/ControlMark.h"
 #include "platform/dialog/DialogTemplate.h"
 
 namespace platform {
@@ -46,6 +47,9 @@ public:
     // The control id of this window's dialog, or nullptr when the template has none.
     CWnd* GetDlgItem(int id) const;
     void SetIcon(const platform::IconResource* icon, bool big);
+    // A mark at this control with its tool tip (platform/dialog/ControlMark.h); None removes it.
+    void SetMark(platform::ControlMark mark, const std::string& toolTip = {});
+    platform::ControlMark GetMark() const;
 
     // Sends a message to the dialog's window and waits for its result; nothing when the window
     // does not exist or went away meanwhile.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "platform/dialog/ControlMark.h"
 #include "platform/dialog/DialogTemplate.h"
 
 namespace platform {
@@ -82,6 +83,12 @@ public:
     virtual void SetSel(int id, int start, int end) = 0;
     virtual void LimitText(int id, int maxChars) = 0;
     virtual int GetLimitText(int id) const = 0;
+
+    // A mark at control id with toolTip as its tool tip (ControlMark.h); ControlMark::None takes
+    // it away. The view takes it away itself when the user changes the control's value; text,
+    // choices and checks the program sets leave it. It never moves or resizes a control.
+    virtual void SetMark(int id, ControlMark mark, const std::string& toolTip) = 0;
+    virtual ControlMark GetMark(int id) const = 0;
 
     virtual void AppendSystemMenuItem(const SystemMenuItem& item) = 0;
     virtual void SetIcon(const IconResource* icon, bool big) = 0;

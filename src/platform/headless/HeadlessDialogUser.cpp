@@ -113,6 +113,18 @@ std::string HeadlessDialogUser::ItemToolTip(int id, int index) const {
     return tip;
 }
 
+ControlMark HeadlessDialogUser::Mark(int id) const {
+    ControlMark mark = ControlMark::None;
+    Run([&](HeadlessDialogView& view) { mark = view.GetMark(id); });
+    return mark;
+}
+
+std::string HeadlessDialogUser::MarkToolTip(int id) const {
+    std::string tip;
+    Run([&](HeadlessDialogView& view) { tip = view.MarkToolTip(id); });
+    return tip;
+}
+
 int HeadlessDialogUser::CurSel(int id) const {
     int index = -1;
     Run([&](HeadlessDialogView& view) { index = view.GetCurSel(id); });

@@ -46,6 +46,8 @@ public:
     int Check(int id) const;
     std::vector<std::string> Items(int id) const;
     std::string ItemToolTip(int id, int index) const;
+    ControlMark Mark(int id) const;
+    std::string MarkToolTip(int id) const;
     int CurSel(int id) const;
     int FocusId() const;
     int Limit(int id) const;

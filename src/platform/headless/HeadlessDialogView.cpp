@@ -233,6 +233,28 @@ std::string HeadlessDialogView::ItemToolTip(int id, int index) const {
     return c->tips[static_cast<size_t>(index)];
 }
 
+void HeadlessDialogView::SetMark(int id, ControlMark mark, const std::string& toolTip) {
+    Control* c = Find(id);
+    if (c == nullptr) return;
+    c->mark = mark;
+    c->markTip = mark == ControlMark::None ? std::string() : toolTip;
+}
+
+ControlMark HeadlessDialogView::GetMark(int id) const {
+    const Control* c = Find(id);
+    return c != nullptr ? c->mark : ControlMark::None;
+}
+
+std::string HeadlessDialogView::MarkToolTip(int id) const {
+    const Control* c = Find(id);
+    return c != nullptr ? c->markTip : std::string();
+}
+
+void HeadlessDialogView::DropMark(Control& c) {
+    c.mark = ControlMark::None;
+    c.markTip.clear();
+}
+
 void HeadlessDialogView::Deliver(uint32_t msg, uintptr_t wParam, bool post) {
     if (post) {
         Ui().PostMessage(m_window, msg, wParam, 0);
@@ -252,6 +274,7 @@ bool HeadlessDialogView::Click(int id, bool post) {
     Control* c = Find(id);
     if (c->tmpl->kind == ControlKind::CheckBox && (c->tmpl->style & kStyleAutoCheck) != 0) {
         c->check = c->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        DropMark(*c);
     }
     m_nFocusId = id;
     Deliver(WM_COMMAND, MakeCommandWParam(id, BN_CLICKED), post);
@@ -280,6 +303,7 @@ bool HeadlessDialogView::Type(int id, const std::string& text) {
     c->text = c->text.substr(0, from) + typed + c->text.substr(to);
     c->selStart = c->selEnd = c->selStart + CountChars(typed);
     if (combo) c->curSel = -1;
+    DropMark(*c);
     m_nFocusId = id;
     return true;
 }
@@ -291,6 +315,7 @@ bool HeadlessDialogView::SelectItem(int id, int index, bool post) {
         return false;
     }
     SetCurSel(id, index);
+    DropMark(*c);
     m_nFocusId = id;
     Deliver(WM_COMMAND, MakeCommandWParam(id, CBN_SELCHANGE), post);
     return true;

@@ -39,6 +39,8 @@ public:
     void SetSel(int id, int start, int end) override;
     void LimitText(int id, int maxChars) override;
     int GetLimitText(int id) const override;
+    void SetMark(int id, ControlMark mark, const std::string& toolTip) override;
+    ControlMark GetMark(int id) const override;
     void AppendSystemMenuItem(const SystemMenuItem& item) override;
     void SetIcon(const IconResource* icon, bool big) override;
 
@@ -65,6 +67,8 @@ public:
     std::vector<std::string> Items(int id) const;
     // The tool tip of a combo box's item; empty when it has none.
     std::string ItemToolTip(int id, int index) const;
+    // The tool tip of a control's mark; empty without a mark.
+    std::string MarkToolTip(int id) const;
     const std::vector<SystemMenuItem>& SystemMenu() const { return m_systemMenu; }
     const IconResource* Icon(bool big) const { return big ? m_pBigIcon : m_pSmallIcon; }
     const DialogTemplate& Template() const { return m_template; }
@@ -80,7 +84,12 @@ private:
         int curSel = -1;
         int limit = 0;
         int selStart = 0, selEnd = 0;
+        ControlMark mark = ControlMark::None;
+        std::string markTip;
     };
+
+    // The user changed c's value: its mark goes.
+    static void DropMark(Control& c);
 
     Control* Find(int id);
     const Control* Find(int id) const;

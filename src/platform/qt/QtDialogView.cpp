@@ -155,11 +155,13 @@ void QtDialogView::ConnectControl(Control& control) {
         QObject::connect(check, &QCheckBox::clicked, context, [this, id, check, autoCheck] {
             // Qt toggles every check box; only an automatic one keeps the new state.
             if (!autoCheck) check->setChecked(!check->isChecked());
+            m_marks.Set(check, ControlMark::None, {});
             DeliverCommand(id, BN_CLICKED);
         });
     } else if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
-        QObject::connect(combo, &QComboBox::activated, context, [this, id](int) {
+        QObject::connect(combo, &QComboBox::activated, context, [this, id, combo](int) {
             if (Control* c = Find(id)) c->selectionValid = true;
+            m_marks.Set(combo, ControlMark::None, {});
             DeliverCommand(id, CBN_SELCHANGE);
         });
         QObject::connect(combo, &QComboBox::currentTextChanged, context,
@@ -177,6 +179,7 @@ void QtDialogView::ConnectLineEdit(Control& control, QLineEdit* edit) {
         if (c == nullptr) return;
         // Typing into a combo box's field leaves no item selected.
         c->selectionValid = false;
+        m_marks.Set(c->widget, ControlMark::None, {});
         EnforceLimit(*c, edit);
     });
 }
@@ -253,6 +256,14 @@ void QtDialogView::AppendSystemMenuItem(const SystemMenuItem& item) {
     // menu's own event handling.
     QObject::connect(action, &QAction::triggered, m_connections.get(),
                      [this, command] { Deliver(WM_SYSCOMMAND, command, /*post=*/true); });
+}
+
+void QtDialogView::SetMark(int id, ControlMark mark, const std::string& toolTip) {
+    m_marks.Set(Widget(id), mark, ToQString(toolTip));
+}
+
+ControlMark QtDialogView::GetMark(int id) const {
+    return m_marks.Get(Widget(id));
 }
 
 void QtDialogView::SetIcon(const IconResource* icon, bool /*big*/) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dialog/DialogView.h"
+#include "platform/qt/QtControlMarks.h"
 #include "platform/qt/QtDialogUnits.h"
 #include "platform/qt/QtDialogWindow.h"
 
@@ -54,6 +55,8 @@ public:
     void SetSel(int id, int start, int end) override;
     void LimitText(int id, int maxChars) override;
     int GetLimitText(int id) const override;
+    void SetMark(int id, ControlMark mark, const std::string& toolTip) override;
+    ControlMark GetMark(int id) const override;
     void AppendSystemMenuItem(const SystemMenuItem& item) override;
     void SetIcon(const IconResource* icon, bool big) override;
 
@@ -64,6 +67,8 @@ public:
     // The widget of control id (the first with that id), nullptr when there is none.
     QWidget* Widget(int id) const;
     const QtDialogUnits& Units() const { return m_units; }
+    // The widget that draws control id's mark; nullptr without one.
+    QWidget* MarkFrame(int id) const { return m_marks.FrameOf(Widget(id)); }
 
 private:
     struct Control {
@@ -105,6 +110,7 @@ private:
     QtDialogUnits m_units;
     QPointer<QtDialogWindow> m_pWindow;
     QWidget* m_pForm = nullptr;  // owned by the window's scroll area
+    QtControlMarks m_marks;  // before m_connections: its frames go before the controls' window
     std::unique_ptr<QObject> m_connections;  // context of every connection to this view
     std::vector<Control> m_controls;         // template order
     // User actions being handled right now; shared, since a handler may destroy this view.

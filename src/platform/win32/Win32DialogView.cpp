@@ -5,6 +5,7 @@
 
 #include "platform/dialog/DialogConstants.h"
 #include "platform/win32/Win32ComboToolTips.h"
+#include "platform/win32/Win32ControlMarks.h"
 #include "platform/win32/Win32DialogTemplate.h"
 #include "platform/win32/Win32FormFit.h"
 #include "platform/win32/Win32IconImages.h"
@@ -57,6 +58,7 @@ Win32DialogView::Win32DialogView(const DialogTemplate& dialogTemplate, WindowHan
         &Win32DialogView::DialogProc, reinterpret_cast<LPARAM>(this));
     if (m_hwnd == nullptr) return;
     m_pToolTips = std::make_unique<Win32ComboToolTips>(m_hwnd);
+    m_pMarks = std::make_unique<Win32ControlMarks>(m_hwnd);
     m_pFit = std::make_unique<Win32FormFit>(m_hwnd);
     FillControls();
     windowSystem.AttachDialog(window, this);
@@ -69,6 +71,7 @@ Win32DialogView::~Win32DialogView() {
     // No message reaches this object from here on.
     SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
     m_pToolTips.reset();
+    m_pMarks.reset();
     ::DestroyWindow(m_hwnd);
     for (HICON icon : m_icons)
         DestroyIcon(icon);
@@ -177,6 +180,12 @@ bool Win32DialogView::HasControl(int id) const {
 // ---- Text, state and focus ----
 
 void Win32DialogView::SetText(int id, const std::string& text) {
+    const bool setting = std::exchange(m_bSettingText, true);
+    SetTextOf(id, text);
+    m_bSettingText = setting;
+}
+
+void Win32DialogView::SetTextOf(int id, const std::string& text) {
     if (const Control* combo = Combo(id)) {
         const int count = ComboCount(combo->hwnd);
         int match = -1;
@@ -333,6 +342,15 @@ void Win32DialogView::AppendSystemMenuItem(const SystemMenuItem& item) {
     }
 }
 
+void Win32DialogView::SetMark(int id, ControlMark mark, const std::string& toolTip) {
+    if (const Control* control = Find(id)) m_pMarks->Set(control->hwnd, mark, toolTip);
+}
+
+ControlMark Win32DialogView::GetMark(int id) const {
+    const Control* control = Find(id);
+    return control != nullptr ? m_pMarks->Get(control->hwnd) : ControlMark::None;
+}
+
 void Win32DialogView::SetIcon(const IconResource* icon, bool big) {
     if (icon == nullptr || m_hwnd == nullptr) return;
     HICON image = MakeNativeIcon(*icon, GetSystemMetrics(big ? SM_CXICON : SM_CXSMICON));
@@ -357,10 +375,19 @@ INT_PTR Win32DialogView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
+        case WM_PAINT: {
+            // The dialog's own surface: the marks' frames around their controls.
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(m_hwnd, &paint);
+            m_pMarks->Paint(dc);
+            EndPaint(m_hwnd, &paint);
+            return TRUE;
+        }
         case kDeliverChoice: {
             Control* combo = Find(static_cast<int>(wParam));
             if (combo == nullptr || !combo->choicePending) return TRUE;
             combo->choicePending = false;
+            OnUserChange(*combo);
             Deliver(WM_COMMAND, MakeCommandWParam(combo->tmpl->id, CBN_SELCHANGE));
             return TRUE;
         }
@@ -406,17 +433,25 @@ void Win32DialogView::OnCommand(int id, UINT code) {
         OnComboNotice(*control, code);
         return;
     }
+    if (control != nullptr && code == EN_CHANGE && !m_bSettingText) OnUserChange(*control);
     if (code != BN_CLICKED) return;
+    if (control != nullptr && control->tmpl->kind == ControlKind::CheckBox) OnUserChange(*control);
     // Enter and Esc name buttons that may be grey; a grey button takes no press.
     if (control != nullptr && !IsWindowEnabled(control->hwnd)) return;
     if (control == nullptr && id != IDOK && id != IDCANCEL) return;
     Deliver(WM_COMMAND, MakeCommandWParam(id, BN_CLICKED));
 }
 
+void Win32DialogView::OnUserChange(const Control& control) {
+    m_pMarks->Set(control.hwnd, ControlMark::None, {});
+}
+
 void Win32DialogView::OnComboNotice(Control& control, UINT code) {
     switch (code) {
         case CBN_EDITCHANGE:
+            if (m_bSettingText) break;
             control.selectionValid = false;  // typed: no item is chosen
+            OnUserChange(control);
             break;
         case CBN_SELCHANGE:
             control.selectionValid = true;
@@ -426,6 +461,7 @@ void Win32DialogView::OnComboNotice(Control& control, UINT code) {
                 break;
             }
             control.choicePending = false;
+            OnUserChange(control);
             Deliver(WM_COMMAND, MakeCommandWParam(control.tmpl->id, CBN_SELCHANGE));
             break;
         case CBN_SELENDCANCEL:

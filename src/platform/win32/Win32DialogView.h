@@ -27,6 +27,7 @@
 namespace platform {
 
 class Win32ComboToolTips;
+class Win32ControlMarks;
 class Win32FormFit;
 
 class Win32DialogView final : public DialogView, private Win32MessageFilter {
@@ -60,6 +61,8 @@ public:
     void SetSel(int id, int start, int end) override;
     void LimitText(int id, int maxChars) override;
     int GetLimitText(int id) const override;
+    void SetMark(int id, ControlMark mark, const std::string& toolTip) override;
+    ControlMark GetMark(int id) const override;
     void AppendSystemMenuItem(const SystemMenuItem& item) override;
     void SetIcon(const IconResource* icon, bool big) override;
 
@@ -85,7 +88,10 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, UINT code);
+    // The user changed the value of control: its mark goes.
+    void OnUserChange(const Control& control);
     void OnComboNotice(Control& control, UINT code);
+    void SetTextOf(int id, const std::string& text);
     void FillControls();
 
     HWND FilteredWindow() const override { return m_hwnd; }
@@ -113,6 +119,10 @@ private:
     std::vector<Control> m_controls;  // template order
     std::vector<HICON> m_icons;       // made here, destroyed with the view
     std::unique_ptr<Win32ComboToolTips> m_pToolTips;
+    std::unique_ptr<Win32ControlMarks> m_pMarks;
+    // The program is setting a control's text: the change notices that follow are not the
+    // user's, and leave the control's mark.
+    bool m_bSettingText = false;
     std::unique_ptr<Win32FormFit> m_pFit;
 };
 
