@@ -6,7 +6,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/TextColumns.h"
-#include "cli/Timestamp.h"
+#include "trace/Timestamp.h"
 #include "params/DeviceText.h"
 #include "protocol/CommandExchange.h"
 #include "protocol/CommandText.h"
@@ -199,10 +199,10 @@ const char* AskResultText(AskResult result, bool chinese) {
 
 std::string FormatAskAnswer(const AskAnswer& answer, bool chinese) {
     std::string out;
-    if (answer.sentAt) out += FormatTimestamp(*answer.sentAt, 3) + "  >> " + answer.command + "\n";
+    if (answer.sentAt) out += trace::FormatTimestamp(*answer.sentAt, 3) + "  >> " + answer.command + "\n";
     for (const CommandExchange::HeardLine& line : answer.lines)
         // Raw, but with no control byte that could act on the terminal.
-        out += FormatTimestamp(line.at, 3) + "  << " +
+        out += trace::FormatTimestamp(line.at, 3) + "  << " +
                CommandText::Escaped(DecodeDeviceLines(line.text)) + "\n";
     return out + answer.command + (chinese ? "：" : ": ") + AskResultText(answer.result, chinese) +
            "\n";
@@ -213,12 +213,12 @@ nlohmann::ordered_json AskAnswerToJson(const AskAnswer& answer) {
     json["command"] = answer.command;
     json["read_only"] = answer.readOnly;
     json["result"] = AskResultName(answer.result);
-    json["sent"] = answer.sentAt ? nlohmann::ordered_json(FormatTimestamp(*answer.sentAt, 3))
+    json["sent"] = answer.sentAt ? nlohmann::ordered_json(trace::FormatTimestamp(*answer.sentAt, 3))
                                  : nlohmann::ordered_json(nullptr);
     nlohmann::ordered_json lines = nlohmann::ordered_json::array();
     for (const CommandExchange::HeardLine& line : answer.lines) {
         nlohmann::ordered_json heard = nlohmann::ordered_json::object();
-        heard["at"] = FormatTimestamp(line.at, 3);
+        heard["at"] = trace::FormatTimestamp(line.at, 3);
         heard["text"] = DecodeDeviceLines(line.text);
         lines.push_back(heard);
     }
