@@ -23,6 +23,9 @@ readonly title=QuenloV
 readonly id_log=1011 id_retry=1012 id_port=1000 id_save=1
 readonly dialog_width=363 dialog_height=294
 trap stop_quenlo EXIT
+# The window's remembered settings (its language among them) from earlier runs in this prefix
+# would decide what the window shows.
+wine reg delete 'HKCU\Software\Quenlo' /f >/dev/null 2>&1 || true
 
 # click X Y: a click at a point of the dialog in dialog units, scaled to the window's pixels.
 click() {
