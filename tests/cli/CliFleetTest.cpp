@@ -144,7 +144,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     const std::vector<std::string> errLines = Lines(err);
     ASSERT_GE(errLines.size(), 2u);
     EXPECT_EQ(errLines[errLines.size() - 2], "quenlo-cli: to run the failed units again:");
-    EXPECT_EQ(errLines.back(), "  " + std::string(QUENLO_CLI_PATH) + " --port " + refusing +
+    EXPECT_EQ(errLines.back(), "  " + std::string(QUENLO_CLI_PROGRAM) + " --port " + refusing +
                                    " --port " + silent + " --port " + dying +
                                    " --timeout 8 --lang en --log-dir " + Logs().string() +
                                    " set retry=5 key-value=77");
@@ -441,7 +441,7 @@ TEST_F(CliFleetTest, QuietPrintsTheSummaryAndEachUnitsErrorOnly) {
     EXPECT_EQ(RunCli({"--port", good, "--port", bad, "--lang", "en", "-q", "set", "retry=5"}, &out,
                      &err),
               6);
-    const std::string again = "  " + std::string(QUENLO_CLI_PATH) + " --port " + bad +
+    const std::string again = "  " + std::string(QUENLO_CLI_PROGRAM) + " --port " + bad +
                               " --lang en -q set retry=5\n";
     EXPECT_EQ(err, bad + ": quenlo-cli: the unit did not confirm every write\n"
                          "quenlo-cli: to run the failed units again:\n" + again);
@@ -579,11 +579,15 @@ TEST_F(CliFleetTest, ABenchRunLeavesItsSummaryAndACommandThatRunsItsFailuresAgai
     ASSERT_EQ(json["units"].size(), 3u);
     EXPECT_EQ(json["units"][1]["result"], "not confirmed");
     EXPECT_EQ(json["run_again"],
-              nlohmann::json({QUENLO_CLI_PATH, "--port", bad, "--port", missing, "--lang", "en",
+              nlohmann::json({QUENLO_CLI_PROGRAM, "--port", bad, "--port", missing, "--lang", "en",
                               "-q", "--log-dir", logs.string(), "set", "retry=5"}));
 
-    // Pasted into a shell, it runs the two failed units alone, with the same options.
-    ProgramRun again("/bin/sh", {"-c", command}, Dir(), "again");
+    // Pasted into a shell, it runs the two failed units alone, with the same options (under
+    // emulation through the script that starts the program).
+    std::string runnable = command;
+    const std::string program = QUENLO_CLI_PROGRAM;
+    if (runnable.rfind(program, 0) == 0) runnable = QUENLO_CLI_PATH + runnable.substr(program.size());
+    ProgramRun again("/bin/sh", {"-c", runnable}, Dir(), "again");
     EXPECT_EQ(again.Wait(120000), kPortNotOpened) << again.Err();
     const std::vector<std::string> rows = Lines(again.Out());
     ASSERT_EQ(rows.size(), 3u) << again.Out();
