@@ -319,7 +319,9 @@ DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutM
         const uint64_t now = platform::NowMs();
         const uint64_t waitMs =
             !deadline ? platform::kInfinite : *deadline > now ? *deadline - now : 0;
-        platform::Ui().WaitPumping(
+        // Woken by this dialog's changes and by the stop, not by every other unit's.
+        platform::Ui().WaitPumpingFor(
+            m_dialog->GetSafeHwnd(),
             [&] {
                 return idle() || gone() || stopAsked() ||
                        (interruptible && m_nRestartedAtMs.load() != restartedAt);
