@@ -17,6 +17,7 @@
 #include "figures/ChildProcess.h"
 #include "figures/FigureRow.h"
 #include "figures/ProcessUsage.h"
+#include "figures/PtyRoundTrip.h"
 #include "figures/SilentUnit.h"
 #include "figures/SimEventLog.h"
 #include "platform/Window.h"
@@ -29,9 +30,11 @@ namespace {
 
 const int kRoadRuns = std::getenv("QUENLO_BENCH_RUNS") ? std::atoi(std::getenv("QUENLO_BENCH_RUNS")) : 20;
 constexpr size_t kReactionReplies = 1000;
+constexpr const char* kReactionGoal = "p50 < 0.1 ms, p99 < 1 ms, CPU < 0.2 ms a reply";
 constexpr int kIdleSettleMs = 2000;
 constexpr int kIdleMeasureMs = 10000;
 constexpr int kManyUnits = 16;
+constexpr int kFleetUnits = 256;               // the largest bench one run is asked to read
 constexpr uint64_t kBootKeyPeriodUs = 200000;  // the dialog's "s" timer
 constexpr uint64_t kTypingPauseUs = 20000;     // between the echo-off command's characters
 
@@ -156,16 +159,21 @@ void Reaction() {
     ui.Stop();
     platform::InstallWindowSystem(nullptr);
     if (!ok) {
-        PrintRow({"2 reaction latency", "p99 < 1 ms", "the saves failed", "FAILED"});
+        PrintRow({"2 reaction latency", kReactionGoal, "the saves failed", "FAILED"});
         return;
     }
+    // What the pseudo-terminal itself costs a reply there and back, in this run: the reaction
+    // is measured from the unit's write to its wake-up, so it holds one such round trip.
+    const uint64_t floorUs = PtyRoundTripP50Us(kReactionReplies);
+    const uint64_t p50 = Percentile(reactions, 0.5);
     const uint64_t p99 = Percentile(reactions, 0.99);
-    PrintRow({"2 reaction latency (" + std::to_string(reactions.size()) + " replies)",
-              "p99 < 1 ms",
-              "p50 " + Fixed(Ms(Percentile(reactions, 0.5)), 3) + " ms, p99 " + Fixed(Ms(p99), 3) +
-                  " ms, max " + Fixed(Ms(*std::max_element(reactions.begin(), reactions.end())), 3) +
-                  " ms; CPU " + Fixed(cpuPerReplyUs / 1000, 3) + " ms a reply, load " + LoadAverage(),
-              Verdict(p99 < 1000)});
+    PrintRow(
+        {"2 reaction latency (" + std::to_string(reactions.size()) + " replies)", kReactionGoal,
+         "p50 " + Fixed(Ms(p50), 3) + " ms (a bare pty round trip " + Fixed(Ms(floorUs), 3) +
+             " ms), p99 " + Fixed(Ms(p99), 3) + " ms, max " +
+             Fixed(Ms(*std::max_element(reactions.begin(), reactions.end())), 3) + " ms; CPU " +
+             Fixed(cpuPerReplyUs / 1000, 3) + " ms a reply, load " + LoadAverage(),
+         Verdict(p50 < 100 && p99 < 1000 && cpuPerReplyUs < 200)});
 }
 
 // CPU share and wake-ups of pid over the measuring time.
@@ -236,14 +244,14 @@ double ManyWallMs(int count, int* failures, uint64_t* cpuUs) {
 
 using WallMs = double (*)(int count, int* failures, uint64_t* cpuUs);
 
-// The wall time of 16 units against one unit alone, measured just before, by the same means.
+// The wall time of count units against one unit alone, measured just before, by the same means.
 void ManyUnitsRow(const std::string& figure, WallMs measure, const std::string& oneCpu,
-                  const std::string& allCpu) {
+                  const std::string& allCpu, int count = kManyUnits) {
     int failures = 0;
     uint64_t aloneCpuUs = 0;
     uint64_t manyCpuUs = 0;
     const double alone = measure(1, &failures, &aloneCpuUs);
-    const double many = measure(kManyUnits, &failures, &manyCpuUs);
+    const double many = measure(count, &failures, &manyCpuUs);
     const double ratio = many / alone;
     PrintRow({figure, "<= 1.2, none failing",
               Fixed(ratio, 2) + " (" + Fixed(many, 0) + " ms / " + Fixed(alone, 0) + " ms, " +
@@ -280,6 +288,8 @@ double FleetWallMs(int count, int* failures, uint64_t* cpuUs) {
 void Fleet() {
     ManyUnitsRow("7 16 units in one run / one unit alone", FleetWallMs,
                  "CPU of the run on one unit", "on 16");
+    ManyUnitsRow("7 256 units in one run / one unit alone", FleetWallMs,
+                 "CPU of the run on one unit", "on 256", kFleetUnits);
 }
 
 }  // namespace

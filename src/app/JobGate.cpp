@@ -57,9 +57,10 @@ bool CConfigDlg::LaunchJobThread(JobRoutine routine, uint64_t generation, uint64
         [this, routine, jobId, generation, opening] {
             t_jobOpening = opening;
             RunJob(routine, jobId, generation);
+            const platform::WindowHandle window = GetSafeHwnd();
             // The dialog may be gone once this count reaches 0: nothing of it is used afterwards.
             --m_nJobThreadsWorking;
-            platform::WakeWaiters();
+            platform::WakeWaiters(window);
         });
     if (!thread.Valid()) {
         --m_nJobThreadsWorking;
@@ -79,7 +80,7 @@ void CConfigDlg::RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation)
     routine(this);
     if (t_jobHandedOver) return;
     if (!platform::Ui().Invoke([this] { EndJobOnWindowThread(); })) m_bJobRunning = false;
-    platform::WakeWaiters();  // a wait for the gate to free (the command line) may end
+    platform::WakeWaiters(GetSafeHwnd());  // a wait for the gate to free (the command line) may end
 }
 
 void CConfigDlg::EndJobOnWindowThread() {
@@ -180,7 +181,9 @@ void CConfigDlg::WaitForJobThreads() {
     // Pumping, so that jobs still reaching the window thread can end when this runs there; a
     // window system that stops no longer holds them. Each job thread wakes the wait when its
     // work is done, and then only returns.
-    platform::PumpUntil([this] { return m_nJobThreadsWorking.load() == 0; });
+    // Woken by this dialog's job threads, not by every other dialog's.
+    platform::Ui().WaitPumpingFor(
+        GetSafeHwnd(), [this] { return m_nJobThreadsWorking.load() == 0; }, platform::kInfinite);
     std::lock_guard lock(m_jobMutex);
     for (platform::Thread& thread : m_jobThreads) {
         thread.Join();

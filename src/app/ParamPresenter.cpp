@@ -48,32 +48,36 @@ bool SameReport(std::string_view whole, std::string_view shown) {
 }  // namespace
 
 void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
-    m_editSmsCenter.SetWindowText(Shown(table, table[PARAM_SMS_CENTER].value));
-    m_editPeerPhone.SetWindowText(Shown(table, table[PARAM_PEER_PHONE].value));
-    // Every word found selects its item, so the last one found wins.
-    const char* workMode = table[PARAM_WORK_MODE].value;
-    for (int item = 0; item < 4; ++item) {
-        if (std::strstr(workMode, kWorkModeWords[item]) != nullptr) m_comboWorkMode.SetCurSel(item);
-    }
-    // The first frame found selects its item.
-    const char* serMode = table[PARAM_SERIAL_MODE].value;
-    for (int item = 0; item < 3; ++item) {
-        if (std::strstr(serMode, kSerModeWords[item]) != nullptr) {
-            m_comboSerMode.SetCurSel(item);
-            break;
+    // The form is filled in one call on the window thread, not in one call per control.
+    platform::Ui().Invoke([&] {
+        m_editSmsCenter.SetWindowText(Shown(table, table[PARAM_SMS_CENTER].value));
+        m_editPeerPhone.SetWindowText(Shown(table, table[PARAM_PEER_PHONE].value));
+        // Every word found selects its item, so the last one found wins.
+        const char* workMode = table[PARAM_WORK_MODE].value;
+        for (int item = 0; item < 4; ++item) {
+            if (std::strstr(workMode, kWorkModeWords[item]) != nullptr)
+                m_comboWorkMode.SetCurSel(item);
         }
-    }
-    m_comboDebugLevel.SetCurSel(IndexOfValue(table[PARAM_DEBUG_LEVEL].value));
-    m_comboBaud.SetWindowText(Shown(table, table[PARAM_BAUDRATE].value));
-    m_checkHexSms.SetCheck(IndexOfValue(table[PARAM_HEX_SMS].value) != 0 ? 1 : 0);
-    m_editByteInterval.SetWindowText(Shown(table, table[PARAM_BYTE_INTERVAL].value));
-    m_editRetry.SetWindowText(Shown(table, table[PARAM_RETRY].value));
-    m_checkEncodeHex.SetCheck(IndexOfValue(table[PARAM_ENCODE_HEX].value) != 0 ? 1 : 0);
-    m_checkShowPhoneNo.SetCheck(IndexOfValue(table[PARAM_SHOW_PHONE].value) != 0 ? 1 : 0);
-    m_editKeyValue.SetWindowText(Shown(table, table[PARAM_KEY_VALUE].value));
-    m_comboKeyRead.SetCurSel(IndexOfValue(table[PARAM_KEY_ENABLE].value));
-    OnHexSms();
-    RememberShownEntries();
+        // The first frame found selects its item.
+        const char* serMode = table[PARAM_SERIAL_MODE].value;
+        for (int item = 0; item < 3; ++item) {
+            if (std::strstr(serMode, kSerModeWords[item]) != nullptr) {
+                m_comboSerMode.SetCurSel(item);
+                break;
+            }
+        }
+        m_comboDebugLevel.SetCurSel(IndexOfValue(table[PARAM_DEBUG_LEVEL].value));
+        m_comboBaud.SetWindowText(Shown(table, table[PARAM_BAUDRATE].value));
+        m_checkHexSms.SetCheck(IndexOfValue(table[PARAM_HEX_SMS].value) != 0 ? 1 : 0);
+        m_editByteInterval.SetWindowText(Shown(table, table[PARAM_BYTE_INTERVAL].value));
+        m_editRetry.SetWindowText(Shown(table, table[PARAM_RETRY].value));
+        m_checkEncodeHex.SetCheck(IndexOfValue(table[PARAM_ENCODE_HEX].value) != 0 ? 1 : 0);
+        m_checkShowPhoneNo.SetCheck(IndexOfValue(table[PARAM_SHOW_PHONE].value) != 0 ? 1 : 0);
+        m_editKeyValue.SetWindowText(Shown(table, table[PARAM_KEY_VALUE].value));
+        m_comboKeyRead.SetCurSel(IndexOfValue(table[PARAM_KEY_ENABLE].value));
+        OnHexSms();
+        RememberShownEntries();
+    });
     ForgetWantedEntries();
     // The form shows the unit as read now: no earlier Save's outcome is left on it.
     m_saveMarks.Clear(*this);

@@ -244,10 +244,14 @@ void CConfigDlg::RefreshWrittenControls() {
         std::lock_guard lock(m_refreshMutex);
         written.swap(m_pendingRefresh);
     }
-    for (const auto& [slot, text] : written) {
-        if (const SlotCommand* command = FindSlotCommand(slot); command && command->refresh)
-            command->refresh(*this, text.c_str());
-    }
+    if (written.empty()) return;
+    // One call on the window thread for all the controls.
+    platform::Ui().Invoke([&] {
+        for (const auto& [slot, text] : written) {
+            if (const SlotCommand* command = FindSlotCommand(slot); command && command->refresh)
+                command->refresh(*this, text.c_str());
+        }
+    });
 }
 
 void CConfigDlg::SaveAll() {
@@ -255,8 +259,14 @@ void CConfigDlg::SaveAll() {
     // The form must show this opening's unit, read whole: otherwise its entries say nothing
     // of what the unit holds, and a write could be one nobody asked for.
     if (!dialog->FormHoldsThisUnit()) return;
-    if (!dialog->EntriesFitTheirSlots()) return;
-    const std::vector<PendingWrite> writes = dialog->PendingWrites();
+    // The form is read in one call on the window thread, not in one call per control.
+    bool fit = false;
+    std::vector<PendingWrite> writes;
+    platform::Ui().Invoke([&] {
+        fit = dialog->EntriesFitTheirSlots();
+        if (fit) writes = dialog->PendingWrites();
+    });
+    if (!fit) return;
     // A Save that sends nothing still says so: the form already holds what the unit holds.
     if (writes.empty()) dialog->AddLog(txt::kNothingToSave.Pick());
     bool stopped = false;

@@ -25,10 +25,15 @@ void CConfigDlg::AddLog(const std::string& text) {
     // A job never waits for the window thread to show its line: the line is queued and shown
     // there in order, before anything the job asks of the window thread after it.
     if (CurrentJobId() != 0 && GetSafeHwnd() != platform::kNoWindow) {
+        bool posted = false;  // a message for the lines queued before is still on its way
         {
             std::lock_guard lock(m_queuedLogMutex);
+            posted = !m_queuedLog.empty();
             m_queuedLog.push_back(text);
         }
+        // That message shows this line too: one wake of the window thread for lines logged in
+        // a row. A window gone meanwhile shows nothing more; the lines are shown here then.
+        if (posted && platform::IsWindow(GetSafeHwnd())) return;
         if (PostMessage(WM_LOG_LINES)) return;
         // Nobody will show it: shown at once with whatever else was queued.
         return AppendLogLines({});

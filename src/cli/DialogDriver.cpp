@@ -178,14 +178,24 @@ std::optional<profile::SlotAssignment> DialogDriver::DetourForEncodeHex(
 }
 
 ExitCode DialogDriver::SaveOnce(const std::vector<profile::SlotAssignment>& assignments) {
-    for (const profile::SlotAssignment& assignment : assignments) {
-        if (!PutIntoControl(assignment)) return ExitCode::ProfileRefused;
-        m_dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
-        m_dialog->MarkEntryWanted(assignment.slot->slot);
-    }
-    // What the Save job would refuse, refused here, so that nothing is sent (the log names
-    // the field and what it takes).
-    if (!m_dialog->EntriesFitTheirSlots()) {
+    // The values are typed and checked in one call on the window thread, as a person's typing
+    // happens there, rather than in a call for each control.
+    bool typed = false;
+    bool fit = false;
+    platform::Ui().Invoke([&] {
+        typed = true;
+        for (const profile::SlotAssignment& assignment : assignments) {
+            typed = PutIntoControl(assignment);
+            if (!typed) return;
+            m_dialog->SetEntryEncoding(assignment.slot->slot, assignment.encoding);
+            m_dialog->MarkEntryWanted(assignment.slot->slot);
+        }
+        // What the Save job would refuse, refused here, so that nothing is sent (the log names
+        // the field and what it takes).
+        fit = m_dialog->EntriesFitTheirSlots();
+    });
+    if (!typed) return ExitCode::ProfileRefused;
+    if (!fit) {
         m_error = "a value was refused before sending; nothing was sent";
         return ExitCode::ProfileRefused;
     }
@@ -340,7 +350,9 @@ DialogDriver::WaitEnd DialogDriver::WaitForIdle(std::optional<uint32_t> timeoutM
         const uint64_t now = platform::NowMs();
         const uint64_t waitMs =
             !deadline ? platform::kInfinite : *deadline > now ? *deadline - now : 0;
-        platform::Ui().WaitPumping(
+        // Woken by this dialog's changes and by the stop, not by every other unit's.
+        platform::Ui().WaitPumpingFor(
+            m_dialog->GetSafeHwnd(),
             [&] {
                 return idle() || gone() || stopAsked() ||
                        (interruptible && m_nRestartedAtMs.load() != restartedAt);

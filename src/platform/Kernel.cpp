@@ -21,7 +21,7 @@ bool WaitFor(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, 
         cond.wait(lock, ready);
         return true;
     }
-    return cond.wait_until(lock, Clock::now() + std::chrono::milliseconds(timeoutMs), ready);
+    return WaitUntilDeadline(cond, lock, Clock::now() + std::chrono::milliseconds(timeoutMs), ready);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // system's default language. Portable C++ only; no operating-system header leaks out.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,19 @@ namespace platform {
 inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
 enum class WaitResult { Signalled, TimedOut };
+
+// Waits on cond, with lock held, until ready() holds or deadline passes; false when the time ran
+// out. A deadline already passed returns at once: a wait given one still sleeps in the kernel
+// until its timer fires, tens of microseconds that a zero pause would spend for nothing.
+template <typename Ready>
+bool WaitUntilDeadline(std::condition_variable& cond, std::unique_lock<std::mutex>& lock,
+                       std::chrono::steady_clock::time_point deadline, Ready ready) {
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        cond.wait_until(lock, deadline);
+    }
+    return true;
+}
 
 // A manual-reset or auto-reset event. Set wakes waiters; a manual-reset event stays
 // signalled until Reset, an auto-reset event releases one waiter and clears itself.

@@ -1,5 +1,7 @@
 #include "platform/WakeGeneration.h"
 
+#include "platform/Kernel.h"
+
 namespace platform {
 
 void WakeGeneration::Wake() {
@@ -20,7 +22,7 @@ bool WakeGeneration::WaitPast(uint64_t seen, std::optional<Clock::time_point> de
         m_cond.wait(lock, moved);
         return true;
     }
-    return m_cond.wait_until(lock, *deadline, moved);
+    return WaitUntilDeadline(m_cond, lock, *deadline, moved);
 }
 
 bool WakeGeneration::WaitUntil(const std::function<bool()>& done,

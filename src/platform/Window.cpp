@@ -37,4 +37,11 @@ void WakeWaiters() {
     if (system != nullptr) system->WakeWaiters();
 }
 
+void WakeWaiters(WindowHandle window) {
+    WindowSystem* system = g_windowSystem.load(std::memory_order_acquire);
+    if (system == nullptr) return;
+    if (window == kNoWindow) return system->WakeWaiters();
+    system->WakeWaitersFor(window);
+}
+
 }  // namespace platform

@@ -89,6 +89,16 @@ public:
     virtual bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) = 0;
     // Makes every WaitPumping in progress test its condition again. Callable from any thread.
     virtual void WakeWaiters() = 0;
+    // The same for waits that depend on one window's state alone (its dialog's jobs, its end):
+    // off the window thread, WaitPumpingFor window is woken only by WakeWaitersFor that window
+    // and by WakeWaiters, so that with many windows open a change of one does not wake the
+    // waiters of all. Every other wait, and the window thread, is woken by both. A system
+    // without keyed waits wakes everyone.
+    virtual bool WaitPumpingFor(WindowHandle /*window*/, const std::function<bool()>& done,
+                                uint32_t timeoutMs) {
+        return WaitPumping(done, timeoutMs);
+    }
+    virtual void WakeWaitersFor(WindowHandle /*window*/) { WakeWaiters(); }
 };
 
 // The window system the program runs on; installed once at start by the program (or a test).
@@ -118,6 +128,8 @@ inline bool PostMessage(WindowHandle w, uint32_t msg, uintptr_t wp = 0, intptr_t
 // WakeWaiters on the installed window system; nothing when none is installed (a worker that
 // outlives the program's windows, or code run without any).
 void WakeWaiters();
+// WakeWaitersFor window; kNoWindow wakes every waiter.
+void WakeWaiters(WindowHandle window);
 inline bool IsWindow(WindowHandle w) {
     return w != kNoWindow && Ui().IsWindow(w);
 }

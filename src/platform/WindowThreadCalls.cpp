@@ -45,7 +45,7 @@ bool WindowThreadCalls::MarkDestroyed(Lock& /*lock*/, WindowHandle window) {
     m_windows.MarkDestroyed(window);
     m_cond.notify_all();
     WakeAllCallsLocked();  // senders waiting for this window give up
-    m_offThreadWake.Wake();  // so does a wait for the window's end
+    WakeOffWindowThread(window);  // so does a wait for the window's end
     return true;
 }
 
@@ -154,8 +154,8 @@ void WindowThreadCalls::Finish(Call& call, std::optional<intptr_t> result) {
 
 // ---- Waits off the window thread and the end ----
 
-bool WindowThreadCalls::WaitOffWindowThread(const std::function<bool()>& done,
-                                            uint32_t timeoutMs) {
+bool WindowThreadCalls::WaitOffWindowThread(const std::function<bool()>& done, uint32_t timeoutMs,
+                                            WindowHandle window) {
     std::optional<WakeGeneration::Clock::time_point> deadline;
     if (timeoutMs != kInfinite) {
         deadline = WakeGeneration::Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -165,7 +165,22 @@ bool WindowThreadCalls::WaitOffWindowThread(const std::function<bool()>& done,
         if (m_shutdown) return done();
         ++m_waitingCallers;  // the owner's end waits for this wait to leave
     }
-    m_offThreadWake.WaitUntil([&] { return done() || m_goingAway.load(); }, deadline);
+    const auto ended = [&] { return done() || m_goingAway.load(); };
+    if (window == kNoWindow) {
+        m_offThreadWake.WaitUntil(ended, deadline);
+    } else {
+        std::shared_ptr<WakeGeneration> wake;
+        {
+            std::lock_guard wakesLock(m_windowWakesMutex);
+            std::shared_ptr<WakeGeneration>& entry = m_windowWakes[window];
+            if (!entry) entry = std::make_shared<WakeGeneration>();
+            wake = entry;
+        }
+        wake->WaitUntil(ended, deadline);
+        std::lock_guard wakesLock(m_windowWakesMutex);
+        // The map's reference and this one: no other wait for the window is left.
+        if (wake.use_count() == 2) m_windowWakes.erase(window);
+    }
     Lock lock(m_mutex);
     --m_waitingCallers;
     m_cond.notify_all();
@@ -173,12 +188,24 @@ bool WindowThreadCalls::WaitOffWindowThread(const std::function<bool()>& done,
     return done();
 }
 
+void WindowThreadCalls::WakeOffWindowThread(WindowHandle window) {
+    m_offThreadWake.Wake();
+    std::lock_guard wakesLock(m_windowWakesMutex);
+    if (window != kNoWindow) {
+        const auto found = m_windowWakes.find(window);
+        if (found != m_windowWakes.end()) found->second->Wake();
+        return;
+    }
+    for (const auto& [handle, wake] : m_windowWakes)
+        wake->Wake();
+}
+
 void WindowThreadCalls::ShutDown(Lock& /*lock*/) {
     m_shutdown = true;
     m_goingAway = true;
     m_cond.notify_all();
     WakeAllCallsLocked();
-    m_offThreadWake.Wake();
+    WakeOffWindowThread();
 }
 
 void WindowThreadCalls::WaitForCallersToLeave(Lock& lock) {

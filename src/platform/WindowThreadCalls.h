@@ -17,10 +17,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "platform/WakeGeneration.h"
 #include "platform/Window.h"
@@ -76,10 +77,14 @@ public:
     // is gone or the message could not be queued. It reaches nobody if the window goes first.
     bool PostToWindow(WindowHandle window, const Message& message);
     // Off the window thread: sleeps until done() holds, the time-out passes or the system
-    // shuts down; returns done(). done() is tested at the start and after every wake.
-    bool WaitOffWindowThread(const std::function<bool()>& done, uint32_t timeoutMs);
-    // Lets the waits off the window thread test their conditions again. Any thread, any lock.
-    void WakeOffWindowThread() { m_offThreadWake.Wake(); }
+    // shuts down; returns done(). done() is tested at the start and after every wake. A wait
+    // for a window (not kNoWindow) is woken only by wakes for that window and wakes for all.
+    bool WaitOffWindowThread(const std::function<bool()>& done, uint32_t timeoutMs,
+                             WindowHandle window = kNoWindow);
+    // Lets the waits off the window thread test their conditions again: those for window and
+    // those for no window in particular; kNoWindow: all of them. Any thread, any lock but the
+    // one of the keyed waits (taken here).
+    void WakeOffWindowThread(WindowHandle window = kNoWindow);
     // Threads blocked in a send, Invoke, DestroyWindow or a wait off the window thread now.
     int WaitingCallers() const;
 
@@ -111,7 +116,12 @@ private:
     bool m_shutdown = false;
     int m_waitingCallers = 0;  // threads blocked inside this object; ShutDown's end waits for them
     std::vector<Call*> m_waitingCalls;  // the calls whose callers sleep in RunQueued
-    WakeGeneration m_offThreadWake;       // waits off the window thread sleep here
+    WakeGeneration m_offThreadWake;     // waits off the window thread for no window sleep here
+    // Waits off the window thread for one window sleep on that window's wake, made by the
+    // first such wait; an entry goes when its last wait leaves. Taken after m_mutex, never
+    // before it.
+    std::mutex m_windowWakesMutex;
+    std::map<WindowHandle, std::shared_ptr<WakeGeneration>> m_windowWakes;  // guarded by it
     std::atomic<bool> m_goingAway{false};  // m_shutdown, for those waits
 };
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "params/ParamTable.h"
+#include "platform/Kernel.h"
 
 namespace {
 
@@ -455,7 +456,7 @@ CommandExchange::GuardResult CommandExchange::Guard(uint64_t session, const Answ
     auto disturbed = [&] {
         return answer.disturbed || m_disturbances != answer.disturbancesAtAnswer;
     };
-    m_changed.wait_until(lock, until, [&] { return ended() || disturbed(); });
+    platform::WaitUntilDeadline(m_changed, lock, until, [&] { return ended() || disturbed(); });
     if (disturbed()) {
         m_clean = false;
         return GuardResult::Disturbed;
@@ -500,7 +501,7 @@ CommandExchange::SyncResult CommandExchange::Resync(uint64_t session, uint64_t r
                 // The port takes nothing now: try again after a quiet time, not at once.
                 const auto retryAt = std::min(
                     deadline, Clock::now() + std::chrono::milliseconds(m_limits.syncQuietMs));
-                m_changed.wait_until(lock, retryAt, ended);
+                platform::WaitUntilDeadline(m_changed, lock, retryAt, ended);
                 break;
             }
             default:

@@ -191,8 +191,9 @@ bool RxCollector::WaitQuiet(uint32_t quietMs, uint32_t maxMs) {
         const uint64_t seen = m_appendCount;
         const Clock::time_point quietEnd =
             std::min(Clock::now() + std::chrono::milliseconds(quietMs), deadline);
-        const bool stirred = m_appended.wait_until(
-            lock, quietEnd, [&] { return m_appendCount != seen || m_wakeCount != wakeAtStart; });
+        const bool stirred = platform::WaitUntilDeadline(
+            m_appended, lock, quietEnd,
+            [&] { return m_appendCount != seen || m_wakeCount != wakeAtStart; });
         if (m_wakeCount != wakeAtStart) return false;
         if (!stirred || Clock::now() >= deadline) break;
     }

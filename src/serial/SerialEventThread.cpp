@@ -54,7 +54,7 @@ void SerialEventThread::Run(CSerial& port, const std::shared_ptr<SerialSession>&
     s->exitCode = port.EventLoop();
     t_session = nullptr;
     s->finished = true;
-    platform::WakeWaiters();  // JoinAll may be waiting for this on the window thread
+    platform::WakeWaiters(m_owner.load());  // JoinAll may be waiting for this on the window thread
 }
 
 void SerialEventThread::ReapFinished() {

@@ -262,6 +262,67 @@ TEST_F(HeadlessWindowSystemTest, WaitPumpingSleepsUntilItIsWoken) {
     }
 }
 
+// Whether a wait without end on a worker, wait(done), returns once wake() follows its
+// condition turning true; other() runs in between, before the condition turns. *tests counts
+// how often the condition was tested. A wait left asleep is let go by a wake for all.
+bool WokenBy(HeadlessWindowSystem& ui,
+             const std::function<void(const std::function<bool()>&)>& wait,
+             const std::function<void()>& other, const std::function<void()>& wake, int* tests) {
+    std::atomic<bool> released{false};
+    std::atomic<int> tested{0};
+    Thread waiter = Thread::Start([&] { wait([&] { return ++tested, released.load(); }); });
+    while (tested.load() == 0)
+        SleepMs(1);
+    other();
+    released = true;
+    wake();
+    const bool woken = waiter.Join(kLongMs);
+    if (!woken) {
+        ui.WakeWaiters();
+        waiter.Join();
+    }
+    *tests = tested.load();
+    return woken;
+}
+
+// A wait for one window, off the window thread, is woken by that window's wakes and by the
+// wakes for all, and a plain wait by every wake; wakes for another window leave it asleep, so
+// that many dialogs' changes do not each wake every other dialog's waiter.
+TEST_F(HeadlessWindowSystemTest, AWaitForOneWindowIsWokenByItsOwnWakesAndByWakesForAll) {
+    RecordingHandler otherHandler;
+    const WindowHandle other = ui.CreateWindow(&otherHandler);
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        ui.WaitPumpingFor(window, done, kInfinite);
+    };
+    const auto plainWait = [&](const std::function<bool()>& done) {
+        ui.WaitPumping(done, kInfinite);
+    };
+    const auto wakeOther = [&] {
+        for (int i = 0; i < 20; ++i) {
+            ui.WakeWaitersFor(other);
+            SleepMs(1);
+        }
+    };
+    const auto nothing = [] {};
+    const auto wakeWindow = [&] { ui.WakeWaitersFor(window); };
+    const auto wakeAll = [&] { ui.WakeWaiters(); };
+    int tests = 0;
+    EXPECT_TRUE(WokenBy(ui, waitFor, nothing, wakeWindow, &tests));
+    EXPECT_TRUE(WokenBy(ui, waitFor, nothing, wakeAll, &tests));
+    EXPECT_TRUE(WokenBy(ui, plainWait, nothing, wakeWindow, &tests));
+    EXPECT_TRUE(WokenBy(ui, waitFor, wakeOther, wakeWindow, &tests));
+    EXPECT_LE(tests, 3);
+    ui.DestroyWindow(other);
+}
+
+// Destroying the window ends a wait for it, as it ends a wait for its dialog's end.
+TEST_F(HeadlessWindowSystemTest, AWaitForAWindowEndsWhenTheWindowIsDestroyed) {
+    int tests = 0;
+    EXPECT_TRUE(WokenBy(
+        ui, [&](const std::function<bool()>& done) { ui.WaitPumpingFor(window, done, kInfinite); },
+        [] {}, [&] { ui.DestroyWindow(window); }, &tests));
+}
+
 TEST_F(HeadlessWindowSystemTest, WaitPumpingGivesUpAfterTheTimeOut) {
     EXPECT_FALSE(ui.WaitPumping([] { return false; }, 20));
     bool onWindowThread = true;

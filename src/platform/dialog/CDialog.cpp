@@ -94,8 +94,8 @@ intptr_t CDialog::DoModal() {
 void CDialog::WaitUntilEnded(platform::WindowHandle window) {
     // The window thread keeps handling messages (it runs this dialog); another thread sleeps.
     // EndDialog and the window's destruction (also behind our back) wake the wait.
-    Ui().WaitPumping([&] { return m_bEnded.load() || !Ui().IsWindow(window); },
-                     platform::kInfinite);
+    Ui().WaitPumpingFor(
+        window, [&] { return m_bEnded.load() || !Ui().IsWindow(window); }, platform::kInfinite);
 }
 
 bool CDialog::Create() {
@@ -158,14 +158,14 @@ void CDialog::DestroyOnWindowThread() {
         m_pView.reset();
     }
     m_bEnded.store(true);
-    platform::WakeWaiters();
+    platform::WakeWaiters(window);
 }
 
 void CDialog::EndDialog(intptr_t result) {
     m_nModalResult.store(result);
     RunOnView([](DialogView& view) { view.Close(); });
     m_bEnded.store(true);
-    platform::WakeWaiters();
+    platform::WakeWaiters(m_hWnd.load());
 }
 
 bool CDialog::UpdateData(bool saveAndValidate) {

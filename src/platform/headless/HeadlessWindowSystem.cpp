@@ -61,7 +61,7 @@ void HeadlessWindowSystem::DestroyWindow(WindowHandle window) {
     Lock lock = m_calls.Acquire();
     if (!m_calls.MarkDestroyed(lock, window)) return;
     DropWorkOf(window);
-    WakeAll();  // a wait for the window's end is over
+    WakeAll(window);  // a wait for the window's end is over
     m_calls.FinishDestroy(lock, window);
 }
 
@@ -169,6 +169,12 @@ bool HeadlessWindowSystem::WaitPumping(const std::function<bool()>& done, uint32
     return PumpUntil(done, deadline);
 }
 
+bool HeadlessWindowSystem::WaitPumpingFor(WindowHandle window, const std::function<bool()>& done,
+                                          uint32_t timeoutMs) {
+    if (!OnWindowThread()) return m_calls.WaitOffWindowThread(done, timeoutMs, window);
+    return WaitPumping(done, timeoutMs);
+}
+
 bool HeadlessWindowSystem::PumpUntil(const std::function<bool()>& done,
                                      std::optional<Clock::time_point> deadline) {
     Lock lock = m_calls.Acquire();
@@ -191,10 +197,16 @@ void HeadlessWindowSystem::WakeWaiters() {
     WakeAll();
 }
 
-void HeadlessWindowSystem::WakeAll() {
+void HeadlessWindowSystem::WakeWaitersFor(WindowHandle window) {
+    Lock lock = m_calls.Acquire();
+    WakeAll(window);
+}
+
+void HeadlessWindowSystem::WakeAll(WindowHandle window) {
+    // The window thread's waits are for anything: it is woken either way.
     ++m_wakes;
     m_workCond.notify_all();
-    m_calls.WakeOffWindowThread();
+    m_calls.WakeOffWindowThread(window);
 }
 
 // ---- Rest ----

@@ -53,6 +53,9 @@ public:
     bool IsWindowThread() const override;
     bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) override;
     void WakeWaiters() override;
+    bool WaitPumpingFor(WindowHandle window, const std::function<bool()>& done,
+                        uint32_t timeoutMs) override;
+    void WakeWaitersFor(WindowHandle window) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -79,8 +82,9 @@ private:
     // Waits on the window thread until new work, the nearest timer, or until (whichever first).
     void WaitForWork(Lock& lock, std::optional<Clock::time_point> until);
     void DropWorkOf(WindowHandle window);
-    // Lets waits on the window thread and off it test their conditions again. Needs the lock.
-    void WakeAll();
+    // Lets waits on the window thread and off it test their conditions again: off it, those for
+    // window and those for no window; kNoWindow: all. Needs the lock.
+    void WakeAll(WindowHandle window = kNoWindow);
     bool PumpUntil(const std::function<bool()>& done, std::optional<Clock::time_point> deadline);
 
     std::mutex m_sinkMutex;  // guards m_messageBoxSinks, held while a sink runs
