@@ -141,16 +141,6 @@ std::string NotSentLine(const std::vector<int>& slots) {
     return line;
 }
 
-// A one-%s text with word in its place.
-std::string FormatWithWord(const char* format, const std::string& word) {
-    const int length = std::snprintf(nullptr, 0, format, word.c_str());
-    if (length <= 0) return {};
-    std::string line(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(line.data(), line.size(), format, word.c_str());
-    line.resize(static_cast<size_t>(length));
-    return line;
-}
-
 void StoreValue(ParamEntry (&table)[PARAM_SLOTS], int slot, const char* text) {
     ParamEntry& entry = table[slot];
     std::memset(entry.value, 0, sizeof entry.value);
@@ -332,7 +322,7 @@ bool CConfigDlg::ResumeSave(EntryEnd end) {
             // Taken before the restart: the report just read holds it.
             if (unclear.contains(write.slot)) {
                 NotifyWritten(m_pObserver.load(), write.slot, SlotOutcome::ConfirmedByReadBack);
-                AddLog(FormatWithWord(txt::kConfirmedByReadBack.Pick(), CommandWord(write.slot)));
+                AddLog(FormatWithText(txt::kConfirmedByReadBack.Pick(), CommandWord(write.slot)));
             }
             continue;
         }
@@ -378,7 +368,7 @@ void CConfigDlg::SettleByReadBack(const std::vector<PendingWrite>& unclear) {
         RememberShownEntry(write.slot, write.entry);
         NotifyWritten(observer, write.slot, SlotOutcome::ConfirmedByReadBack);
         if (command->refresh != nullptr) command->refresh(*this, write.entry.c_str());
-        AddLog(FormatWithWord(txt::kConfirmedByReadBack.Pick(), CommandWord(write.slot)));
+        AddLog(FormatWithText(txt::kConfirmedByReadBack.Pick(), CommandWord(write.slot)));
     }
     // Every value left unknown by the save is the unit's again.
     if (ParamsStaleCause() == StaleCause::WriteUnconfirmed) m_staleCause = StaleCause::None;

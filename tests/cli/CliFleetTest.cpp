@@ -115,7 +115,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     const std::string healthy = StartSimulator("healthy");
     const std::string refusing = StartSimulator("refusing", {"--error-on", "AT+RETRY"});
     const std::string silent = StartSimulator("silent", {"--silent"});
-    const std::string dying = StartSimulator("dying", {"--hangup-after", "120"});
+    const std::string dying = StartSimulator("dying", {"--hangup-after", "1300"});
     for (const std::string& port : {healthy, refusing, silent, dying})
         ASSERT_FALSE(port.empty());
     std::string out, err;
@@ -300,7 +300,7 @@ TEST_F(CliFleetTest, ASpareTakesThePlaceOfAFailedUnitAndOneNotNeededIsListed) {
 TEST_F(CliFleetTest, AUnitSwappedOnTheSamePathIsTakenAfterTheOneThatHungUp) {
     // The slow unit keeps the run going while the dying one is swapped.
     const std::string slow = StartSimulator("slow", {"--latency-on", "AT+RETRY=4000"});
-    const std::string dying = StartSimulator("dying", {"--hangup-after", "120"});
+    const std::string dying = StartSimulator("dying", {"--hangup-after", "1300"});
     ASSERT_FALSE(slow.empty() || dying.empty());
     std::unique_ptr<ProgramRun> run =
         Cli({"--all", "--wait-ports", "2", "--lang", "en", "--json", "set", "retry=5"});
