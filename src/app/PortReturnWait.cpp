@@ -30,6 +30,7 @@ bool CConfigDlg::AwaitPortReturn() {
     // The title goes on counting from the opening.
     StartWaitStatus();
     if (waitingSince) m_waitStartMs = waitingSince;
+    ShowWaitStatus();
     UpdateOpenButton();
     return true;
 }
@@ -79,6 +80,7 @@ intptr_t CConfigDlg::OnPortBack(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
     m_Serial.WriteNoWait("s");
     StartWaitStatus();
     if (waitingSince) m_waitStartMs = waitingSince;
+    ShowWaitStatus();
     UpdateOpenButton();
     return 0;
 }
