@@ -16,6 +16,7 @@
 #include "ports/PortWatcher.h"
 #include "ports/SimulatorRegistry.h"
 #include "support/DialogFixture.h"
+#include "support/FakeSerialDriver.h"
 #include "texts/Texts.h"
 
 namespace fs = std::filesystem;
@@ -154,6 +155,76 @@ TEST_F(PortReturnTest, APortThatGoesAwayAfterTheEntryIsTheDeviceGone) {
     EXPECT_EQ(log.find("went away"), std::string::npos) << log;
     EXPECT_EQ(Count(log, ")Opened"), 1u) << log;
     EXPECT_EQ(sim().PowerState(), SimPowerState::Booting) << "no key reached the new port";
+}
+
+
+// The lists of ports as the test tells them, to whichever watch is following (each following
+// makes a source of its own); each list comes from a thread of its own, as a watcher's.
+class ScriptedPorts {
+public:
+    ports::PortReturnWatch::SourceFactory Factory() {
+        return [this] { return std::make_unique<Source>(*this); };
+    }
+    void Report(const std::vector<ports::PortInfo>& ports) {
+        std::thread([&] {
+            std::lock_guard lock(m_mutex);
+            if (m_listener) m_listener(ports);
+        }).join();
+    }
+
+private:
+    class Source : public ports::PortListSource {
+    public:
+        explicit Source(ScriptedPorts& owner) : m_owner(owner) {}
+        bool Start(Listener listener) override {
+            std::lock_guard lock(m_owner.m_mutex);
+            m_owner.m_listener = std::move(listener);
+            return true;
+        }
+        void Stop() override {
+            std::lock_guard lock(m_owner.m_mutex);
+            m_owner.m_listener = nullptr;
+        }
+
+    private:
+        ScriptedPorts& m_owner;
+    };
+
+    std::mutex m_mutex;  // guards m_listener; held while it runs
+    ports::PortListSource::Listener m_listener;
+};
+
+// A list that still shows the port (made before its going was seen, or while the device is
+// still being set up) is tried: the port does not open, and the wait goes on until a later
+// list shows it and it opens. The boot key goes out at once then, not a timer's period later.
+TEST_F(PortReturnTest, APortListedButNotThereIsTriedAgainAtTheNextList) {
+    ScriptedPorts lists;
+    UsePortReturnSource(lists.Factory());
+    auto driver = std::make_shared<FakeSerialDriver>();
+    JobTimings timings = ShortTimings();
+    timings.bootKeyPeriodMs = 600000;
+    ASSERT_TRUE(StartDialogOn(driver, timings));
+    ASSERT_TRUE(ClickOpen("COM3"));
+    ASSERT_TRUE(driver->WaitForInputWaits(1));
+    const std::string device = driver->OpenedPaths().at(0);
+    driver->FailOpens(OpenFailure::NotPresent);
+    driver->Vanish();
+    ASSERT_TRUE(WaitForLog("The DTU went away (COM3); waiting for it to come back...\r\n"));
+    ports::PortInfo listed;
+    listed.path = device;
+    lists.Report({listed});
+    ASSERT_TRUE(WaitUntil([&] { return driver->OpenedPaths().size() == 2u; }));
+    EXPECT_TRUE(dialog().IsJobRunning());
+    EXPECT_EQ(user().Text(IDC_BUTTON_OPEN), "Close COM");
+    EXPECT_EQ(Count(Log(), ")Opened"), 1u) << Log();
+
+    driver->FailOpens(OpenFailure::None);
+    driver->Reappear();
+    lists.Report({listed});
+    ASSERT_TRUE(WaitUntil([&] { return Count(Log(), "Port(COM3)Opened") == 2u; })) << Log();
+    EXPECT_EQ(driver->OpenedPaths(), (std::vector<std::string>{device, device, device}));
+    EXPECT_TRUE(WaitUntil([&] { return driver->Written() == "s"; })) << driver->Written();
+    EXPECT_TRUE(dialog().IsJobRunning()) << "the unit's announcement is awaited again";
 }
 
 }  // namespace
