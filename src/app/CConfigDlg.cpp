@@ -49,6 +49,7 @@ const MessageMap& CConfigDlg::GetMessageMap() const {
         MapBnClicked(IDC_CHECK_HEXSMS, &CConfigDlg::OnHexSms),
         MapMessage(WM_COMM_ERR, &CConfigDlg::OnCommError),
         MapMessage(WM_PORTS_CHANGED, &CConfigDlg::OnPortsChanged),
+        MapMessage(WM_PORT_BACK, &CConfigDlg::OnPortBack),
     };
     return map;
 }

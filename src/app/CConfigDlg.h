@@ -24,7 +24,10 @@
 // lines, each owed to one command, and a write waits until no earlier answer is owed.
 //
 // A device that goes away (a pulled adapter) ends every wait of its opening at once
-// (DeviceGone), and the jobs go on as after a time-out, without waiting it out.
+// (DeviceGone), and the jobs go on as after a time-out, without waiting it out. Only while the
+// unit's boot prompt is awaited is a port that goes away waited for instead (a unit with its
+// own USB port switched off): the dead opening is closed, the job gate stays held and the
+// port is opened again when it is back (PortReturnWait.cpp).
 //
 // Destruction. The destructor closes the port (which stops every job at its next wait), waits
 // for the job threads, pumping the window thread's messages if it runs there, and only then
@@ -55,6 +58,7 @@
 #include "platform/dialog/CDialog.h"
 #include "platform/dialog/CEdit.h"
 #include "ports/PortListSource.h"
+#include "ports/PortReturnWatch.h"
 #include "protocol/CAtCommand.h"
 #include "protocol/CommandExchange.h"
 #include "protocol/RxCollector.h"
@@ -98,6 +102,13 @@ public:
     static constexpr uint32_t WM_LINE_NOTICE = platform::WM_USER + 201;
     // Posted by a job that logged: the window thread shows the queued lines.
     static constexpr uint32_t WM_LOG_LINES = platform::WM_USER + 202;
+    // Posted when a port that went away during the wait for the boot prompt may be back.
+    static constexpr uint32_t WM_PORT_BACK = platform::WM_USER + 203;
+    // Before Create/DoModal: where the lists come from that tell when a port that went away is
+    // back; the machine's ports unless given (tests give their own).
+    void SetPortReturnSource(ports::PortReturnWatch::SourceFactory factory) {
+        m_pPortReturn = std::make_unique<ports::PortReturnWatch>(std::move(factory));
+    }
     // Before Create/DoModal: who is told about log texts, the form being filled and writes
     // (DialogObserver.h); null for nobody. It must outlive the dialog.
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
@@ -305,9 +316,23 @@ private:
 
     // Opening and closing (window thread).
     void OpenPort();
+    // A port that went away while the boot prompt was awaited (window thread): false when it
+    // cannot be waited for (it is then the device gone).
+    bool AwaitPortReturn();
+    intptr_t OnPortBack(uintptr_t wParam, intptr_t lParam);
+    // Ends the wait for the port's return, freeing the job gate if the wait held it.
+    void StopAwaitingReturn();
+    struct PortReturnWait {
+        std::string portText;          // as the opening took it from the port box
+        ports::PortIdentity identity;  // of the device that opening opened
+        bool holdsGate = false;        // the gate is held for the wait and no job runs
+    };
+    PortReturnWait m_returnWait;  // window thread only
+    std::unique_ptr<ports::PortReturnWatch> m_pPortReturn = std::make_unique<ports::PortReturnWatch>();
     // Closes the port and stops the jobs of this opening; logs and updates the button when the
     // user closed it.
     void ClosePort(bool byUser);
+    // Starts a new generation and opens the port that portText names.
     bool OpenSerialFromText(const std::string& portText);
     // Logs which device the port text stood for and why it could not be opened.
     void LogOpenFailureHelp(const std::string& portText);
@@ -347,8 +372,8 @@ private:
     // Stops the boot-key timer and the waiting status (window thread).
     void StopBootKeys();
     // The window's title tells how long the unit's boot prompt has been awaited, from the
-    // opening until configuration mode or the closing; the log is not touched.
-    void StartWaitStatus();
+    // opening (or sinceMs, a wait that goes on) until configuration mode or the closing.
+    void StartWaitStatus(std::optional<uint64_t> sinceMs = std::nullopt);
     void ShowWaitStatus();
     void StopWaitStatus();
     // Job thread: from the announcement of configuration mode until "at" was answered (or the

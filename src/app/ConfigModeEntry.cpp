@@ -37,7 +37,9 @@ unsigned PortNumberOfText(const std::string& text) {
 void CConfigDlg::OnOpenClose() {
     // A click handled while an opening or closing pumps messages waits its turn as a no-op.
     if (m_bInPortChange) return;
-    if (m_Serial.IsOpen()) {
+    // A port awaited after it went away stands open to the user: the button ends the wait.
+    if (m_Serial.IsOpen() || m_pPortReturn->Following()) {
+        StopAwaitingReturn();
         ClosePort(true);
     } else {
         OpenPort();
@@ -68,7 +70,23 @@ void CConfigDlg::ClosePort(bool byUser) {
 
 void CConfigDlg::OpenPort() {
     const std::string portText = m_comboPort.GetWindowText();
-    bool opened = false;
+    if (!OpenSerialFromText(portText)) {
+        // A failure after the device was opened leaves the port open: the next click closes it.
+        AddLog(txt::kOpenFailed.Pick());
+        LogOpenFailureHelp(portText);
+        return;
+    }
+    AddLog(FormatText(txt::kPortOpened.Pick(), portText));
+    // Known while the device is there, in case its port goes away before the unit is in.
+    m_returnWait.portText = portText;
+    m_returnWait.identity = ports::IdentityOf(m_Serial.PortPath());
+    // Whatever the form shows came from an earlier opening, maybe another unit.
+    MarkParamsStale(StaleCause::NotRead);
+    StartEnterJob();
+    UpdateOpenButton();
+}
+
+bool CConfigDlg::OpenSerialFromText(const std::string& portText) {
     m_bInPortChange = true;
     {
         // What this opening receives is kept from its first byte until a job of this opening
@@ -77,29 +95,17 @@ void CConfigDlg::OpenPort() {
         m_exchange.BeginSession(++m_nPortGeneration);
         m_RxBuf.ResetLength();
     }
-    opened = OpenSerialFromText(portText);
-    m_bInPortChange = false;
-    if (!opened) {
-        // A failure after the device was opened leaves the port open: the next click closes it.
-        AddLog(txt::kOpenFailed.Pick());
-        LogOpenFailureHelp(portText);
-        return;
-    }
-    AddLog(FormatText(txt::kPortOpened.Pick(), portText));
-    // Whatever the form shows came from an earlier opening, maybe another unit.
-    MarkParamsStale(StaleCause::NotRead);
-    StartEnterJob();
-    UpdateOpenButton();
-}
-
-bool CConfigDlg::OpenSerialFromText(const std::string& portText) {
+    bool opened = false;
     if (ports::NamesDemoPort(portText)) {
-        return m_Serial.Open(std::string(ports::kDemoDevicePath), kPortBaud, 8, NOPARITY, ONESTOPBIT);
+        opened = m_Serial.Open(std::string(ports::kDemoDevicePath), kPortBaud, 8, NOPARITY,
+                               ONESTOPBIT);
+    } else if (!portText.empty() && portText.front() == '/') {
+        opened = m_Serial.Open(portText, kPortBaud, 8, NOPARITY, ONESTOPBIT);
+    } else {
+        opened = m_Serial.Open(PortNumberOfText(portText), kPortBaud, 8, NOPARITY, ONESTOPBIT);
     }
-    if (!portText.empty() && portText.front() == '/') {
-        return m_Serial.Open(portText, kPortBaud, 8, NOPARITY, ONESTOPBIT);
-    }
-    return m_Serial.Open(PortNumberOfText(portText), kPortBaud, 8, NOPARITY, ONESTOPBIT);
+    m_bInPortChange = false;
+    return opened;
 }
 
 void CConfigDlg::LogOpenFailureHelp(const std::string& portText) {
@@ -154,8 +160,9 @@ void CConfigDlg::StopBootKeys() {
     StopWaitStatus();
 }
 
-void CConfigDlg::StartWaitStatus() {
-    m_waitAdvice.Start(UnitWait::BootPrompt, platform::NowMs(), m_timings.promptAdviceMs);
+void CConfigDlg::StartWaitStatus(std::optional<uint64_t> sinceMs) {
+    m_waitAdvice.Start(UnitWait::BootPrompt, sinceMs.value_or(platform::NowMs()),
+                       m_timings.promptAdviceMs);
     SetTimer(kWaitStatusTimerId, kWaitStatusPeriodMs);
     ShowWaitStatus();
 }
@@ -268,6 +275,9 @@ void CConfigDlg::OnUnitRestarted() {
 intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
     const bool gone = (static_cast<uint32_t>(lParam) & CE_DEVICE_GONE) != 0;
     if (!gone || !m_Serial.IsOpen()) return 0;
+    // Before the unit is in configuration mode its port going away is the unit switched off:
+    // it is waited for. Later it is the device gone, whatever the reason.
+    if (m_bBootKeysOn && m_bAwaitingAnnouncement && AwaitPortReturn()) return 0;
     // A port that is gone takes no boot key: the timer would only wake the program for nothing.
     StopBootKeys();
     // Once per opening. Marked before the event is signalled: a job woken by it sees why.
@@ -312,7 +322,10 @@ unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
     // Without a time-out: the device announces configuration mode, the user closes the port or
     // the device goes away.
     if (dialog->WaitReply(generation, platform::kInfinite) != WaitOutcome::Reply) {
-        dialog->ResumeSave(EntryEnd::Failed);
+        // A unit awaited after its port went away keeps a Save cut short for the entry that
+        // follows its return.
+        dialog->ResumeSave(dialog->m_pPortReturn->Following() ? EntryEnd::Restarted
+                                                              : EntryEnd::Failed);
         return 0;
     }
     // A restart after the announcement is not accepted: the job's first command ends with it.

@@ -87,6 +87,12 @@ void CConfigDlg::EndJobOnWindowThread() {
     // What the line told before the job ended comes first: a restart that ended the job is
     // then known before the gate frees (a posted notice may still wait behind this call).
     OnLineNotice(0, 0);
+    // A unit whose port went away is awaited: the gate stays held until the port is back or
+    // closed (PortReturnWait.cpp).
+    if (m_pPortReturn->Following() && !m_stopEvent.IsSet()) {
+        m_returnWait.holdsGate = true;
+        return;
+    }
     // A reopening while the previous job was ending queued a configuration-mode job: it takes
     // the gate over without the buttons coming back in between.
     if (m_bEnterPending && m_Serial.IsOpen() && !m_stopEvent.IsSet()) {
@@ -169,11 +175,16 @@ CommandExchange::Answer CConfigDlg::SendProbe() {
 
 void CConfigDlg::StopJobsForDestruction() {
     m_stopEvent.Set();
-    if (m_Serial.IsOpen() && GetSafeHwnd() != platform::kNoWindow) {
-        // Opening and closing belong to the window thread.
-        if (!platform::Ui().Invoke([this] { ClosePort(false); })) ClosePort(false);
-    } else {
+    const auto close = [this] {
+        StopAwaitingReturn();
         ClosePort(false);
+    };
+    const bool waiting = m_Serial.IsOpen() || m_pPortReturn->Following();
+    if (waiting && GetSafeHwnd() != platform::kNoWindow) {
+        // Opening and closing belong to the window thread.
+        if (!platform::Ui().Invoke(close)) close();
+    } else {
+        close();
     }
 }
 

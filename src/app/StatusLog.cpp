@@ -116,7 +116,9 @@ void CConfigDlg::SetBusy(bool busy) {
 }
 
 void CConfigDlg::UpdateOpenButton() {
-    const TextPair& caption = m_Serial.IsOpen() ? txt::kCloseCom : txt::kOpenCom;
+    // A port awaited after it went away is still the user's to close.
+    const bool open = m_Serial.IsOpen() || m_pPortReturn->Following();
+    const TextPair& caption = open ? txt::kCloseCom : txt::kOpenCom;
     if (CWnd* button = GetDlgItem(IDC_BUTTON_OPEN)) button->SetWindowText(caption.Pick());
 }
 

@@ -18,6 +18,10 @@ public:
     void Start(UnitWait what, uint64_t nowMs, uint32_t adviceAfterMs);
     void Stop() { m_wait.reset(); }
     std::optional<UnitWait> Waiting() const { return m_wait; }
+    // When the wait under way began; nothing when none runs.
+    std::optional<uint64_t> StartedAtMs() const {
+        return m_wait ? std::optional<uint64_t>(m_startMs) : std::nullopt;
+    }
 
     // The title at nowMs from the usual one (caption): the seconds the boot prompt has been
     // awaited, or what to check once the silence is long enough; the caption alone while "at"

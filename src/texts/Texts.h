@@ -62,6 +62,12 @@ inline constexpr TextPair kOpenTooManyFiles{"打开的文件过多（ulimit -n�
 inline constexpr TextPair kOpenOtherFailure{"无法打开该设备\r\n", "The device could not be opened\r\n"};
 inline constexpr TextPair kDeviceGone{"设备已断开连接，请关闭串口\r\n",
                                       "Device disconnected, please close the port\r\n"};
+// The port went away while the unit's boot prompt was awaited (a unit with its own USB port
+// switched off): it is opened again as soon as it is back. Format with the port box's text in
+// place of %s.
+inline constexpr TextPair kUnitAwayWaiting{
+    "设备已断开（%s），正在等待设备重新连接...\r\n",
+    "The DTU went away (%s); waiting for it to come back...\r\n"};
 // A final result ("OK", "ERROR") that no command sent was owed: it confirms nothing. Format
 // with the line in place of %s.
 inline constexpr TextPair kUnexpectedAnswer{"设备发来了未请求的应答：%s\r\n",

@@ -14,13 +14,6 @@
 namespace apptest {
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class PortClosingTest : public DialogFixture {
 protected:
     // Timings whose pauses and waits outlast any test: only a closing can end them.
@@ -124,7 +117,10 @@ TEST_F(PortClosingTest, ADeviceGoneDuringSaveFailsEveryRemainingValueAtOnce) {
     EXPECT_EQ(log.find("sucessfully", gone), std::string::npos) << log;
 }
 
-TEST_F(PortClosingTest, ADeviceGoneEndsTheWaitForConfigurationMode) {
+// Where the port's return cannot be followed (no list of the machine's ports), a device that
+// goes away during the wait for the boot prompt is gone, as it is later.
+TEST_F(PortClosingTest, ADeviceGoneEndsTheWaitForConfigurationModeWhenItsReturnCannotBeFollowed) {
+    UsePortReturnSource([] { return std::unique_ptr<ports::PortListSource>(); });
     auto driver = std::make_shared<FakeSerialDriver>();
     ASSERT_TRUE(StartDialogOn(driver));
     ASSERT_TRUE(ClickOpen("COM3"));
@@ -132,6 +128,7 @@ TEST_F(PortClosingTest, ADeviceGoneEndsTheWaitForConfigurationMode) {
     driver->Vanish();
     ASSERT_TRUE(WaitIdle());  // that wait has no time-out of its own
     EXPECT_NE(Log().find("Device disconnected"), std::string::npos);
+    EXPECT_EQ(Log().find("went away"), std::string::npos) << Log();
     // The wake-up was not taken for the unit's announcement.
     EXPECT_EQ(Log().find("Enter configure status"), std::string::npos) << Log();
 }

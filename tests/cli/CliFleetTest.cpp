@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOk = 0, kPortNotOpened = 3, kInterrupted = 130;
+constexpr int kOk = 0, kPortNotOpened = 3, kNoConfigMode = 4, kInterrupted = 130;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -82,6 +82,18 @@ protected:
         return nlohmann::json::parse(ReadTextFile(Dir() / (tag + ".json")), nullptr, false);
     }
 
+    // Switches the unit of the simulator started index-th off and on (kill -USR1).
+    void PowerCycle(size_t index) const { m_sims.at(index)->Signal(SIGUSR1); }
+    // Polls the state file of tag until its power state is power; false after 20 s.
+    bool WaitForPower(const std::string& tag, const std::string& power) const {
+        for (int i = 0; i < 2000; ++i) {
+            const nlohmann::json state = SimState(tag);
+            if (state.is_object() && state.value("power", "") == power) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     std::unique_ptr<ProgramRun> Cli(const std::vector<std::string>& args, int stderrFd = -1) {
         return std::make_unique<ProgramRun>(QUENLO_CLI_PATH, args, Dir(),
                                             "cli" + std::to_string(++m_runs), stderrFd);
@@ -115,7 +127,7 @@ TEST_F(CliFleetTest, EachUnitGetsItsResultLogAndTraceWithoutHoldingUpTheOthers) 
     const std::string healthy = StartSimulator("healthy");
     const std::string refusing = StartSimulator("refusing", {"--error-on", "AT+RETRY"});
     const std::string silent = StartSimulator("silent", {"--silent"});
-    const std::string dying = StartSimulator("dying", {"--hangup-after", "120"});
+    const std::string dying = StartSimulator("dying", {"--hangup-after", "1300"});
     for (const std::string& port : {healthy, refusing, silent, dying})
         ASSERT_FALSE(port.empty());
     std::string out, err;
@@ -300,7 +312,7 @@ TEST_F(CliFleetTest, ASpareTakesThePlaceOfAFailedUnitAndOneNotNeededIsListed) {
 TEST_F(CliFleetTest, AUnitSwappedOnTheSamePathIsTakenAfterTheOneThatHungUp) {
     // The slow unit keeps the run going while the dying one is swapped.
     const std::string slow = StartSimulator("slow", {"--latency-on", "AT+RETRY=4000"});
-    const std::string dying = StartSimulator("dying", {"--hangup-after", "120"});
+    const std::string dying = StartSimulator("dying", {"--hangup-after", "1300"});
     ASSERT_FALSE(slow.empty() || dying.empty());
     std::unique_ptr<ProgramRun> run =
         Cli({"--all", "--wait-ports", "2", "--lang", "en", "--json", "set", "retry=5"});
@@ -323,6 +335,30 @@ TEST_F(CliFleetTest, AUnitSwappedOnTheSamePathIsTakenAfterTheOneThatHungUp) {
     EXPECT_EQ(summary[2]["result"], "done") << run->Out();
     EXPECT_EQ(SimState("swapped")["parameters"]["retryTimes"], 5);
     if (swapped != dying) std::cout << "note: the swap came on another path, " << swapped << "\n";
+}
+
+// Units with their own USB port on a bench: the one switched off and on while its boot prompt
+// is awaited is opened again when its port is back, and both are done.
+TEST_F(CliFleetTest, AUnitSwitchedOffAndOnDuringTheBootWaitIsTakenWhenItsPortIsBack) {
+    std::vector<std::string> links;
+    for (const char* tag : {"cycled", "steady"}) {
+        links.push_back((Dir() / tag).string());
+        ASSERT_FALSE(StartSimulator(tag, {"--port-follows-power", "--off-time", "300",
+                                          "--boot-window", "1500", "--link", links.back()})
+                         .empty());
+    }
+    // Past their first boot window: only a new start takes a key.
+    ASSERT_TRUE(WaitForPower("cycled", "working"));
+    ASSERT_TRUE(WaitForPower("steady", "working"));
+    std::unique_ptr<ProgramRun> run = Cli({"--port", links[0], "--port", links[1], "--timeout",
+                                           "6", "--lang", "en", "set", "retry=6"});
+    ASSERT_TRUE(run->WaitForErr(links[0] + ": waitting for repower")) << run->Err();
+    PowerCycle(0);
+    EXPECT_EQ(run->Wait(), kNoConfigMode) << run->Out() << run->Err();
+    EXPECT_EQ(SummaryRow(run->Out(), links[0]).at(1), "done") << run->Out();
+    EXPECT_EQ(SummaryRow(run->Out(), links[1]).at(1), "no configuration mode") << run->Out();
+    EXPECT_NE(run->Err().find(links[0] + ": The DTU went away"), std::string::npos) << run->Err();
+    EXPECT_EQ(SimState("cycled")["parameters"]["retryTimes"], 6);
 }
 
 TEST_F(CliFleetTest, AWaitThatEndsBeforeTheUnitsCameSaysWhatItWaitedFor) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "ProgramRun.h"
 #include "platform/posix/PtyLine.h"
@@ -70,6 +71,18 @@ protected:
         if (out != nullptr) *out = run->Out();
         if (err != nullptr) *err = run->Err();
         return status;
+    }
+
+    // Switches the simulated unit off and on (as kill -USR1 does).
+    void PowerCycle() const { m_sims.back()->Signal(SIGUSR1); }
+    // Polls the unit's state file until its power state is power; false after 20 s.
+    bool WaitForPower(const std::string& power) const {
+        for (int i = 0; i < 2000; ++i) {
+            const nlohmann::json state = SimState();
+            if (state.is_object() && state.value("power", "") == power) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     nlohmann::json SimState() const {
@@ -367,8 +380,8 @@ TEST_F(CliProgramTest, CtrlCClosesThePortAndExits) {
 }
 
 TEST_F(CliProgramTest, ALineThatGoesDeadEndsTheRunAtOnceWithThePortCode) {
-    // The line dies in the middle of the unit's boot and command list.
-    const std::string port = StartSimulator({"--hangup-after", "120"});
+    // The line dies in the middle of the report, once the unit is in configuration mode.
+    const std::string port = StartSimulator({"--hangup-after", "1300"});
     ASSERT_FALSE(port.empty());
     std::string err;
     const auto start = std::chrono::steady_clock::now();
@@ -381,6 +394,43 @@ TEST_F(CliProgramTest, ALineThatGoesDeadEndsTheRunAtOnceWithThePortCode) {
     EXPECT_NE(err.find(">>> COM Closed \r\n"), std::string::npos) << err;
     EXPECT_NE(err.find("the device disappeared"), std::string::npos) << err;
     EXPECT_EQ(err.find("power the unit up"), std::string::npos) << err;
+}
+
+// A unit with its own USB port, switched off and on while its boot prompt is awaited: the run
+// waits for its port, opens it again as soon as it is back and reads the unit.
+TEST_F(CliProgramTest, AUnitSwitchedOffAndOnDuringTheBootWaitIsReadWhenItsPortIsBack) {
+    const std::string link = (Dir() / "dtu0").string();
+    ASSERT_FALSE(StartSimulator({"--port-follows-power", "--off-time", "300", "--boot-window",
+                                 "1500", "--link", link})
+                     .empty());
+    // Past its first boot window: no key takes it into configuration mode now.
+    ASSERT_TRUE(WaitForPower("working")) << ReadTextFile(State());
+    std::unique_ptr<ProgramRun> run = Cli({"--port", link, "--timeout", "60", "--lang", "en", "show"});
+    ASSERT_TRUE(run->WaitForErr("waitting for repower")) << run->Err();
+    PowerCycle();
+    EXPECT_EQ(run->Wait(), kOk) << run->Err();
+    const std::string err = run->Err();
+    const size_t away = err.find("The DTU went away (" + link + "); waiting for it to come back");
+    ASSERT_NE(away, std::string::npos) << err;
+    EXPECT_NE(err.find("Port(" + link + ")Opened", away), std::string::npos) << err;
+    EXPECT_NE(err.find("Enter configure status sucessfully", away), std::string::npos) << err;
+    EXPECT_EQ(err.find("Device disconnected"), std::string::npos) << err;
+}
+
+// A line that dies while the boot prompt is awaited is waited for, within the time-out.
+TEST_F(CliProgramTest, APortThatGoesAwayDuringTheBootWaitIsAwaitedWithinTheTimeOut) {
+    // The line dies in the middle of the unit's boot and command list, for good.
+    const std::string port = StartSimulator({"--hangup-after", "120"});
+    ASSERT_FALSE(port.empty());
+    std::string err;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunCli({"--port", port, "--timeout", "2", "--lang", "en", "show"}, nullptr, &err),
+              kNoConfigMode)
+        << err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_NE(err.find("The DTU went away"), std::string::npos) << err;
+    EXPECT_NE(err.find(">>> COM Closed \r\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Device disconnected"), std::string::npos) << err;
 }
 
 TEST_F(CliProgramTest, AUnitThatNeverAnswersHasNoConfigurationModeWhateverTheStage) {

@@ -32,6 +32,13 @@ SimOptions QuickSimOptions() {
     return options;
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 bool WaitUntil(const std::function<bool()>& cond, uint32_t timeoutMs) {
     const uint64_t end = platform::NowMs() + timeoutMs;
     while (!cond()) {
@@ -67,12 +74,17 @@ bool DialogFixture::StartDialogOn(std::shared_ptr<platform::SerialDriver> driver
     m_dialog->SetTimings(timings);
     m_dialog->SetLangIdOverride(langId);
     m_dialog->SetPortListSource(m_portSource);
+    // Unless a test follows the ports, a port that goes away is the device gone at any stage.
+    m_dialog->SetPortReturnSource(m_returnSource ? m_returnSource : [] {
+        return std::unique_ptr<ports::PortListSource>();
+    });
     m_user = std::make_unique<platform::HeadlessDialogUser>(*m_dialog);
     return m_dialog->Create();
 }
 
-bool DialogFixture::StartSimulator(const SimOptions& options) {
+bool DialogFixture::StartSimulator(const SimOptions& options, SimObserver* observer) {
     m_sim = std::make_unique<DtuSimulator>(options);
+    if (observer != nullptr) m_sim->SetObserver(observer);
     return m_sim->Start();
 }
 

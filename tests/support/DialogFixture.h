@@ -43,6 +43,8 @@ JobTimings ShortTimings();
 // A quick simulated unit: no pacing, no latency, a boot window long enough for a loaded host.
 SimOptions QuickSimOptions();
 
+// How many times part occurs in text.
+size_t Count(const std::string& text, const std::string& part);
 // Polls cond every few milliseconds until it holds or timeoutMs passed; returns cond().
 bool WaitUntil(const std::function<bool()>& cond, uint32_t timeoutMs = kLongMs);
 
@@ -58,8 +60,14 @@ protected:
                        const JobTimings& timings = ShortTimings(), uint16_t langId = kEnglish);
     // Before StartDialog: where the dialog's port box gets the machine's ports from.
     void UsePortSource(ports::PortListSource* source) { m_portSource = source; }
+    // Before StartDialog: where the dialog learns that a port that went away is back. Without
+    // it, a port that goes away is the device gone, also while the boot prompt is awaited.
+    void UsePortReturnSource(ports::PortReturnWatch::SourceFactory factory) {
+        m_returnSource = std::move(factory);
+    }
     // Starts a simulated unit; its pseudo-terminal path is then SimPath().
-    bool StartSimulator(const SimOptions& options = QuickSimOptions());
+    bool StartSimulator(const SimOptions& options = QuickSimOptions(),
+                        SimObserver* observer = nullptr);
     std::string SimPath() const;
 
     // Types the simulator's path into the port box and clicks the open button.
@@ -89,6 +97,7 @@ private:
     std::unique_ptr<platform::HeadlessDialogUser> m_user;
     std::unique_ptr<DtuSimulator> m_sim;
     ports::PortListSource* m_portSource = nullptr;
+    ports::PortReturnWatch::SourceFactory m_returnSource;
 };
 
 }  // namespace apptest

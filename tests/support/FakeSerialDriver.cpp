@@ -167,6 +167,11 @@ void FakeSerialDriver::Vanish() {
     m_state->changed.notify_all();
 }
 
+void FakeSerialDriver::Reappear() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->gone = false;
+}
+
 void FakeSerialDriver::Arrive(const std::string& bytes) {
     std::lock_guard lock(m_state->mutex);
     m_input += bytes;

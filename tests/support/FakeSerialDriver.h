@@ -33,6 +33,8 @@ public:
     void ReleaseHeldWake();
     // The device goes away (an adapter pulled): port waits report it.
     void Vanish();
+    // The device is back: openings from now on are not gone.
+    void Reappear();
     // Queues bytes as if they came down the line and reports an arrival.
     void Arrive(const std::string& bytes);
     // Adds to the driver's counters (no arrival is reported).

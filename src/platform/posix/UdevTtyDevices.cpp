@@ -1,6 +1,7 @@
 #include "platform/posix/UdevTtyDevices.h"
 
 #include <libudev.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -67,6 +68,16 @@ std::vector<TtyDeviceRecord> ListTtyDevices() {
         if (tty) records.push_back(ReadRecord(tty.get()));
     }
     return records;
+}
+
+std::optional<TtyDeviceRecord> TtyDeviceOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return std::nullopt;
+    UdevPtr<udev> context(udev_new());
+    if (!context) return std::nullopt;
+    UdevPtr<udev_device> tty(udev_device_new_from_devnum(context.get(), 'c', info.st_rdev));
+    if (!tty) return std::nullopt;
+    return ReadRecord(tty.get());
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // The tty devices the device manager (udev) knows, with what it knows of the hardware behind
 // each: the USB device above an adapter, the UART type of a built-in port.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,8 @@ struct TtyDeviceRecord {
 
 // Every device of the tty subsystem; empty when udev cannot be asked.
 std::vector<TtyDeviceRecord> ListTtyDevices();
+// The tty device that path (a node, or a link to one) stands for; nothing when it names no
+// character device that udev knows.
+std::optional<TtyDeviceRecord> TtyDeviceOf(const std::string& path);
 
 }  // namespace platform
