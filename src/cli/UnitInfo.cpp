@@ -16,7 +16,7 @@ namespace cli {
 
 namespace {
 
-constexpr int kRssiNotKnown = 99;
+// 0 to 31 measure the signal; 99 (and anything else) is the unit's "not known".
 constexpr int kRssiMax = 31;
 constexpr int kDbmAtZero = -113;
 // The rssi from which the signal is weak, fair and good (-111, -93 and -83 dBm): below -111
