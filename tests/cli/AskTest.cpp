@@ -101,7 +101,10 @@ TEST_F(AskTest, QueriesAndACommandEachGetTheirLinesAndResultAndOnlyTheCommandMak
     driver->Save(retry);
     EXPECT_TRUE(driver->Writes().empty());
     EXPECT_EQ(m_unit->Parameters().retryTimes, 7);
-    EXPECT_NE(Log().find("press Load to read them again"), std::string::npos) << Log();
+    // The job's lines reach the log through the window thread, a moment after the job ended.
+    EXPECT_TRUE(apptest::WaitUntil(
+        [&] { return Log().find("press Load to read them again") != std::string::npos; }))
+        << Log();
     EXPECT_EQ(driver->Verify({}), ExitCode::Ok);
     EXPECT_EQ(driver->StaleCause(), CConfigDlg::StaleCause::None);
 }
