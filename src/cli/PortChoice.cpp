@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/CliTexts.h"
+#include "cli/PortListing.h"
 
 namespace cli {
 
@@ -28,7 +29,7 @@ PortChoice ChoosePort(const std::optional<std::string>& given,
     if (candidates.empty()) return {{}, InLanguage(ctxt::kNoPortFound, chinese)};
     std::string error = InLanguage(ctxt::kSeveralPorts, chinese);
     for (const ports::PortInfo* port : candidates)
-        error += "\n  " + port->Label();
+        error += "\n  " + PortLine(*port, chinese);
     return {{}, error};
 }
 

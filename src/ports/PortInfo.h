@@ -25,10 +25,6 @@ struct PortInfo {
     std::string link;       // the symbolic link it made to its port; empty when none
     std::string stateFile;  // where it writes the unit's parameters; empty when none
 
-    // One line for a port chooser: the path, then what is known about it in brackets (its
-    // description, the device a stable name points at, the serial number).
-    std::string Label() const;
-
     bool operator==(const PortInfo&) const = default;
 };
 

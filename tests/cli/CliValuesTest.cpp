@@ -166,6 +166,12 @@ TEST(CliPortChoiceTest, TakesTheGivenPortOrTheOnlyCandidate) {
     EXPECT_NE(several.error.find("/dev/pts/3"), std::string::npos);
     EXPECT_NE(several.error.find("/dev/ttyUSB0"), std::string::npos);
     EXPECT_EQ(several.error.find("/dev/ttyS0"), std::string::npos);
+    // Each candidate as ports names it, in the run's language.
+    ports::PortInfo adapter = usb;
+    adapter.serialNumber = "A10K3Z";
+    EXPECT_NE(cli::ChoosePort(std::nullopt, {sim, adapter}, true).error.find(
+                  "\n  /dev/ttyUSB0 (FTDI，序列号 A10K3Z)"),
+              std::string::npos);
 }
 
 }  // namespace

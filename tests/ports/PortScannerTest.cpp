@@ -98,11 +98,9 @@ TEST_F(FakeMachine, StableNameReplacesItsTarget) {
     EXPECT_EQ(list[0].path, (byId / "usb-FTDI_FT232R-if00-port0").string());
     EXPECT_EQ(list[0].target, "/dev/ttyUSB0");
     EXPECT_EQ(list[0].serialNumber, "A10K3Z");
-    EXPECT_EQ(list[0].Label(),
-              list[0].path +
-                  " (FTDI FT232R USB UART (0403:6001), /dev/ttyUSB0, serial number A10K3Z)");
+    EXPECT_EQ(list[0].description, "FTDI FT232R USB UART (0403:6001)");
     EXPECT_EQ(list[1].path, "/dev/ttyS4");
-    EXPECT_EQ(list[1].Label(), "/dev/ttyS4");
+    EXPECT_EQ(list[1].description, "");
 }
 
 TEST_F(FakeMachine, NumbersInNamesSortByValue) {
