@@ -50,6 +50,7 @@ bool UnitConsole::Start(std::vector<std::string> commands, bool check) {
     }
     m_nAwaited = count;
     m_bChecking = check;
+    m_bToldStale = dialog->ParamsStaleCause() == CConfigDlg::StaleCause::CommandSent;
     m_checkAnswers.clear();
     if (m_changed) m_changed();
     return true;
@@ -67,8 +68,13 @@ void UnitConsole::Answered(const AskAnswer& answer) {
 void UnitConsole::Take(const AskAnswer& answer) {
     if (m_nAwaited == 0) return;
     --m_nAwaited;
-    std::string text = FormatAskAnswer(answer, g_bChinese.load());
-    if (!answer.readOnly && answer.sentAt) text += AsLine(::txt::kAskMayHaveChanged.Pick());
+    // A blank line between one command's lines and the next's.
+    std::string text = (m_bAnyText ? "\n" : "") + FormatAskAnswer(answer, g_bChinese.load());
+    // Said once, as the log says it, until the form is read again.
+    if (!answer.readOnly && answer.sentAt && !m_bToldStale) {
+        text += AsLine(::txt::kAskMayHaveChanged.Pick());
+        m_bToldStale = true;
+    }
     if (m_bChecking) {
         m_checkAnswers.push_back(answer);
         if (m_nAwaited == 0) {
@@ -84,6 +90,7 @@ void UnitConsole::Take(const AskAnswer& answer) {
 
 void UnitConsole::Add(const std::string& text) {
     m_text += text;
+    m_bAnyText = true;
     if (m_changed) m_changed();
 }
 

@@ -54,6 +54,8 @@ private:
     std::string m_lastLogged;           // the last text logged while capturing
     int m_nAwaited = 0;                 // answers still to come
     bool m_bChecking = false;           // the ask under way is a check of the unit
+    bool m_bToldStale = false;          // the form's staleness after a command was said
+    bool m_bAnyText = false;            // the transcript holds something
     std::vector<AskAnswer> m_checkAnswers;
 };
 

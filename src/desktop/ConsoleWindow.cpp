@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "desktop/ScreenFit.h"
@@ -89,7 +89,8 @@ void ConsoleWindow::Refresh() {
     QString added = QString::fromStdString(text);
     if (added.endsWith(u'\n')) added.chop(1);
     m_pText->appendPlainText(added);
-    m_pText->verticalScrollBar()->setValue(m_pText->verticalScrollBar()->maximum());
+    m_pText->moveCursor(QTextCursor::End);
+    m_pText->ensureCursorVisible();
 }
 
 void ConsoleWindow::SendTyped() {
