@@ -69,7 +69,8 @@ void UnitConsole::Take(const AskAnswer& answer) {
     if (m_nAwaited == 0) return;
     --m_nAwaited;
     // A blank line between one command's lines and the next's.
-    std::string text = (m_bAnyText ? "\n" : "") + FormatAskAnswer(answer, g_bChinese.load());
+    std::string text = m_bAnyText ? "\n" : "";
+    text += FormatAskAnswer(answer, g_bChinese.load());
     // Said once, as the log says it, until the form is read again.
     if (!answer.readOnly && answer.sentAt && !m_bToldStale) {
         text += AsLine(::txt::kAskMayHaveChanged.Pick());
