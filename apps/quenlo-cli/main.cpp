@@ -38,6 +38,7 @@
 #include "cli/RunSummaryFiles.h"
 #include "cli/StatusBoard.h"
 #include "cli/UnitInfo.h"
+#include "protocol/AskTranscript.h"
 #include "cli/UnitJob.h"
 #include "cli/UnitRunner.h"
 #include "common/HelpAndVersion.h"
@@ -266,7 +267,7 @@ void PrintAnswers(const Options& options, ExitCode code, const cli::DialogDriver
     const std::vector<AskAnswer> answers = driver.Answers();
     if (answers.empty() && code != ExitCode::Ok) return;
     if (options.command == Command::Info) {
-        const cli::UnitInfo info = cli::UnitInfoOf(answers);
+        const identity::UnitInfo info = identity::UnitInfoOf(answers);
         if (options.json) {
             std::cout << DumpJson(cli::UnitInfoToJson(info)) << std::endl;
         } else {
@@ -282,7 +283,7 @@ void PrintAnswers(const Options& options, ExitCode code, const cli::DialogDriver
         return;
     }
     for (const AskAnswer& answer : answers)
-        std::cout << cli::FormatAskAnswer(answer, options.chinese);
+        std::cout << FormatAskAnswer(answer, options.chinese);
     std::cout << std::flush;
 }
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/AskAnswer.h"
+#include "protocol/AskAnswer.h"
 
 // What became of one parameter write.
 enum class SlotOutcome {

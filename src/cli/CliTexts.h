@@ -68,24 +68,6 @@ inline constexpr TextPair kRefused{"拒绝", "refused"};
 inline constexpr TextPair kUnconfirmed{"未应答", "unconfirmed"};
 inline constexpr TextPair kNotSent{"未发送", "not sent"};
 
-// info: the items and what they say.
-inline constexpr TextPair kInfoFirmware{"固件版本", "firmware"};
-inline constexpr TextPair kInfoIdentification{"设备标识", "identification"};
-inline constexpr TextPair kInfoSim{"SIM卡", "SIM"};
-inline constexpr TextPair kInfoSignal{"信号", "signal"};
-inline constexpr TextPair kInfoActivation{"激活状态", "activation"};
-inline constexpr TextPair kNotReported{"未报告", "not reported"};
-inline constexpr TextPair kSignalNotKnown{"未知", "not known"};
-inline constexpr TextPair kSignalNone{"无", "none"};
-inline constexpr TextPair kSignalWeak{"弱", "weak"};
-inline constexpr TextPair kSignalFair{"中", "fair"};
-inline constexpr TextPair kSignalGood{"好", "good"};
-// at: each command's result.
-inline constexpr TextPair kAskOk{"OK", "OK"};
-inline constexpr TextPair kAskRefused{"被拒绝", "refused"};
-inline constexpr TextPair kAskNoAnswer{"无应答", "no answer"};
-inline constexpr TextPair kAskNotSent{"未发送", "not sent"};
-
 // Short reasons.
 inline constexpr TextPair kUnplugged{"设备被拔出或断电", "unplugged or switched off"};
 inline constexpr TextPair kNoBootPrompt{"未收到开机提示", "no boot prompt"};

@@ -28,9 +28,10 @@ const TextPair& TimeOutText(EntryStage stage) {
 // The identity queries; a refusal or silence is no failure, an ended opening is.
 ExitCode Identify(DialogDriver& driver, const UnitJobHooks& hooks) {
     Tell(hooks, UnitPhase::Asking);
-    const ExitCode code = driver.Ask(UnitInfoCommands());
+    const ExitCode code = driver.Ask(identity::UnitInfoCommands());
     if (code != ExitCode::Ok && code != ExitCode::WriteNotConfirmed) return code;
-    if (hooks.onIdentified) hooks.onIdentified(IdentityOf(UnitInfoOf(driver.Answers())));
+    if (hooks.onIdentified)
+        hooks.onIdentified(identity::IdentityOf(identity::UnitInfoOf(driver.Answers())));
     return ExitCode::Ok;
 }
 
@@ -63,7 +64,7 @@ ExitCode RunUnitJob(DialogDriver& driver, const UnitJobRequest& request, const U
                 break;
             case UnitCommand::Info:
                 Tell(hooks, UnitPhase::Asking);
-                code = driver.Ask(UnitInfoCommands());
+                code = driver.Ask(identity::UnitInfoCommands());
                 // A refused or silent query is "not reported", not a failure.
                 if (code == ExitCode::WriteNotConfirmed) code = ExitCode::Ok;
                 break;

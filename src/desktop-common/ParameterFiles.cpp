@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CConfigDlg.h"
+#include "desktop-common/MainDialog.h"
 #include "desktop/DesktopTexts.h"
 #include "profile/ParamListing.h"
 #include "profile/SlotAssignment.h"
@@ -16,10 +17,6 @@
 namespace desktop {
 
 namespace {
-
-CConfigDlg* MainDialog() {
-    return dynamic_cast<CConfigDlg*>(CDialog::FindCreated(IDD_CONFIG_DIALOG));
-}
 
 // A line in the dialog's log (and so in the session log).
 void LogLine(const std::string& text) {

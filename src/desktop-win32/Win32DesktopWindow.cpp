@@ -12,6 +12,7 @@
 #include "res/ControlIds.h"
 #include "texts/Texts.h"
 #include "cli/UnitFileName.h"
+#include "desktop-common/ConsoleTexts.h"
 #include "desktop-common/LineViewTexts.h"
 #include "desktop-win32/Win32DesktopTexts.h"
 #include "desktop-win32/Win32FormHands.h"
@@ -43,7 +44,13 @@ constexpr LanguageEntry kLanguageEntries[] = {
 };
 
 enum LogMenuEntry : UINT { kMenuCopy = 1, kMenuSelectAll, kMenuSaveLogAs, kMenuOpenLogFolder };
-enum WindowMenuEntry : UINT { kMenuExport = 1, kMenuImport, kMenuLineView };
+enum WindowMenuEntry : UINT {
+    kMenuExport = 1,
+    kMenuImport,
+    kMenuLineView,
+    kMenuConsole,
+    kMenuCheckUnit
+};
 
 void AddEntry(HMENU menu, UINT id, const TextPair& text, bool enabled = true) {
     AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id,
@@ -99,6 +106,7 @@ Win32DesktopWindow::Win32DesktopWindow(platform::Win32WindowSystem& windowSystem
           },
           [this](const std::string& text) { m_questions.Tell(text, true); }) {
     if (!sessionFolder.empty()) m_sessionLog.Open(sessionFolder);
+    m_console.SetChanged([this] { m_consoleWindow.Refresh(); });
 }
 
 Win32DesktopWindow::~Win32DesktopWindow() {
@@ -112,6 +120,11 @@ std::optional<uint16_t> Win32DesktopWindow::LangIdOverride() const {
 
 void Win32DesktopWindow::OnLogAdded(const std::string& text) {
     m_sessionLog.Append(text);
+    m_console.LogAdded(text);
+}
+
+void Win32DesktopWindow::OnAskAnswered(const AskAnswer& answer) {
+    m_console.Answered(answer);
 }
 
 bool Win32DesktopWindow::ConfirmFactory(const std::string& port) {
@@ -293,6 +306,8 @@ void Win32DesktopWindow::ShowWindowMenu(LPARAM where) {
     AddEntry(menu, kMenuImport, txt::kImportParams);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AddEntry(menu, kMenuLineView, txt::kLineViewEntry);
+    AddEntry(menu, kMenuConsole, txt::kConsoleEntry);
+    AddEntry(menu, kMenuCheckUnit, txt::kCheckUnitEntry);
     switch (ChooseFrom(menu, MenuPoint(where, m_dialog), m_dialog)) {
         case kMenuExport:
             ExportParameters();
@@ -303,6 +318,12 @@ void Win32DesktopWindow::ShowWindowMenu(LPARAM where) {
         case kMenuLineView:
             OpenLineView();
             break;
+        case kMenuConsole:
+            OpenConsole();
+            break;
+        case kMenuCheckUnit:
+            CheckUnit();
+            break;
         default:
             break;
     }
@@ -310,6 +331,16 @@ void Win32DesktopWindow::ShowWindowMenu(LPARAM where) {
 
 void Win32DesktopWindow::OpenLineView() {
     if (m_dialog != nullptr) m_lineView.Open(m_dialog);
+}
+
+void Win32DesktopWindow::OpenConsole() {
+    if (m_dialog != nullptr) m_consoleWindow.Open(m_dialog);
+}
+
+void Win32DesktopWindow::CheckUnit() {
+    if (m_dialog == nullptr) return;
+    OpenConsole();
+    m_consoleWindow.CheckUnit();
 }
 
 void Win32DesktopWindow::ExportParameters() {

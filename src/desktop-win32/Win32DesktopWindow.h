@@ -4,7 +4,7 @@
 // the pane's Copy and Select All, then "Save log as…" and "Open log folder"), the parameter
 // files in the window's own menu (right click on the dialog, or the menu key: "Export
 // parameters…" and "Import parameters…", see ParameterFiles; "Line view…", see
-// Win32LineViewWindow), and the
+// Win32LineViewWindow; "Console…" and "Check the unit", see Win32ConsoleWindow), and the
 // questions and messages to the user (Win32Questions), all in the dialog's language. And what
 // the window remembers between runs (RegistrySettings): the port last opened, put into an
 // empty port box at the start; where the window stood, where it opens again if that is on a
@@ -20,7 +20,10 @@
 
 #include "app/DialogObserver.h"
 #include "desktop-common/ParameterFiles.h"
+#include "desktop-common/UnitConsole.h"
 #include "desktop-win32/Win32LineViewWindow.h"
+// After the line view: its recorder's headers come before windows.h.
+#include "desktop-win32/Win32ConsoleWindow.h"
 #include "desktop-win32/Win32Questions.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/SessionLogFile.h"
@@ -65,9 +68,13 @@ public:
     const std::shared_ptr<trace::WireRecorder>& LineRecorder() const { return m_lineRecorder; }
     // The menu entry's action: shows the line view in front of the dialog.
     void OpenLineView();
+    // The menu entries' actions: the console shown in front; the check of the unit asked in it.
+    void OpenConsole();
+    void CheckUnit();
 
 private:
     void OnLogAdded(const std::string& text) override;
+    void OnAskAnswered(const AskAnswer& answer) override;
     bool ConfirmFactory(const std::string& port) override;
     UnsavedChoice AskUnsavedEdits() override;
 
@@ -108,6 +115,8 @@ private:
     const std::shared_ptr<trace::WireRecorder> m_lineRecorder =
         std::make_shared<trace::WireRecorder>();
     Win32LineViewWindow m_lineView;
+    UnitConsole m_console;
+    Win32ConsoleWindow m_consoleWindow{m_console};
 };
 
 }  // namespace desktop

@@ -5,6 +5,7 @@
 #include "desktop-common/LineViewTexts.h"
 #include "desktop-common/ParameterFiles.h"
 #include "desktop/DesktopTexts.h"
+#include "desktop-win32/Win32ToolWindow.h"
 #include "platform/win32/WideText.h"
 
 namespace desktop {
@@ -19,10 +20,6 @@ constexpr int kSaveButton = 100;
 // At 96 dots per inch: the window, the margins, the button and the status line.
 constexpr int kWidth = 760, kHeight = 440, kMargin = 8, kButtonWidth = 96, kButtonHeight = 26,
               kStatusHeight = 36;
-
-int Scaled(int value, int dpi) {
-    return MulDiv(value, dpi, 96);
-}
 
 // The edit's line breaks are CR LF.
 std::wstring EditText(const std::vector<std::string>& lines) {
@@ -54,31 +51,9 @@ void Win32LineViewWindow::Open(HWND owner) {
 
 bool Win32LineViewWindow::Create(HWND owner) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &Win32LineViewWindow::WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kClassName;
-    windowClass.hIcon = owner != nullptr
-                            ? reinterpret_cast<HICON>(SendMessageW(owner, WM_GETICON, ICON_BIG, 0))
-                            : nullptr;
-    // A second window of the class, after the first went with its owner, finds it registered.
-    RegisterClassExW(&windowClass);
-
-    const HDC screen = GetDC(nullptr);
-    m_dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen != nullptr) ReleaseDC(nullptr, screen);
-    // Wholly on the work area, in its middle.
-    RECT area{0, 0, Scaled(kWidth, m_dpi), Scaled(kHeight, m_dpi)};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    const int width = std::min<int>(Scaled(kWidth, m_dpi), area.right - area.left);
-    const int height = std::min<int>(Scaled(kHeight, m_dpi), area.bottom - area.top);
-    m_hwnd = CreateWindowExW(0, kClassName, platform::Widen(txt::kLineViewTitle.Pick()).c_str(),
-                             WS_OVERLAPPEDWINDOW, area.left + (area.right - area.left - width) / 2,
-                             area.top + (area.bottom - area.top - height) / 2, width, height,
-                             owner, nullptr, instance, this);
+    m_dpi = ScreenDpi();
+    m_hwnd = MakeToolWindow(kClassName, &Win32LineViewWindow::WindowProc,
+                            txt::kLineViewTitle.Pick(), kWidth, kHeight, m_dpi, owner, this);
     if (m_hwnd == nullptr) return false;
 
     m_status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0,
@@ -96,11 +71,7 @@ bool Win32LineViewWindow::Create(HWND owner) {
     const WPARAM dialogFont = owner != nullptr ? SendMessageW(owner, WM_GETFONT, 0, 0) : 0;
     SendMessageW(m_status, WM_SETFONT, dialogFont, FALSE);
     SendMessageW(m_saveButton, WM_SETFONT, dialogFont, FALSE);
-    if (m_fixedFont == nullptr) {
-        m_fixedFont = CreateFontW(-Scaled(12, m_dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                  DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
-    }
+    if (m_fixedFont == nullptr) m_fixedFont = MakeFixedFont(m_dpi);
     SendMessageW(m_edit, WM_SETFONT, reinterpret_cast<WPARAM>(m_fixedFont), FALSE);
     Layout();
     // A new window holds nothing yet: the whole history goes into it.
@@ -110,12 +81,7 @@ bool Win32LineViewWindow::Create(HWND owner) {
 
 LRESULT CALLBACK Win32LineViewWindow::WindowProc(HWND window, UINT msg, WPARAM wParam,
                                                  LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<Win32LineViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = static_cast<Win32LineViewWindow*>(ToolWindowSelf(window, msg, lParam));
     if (self == nullptr) return DefWindowProcW(window, msg, wParam, lParam);
     switch (msg) {
         case WM_SIZE:
@@ -131,12 +97,7 @@ LRESULT CALLBACK Win32LineViewWindow::WindowProc(HWND window, UINT msg, WPARAM w
             break;
         case WM_CTLCOLORSTATIC:
             // A read-only edit is drawn as a label; the lines read better on the edit's white.
-            if (reinterpret_cast<HWND>(lParam) == self->m_edit) {
-                const HDC dc = reinterpret_cast<HDC>(wParam);
-                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-                SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-            }
+            if (reinterpret_cast<HWND>(lParam) == self->m_edit) return EditOnWhite(wParam);
             break;
         case WM_TIMER:
             if (wParam == kRefreshTimer) self->Refresh();
@@ -152,7 +113,7 @@ LRESULT CALLBACK Win32LineViewWindow::WindowProc(HWND window, UINT msg, WPARAM w
             // With its owner, the main dialog.
             KillTimer(window, kRefreshTimer);
             self->m_hwnd = self->m_status = self->m_edit = self->m_saveButton = nullptr;
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            ForgetToolWindow(window);
             return 0;
         default:
             break;

@@ -19,6 +19,7 @@
 #include "app/CConfigDlg.h"
 #include "res/ControlIds.h"
 #include "desktop/DesktopTexts.h"
+#include "desktop-common/ConsoleTexts.h"
 #include "desktop-common/LineViewTexts.h"
 #include "desktop/QtFormHands.h"
 #include "desktop/ScreenFit.h"
@@ -131,6 +132,9 @@ Prompts StandardPrompts() {
 DesktopWindow::DesktopWindow(const std::string& sessionFolder, Prompts prompts)
     : m_prompts(std::move(prompts)) {
     if (!sessionFolder.empty()) m_sessionLog.Open(sessionFolder);
+    m_console.SetChanged([this] {
+        if (!m_pConsole.isNull()) m_pConsole->Refresh();
+    });
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -138,6 +142,7 @@ DesktopWindow::~DesktopWindow() {
     // with it).
     delete m_pWatcher.data();
     delete m_pLineView.data();
+    delete m_pConsole.data();
     QCoreApplication::removeTranslator(&m_qtTranslator);
     QCoreApplication::removeTranslator(&m_qtTextGaps);
 }
@@ -163,6 +168,11 @@ void DesktopWindow::InstallQtTranslations() {
 
 void DesktopWindow::OnLogAdded(const std::string& text) {
     m_sessionLog.Append(text);
+    m_console.LogAdded(text);
+}
+
+void DesktopWindow::OnAskAnswered(const AskAnswer& answer) {
+    m_console.Answered(answer);
 }
 
 bool DesktopWindow::ConfirmFactory(const std::string& port) {
@@ -242,14 +252,21 @@ void DesktopWindow::AddWindowMenu(platform::QtDialogWindow& window) {
     }
     menu.addSeparator();
     QAction* lineViewAction = menu.addAction(QString());
+    QAction* consoleAction = menu.addAction(QString());
+    QAction* checkAction = menu.addAction(QString());
     QObject::connect(lineViewAction, &QAction::triggered, &m_context, [this] { OpenLineView(); });
+    QObject::connect(consoleAction, &QAction::triggered, &m_context, [this] { OpenConsole(); });
+    QObject::connect(checkAction, &QAction::triggered, &m_context, [this] { CheckUnit(); });
     QObject::connect(exportAction, &QAction::triggered, &m_context, [this] { ExportParameters(); });
     QObject::connect(importAction, &QAction::triggered, &m_context, [this] { ImportParameters(); });
     // The dialog's language is set while it initialises: the texts are picked when shown.
     QObject::connect(&menu, &QMenu::aboutToShow, &m_context,
-                     [this, exportAction, importAction, languageMenu, languages, lineViewAction] {
+                     [this, exportAction, importAction, languageMenu, languages, lineViewAction,
+                      consoleAction, checkAction] {
                          exportAction->setText(Q(txt::kExportParams));
                          lineViewAction->setText(Q(txt::kLineViewEntry));
+                         consoleAction->setText(Q(txt::kConsoleEntry));
+                         checkAction->setText(Q(txt::kCheckUnitEntry));
                          importAction->setText(Q(txt::kImportParams));
                          languageMenu->setTitle(Q(txt::kLanguage));
                          languages[0].second->setText(Q(txt::kLanguageSystem));
@@ -366,6 +383,18 @@ void DesktopWindow::OpenLineView() {
     m_pLineView->show();
     m_pLineView->raise();
     m_pLineView->activateWindow();
+}
+
+void DesktopWindow::OpenConsole() {
+    if (m_pConsole.isNull()) m_pConsole = new ConsoleWindow(m_console, Parent());
+    m_pConsole->show();
+    m_pConsole->raise();
+    m_pConsole->activateWindow();
+}
+
+void DesktopWindow::CheckUnit() {
+    OpenConsole();
+    m_pConsole->CheckUnit();
 }
 
 void DesktopWindow::ChooseLanguage(LanguageChoice choice) {

@@ -1,8 +1,10 @@
 #pragma once
 // What the desktop window adds around the main dialog: the session log file with its menu in
 // the log pane ("Save log as…", "Open log folder"), parameter files (export and import in the
-// window's context menu), the line view (LineViewWindow, from the same menu), the language choice, the remembered port and window position, Qt's
-// own texts in the dialog's language, and a window that fits the screen.
+// window's context menu), the line view (LineViewWindow, from the same menu), the console and
+// "Check the unit" (ConsoleWindow, from the same menu), the language choice, the remembered
+// port and window position, Qt's own texts in the dialog's language, and a window that fits
+// the screen.
 //
 // Install Attach as the Qt view factory's hook and Observer() as the dialog's observer before
 // the dialog is created. GUI thread only, except the observer, which the dialog calls on its
@@ -21,6 +23,8 @@
 
 #include "app/DialogObserver.h"
 #include "desktop-common/ParameterFiles.h"
+#include "desktop-common/UnitConsole.h"
+#include "desktop/ConsoleWindow.h"
 #include "desktop/DesktopSettings.h"
 #include "desktop/LineViewWindow.h"
 #include "desktop/QtTextGaps.h"
@@ -101,9 +105,15 @@ public:
     // The menu entry's action: shows the line view, made at its first use, in front.
     void OpenLineView();
     LineViewWindow* LineView() const { return m_pLineView.data(); }
+    // The menu entries' actions: the console shown in front, made at its first use; the check
+    // of the unit asked in it.
+    void OpenConsole();
+    void CheckUnit();
+    ConsoleWindow* Console() const { return m_pConsole.data(); }
 
 private:
     void OnLogAdded(const std::string& text) override;
+    void OnAskAnswered(const AskAnswer& answer) override;
     bool ConfirmFactory(const std::string& port) override;
     UnsavedChoice AskUnsavedEdits() override;
     std::string AskFile(bool save, const std::string& caption, const std::string& filter) override;
@@ -136,6 +146,8 @@ private:
     const std::shared_ptr<trace::WireRecorder> m_lineRecorder =
         std::make_shared<trace::WireRecorder>();
     QPointer<LineViewWindow> m_pLineView;  // goes with the main window, or with this object
+    UnitConsole m_console;
+    QPointer<ConsoleWindow> m_pConsole;  // likewise
 };
 
 }  // namespace desktop

@@ -1,12 +1,10 @@
 #include "desktop/LineViewWindow.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,6 +13,7 @@
 
 #include "desktop/DesktopTexts.h"
 #include "desktop/DesktopWindow.h"
+#include "desktop/ScreenFit.h"
 #include "desktop-common/LineViewTexts.h"
 
 namespace desktop {
@@ -23,8 +22,6 @@ namespace {
 
 // Wide enough for a trace line with a report's longest value.
 constexpr QSize kWantedSize(760, 420);
-// Room for the frame around the window and a panel beside it.
-constexpr QSize kScreenMargin(40, 80);
 
 // Often enough to read as live, seldom enough to cost nothing while the line is quiet.
 constexpr int kRefreshMs = 100;
@@ -59,22 +56,10 @@ LineViewWindow::LineViewWindow(std::shared_ptr<trace::WireRecorder> recorder,
     layout->addWidget(m_pStatus);
     layout->addWidget(m_pText, 1);
     layout->addLayout(buttons);
-    PlaceOnScreen();
+    CentreOnScreen(this, kWantedSize);
 
     m_timer.setInterval(kRefreshMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
-}
-
-void LineViewWindow::PlaceOnScreen() {
-    QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen()
-                                                : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return resize(kWantedSize);
-    // Wholly on the screen, in its middle, where a window manager would not put it half off.
-    const QRect area = screen->availableGeometry();
-    resize(kWantedSize.boundedTo(area.size() - kScreenMargin));
-    QRect place(QPoint(), size());
-    place.moveCenter(area.center());
-    move(place.topLeft());
 }
 
 void LineViewWindow::showEvent(QShowEvent* event) {

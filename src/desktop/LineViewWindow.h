@@ -53,7 +53,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void PlaceOnScreen();
     // Takes count lines out of the top of the view.
     void DropTop(int count);
 

@@ -12,6 +12,9 @@ namespace desktop {
 
 namespace {
 
+// Room for the frame around a window and a panel beside it.
+constexpr QSize kScreenMargin(40, 80);
+
 // Before the window is shown its frame is unknown; a common title bar and border.
 constexpr QMargins kUsualFrame(1, 30, 1, 1);
 
@@ -47,6 +50,17 @@ void PlaceWindow(QWidget* window, QSize formSize, std::optional<QPoint> wanted,
     window->setFixedSize(placement.clientSize.width, placement.clientSize.height);
     // A window's move() places its frame.
     window->move(placement.framePos.x, placement.framePos.y);
+}
+
+void CentreOnScreen(QWidget* window, QSize wanted) {
+    QWidget* parent = window->parentWidget();
+    QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return window->resize(wanted);
+    const QRect area = screen->availableGeometry();
+    window->resize(wanted.boundedTo(area.size() - kScreenMargin));
+    QRect place(QPoint(), window->size());
+    place.moveCenter(area.center());
+    window->move(place.topLeft());
 }
 
 }  // namespace desktop

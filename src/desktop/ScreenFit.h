@@ -18,4 +18,9 @@ namespace desktop {
 void PlaceWindow(QWidget* window, QSize formSize, std::optional<QPoint> wanted,
                  std::optional<QRect> available = std::nullopt);
 
+// A window of its own beside the main dialog (the line view, the console): wanted's size where
+// the screen of its parent (else the primary one) leaves room for a frame and a panel, and in
+// the middle of that screen, where no window manager puts it half off.
+void CentreOnScreen(QWidget* window, QSize wanted);
+
 }  // namespace desktop

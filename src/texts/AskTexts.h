@@ -35,4 +35,10 @@ inline constexpr TextPair kAskTooLong{"%s：命令超过100个字符，未发送
                                       "%s: a command is at most 100 characters long; nothing "
                                       "was sent\r\n"};
 
+// The results' names in a console's transcript ("AT+APN=CMNET: OK").
+inline constexpr TextPair kAskResultOk{"OK", "OK"};
+inline constexpr TextPair kAskResultRefused{"被拒绝", "refused"};
+inline constexpr TextPair kAskResultNoAnswer{"无应答", "no answer"};
+inline constexpr TextPair kAskResultNotSent{"未发送", "not sent"};
+
 }  // namespace txt

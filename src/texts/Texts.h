@@ -22,6 +22,8 @@ struct TextPair {
     const char* english;
 
     const char* Pick() const { return g_bChinese.load() ? chinese : english; }
+    // In the language given rather than the dialog's (a command line's run).
+    const char* Pick(bool inChinese) const { return inChinese ? chinese : english; }
 };
 
 namespace txt {

@@ -29,7 +29,7 @@ TEST(UnitInfoTest, SignalInDbmAndWordsAtTheThresholds) {
                           {31, -51, "good"},  {99, {}, ""},      {32, {}, ""},
                           {-1, {}, ""}};
     for (const Case& c : cases) {
-        const cli::Signal signal = cli::SignalOf(c.rssi);
+        const identity::Signal signal = identity::SignalOf(c.rssi);
         EXPECT_EQ(signal.dbm, c.dbm) << c.rssi;
         EXPECT_EQ(signal.word, c.word) << c.rssi;
     }
@@ -44,9 +44,9 @@ TEST(UnitInfoTest, OwnLinesAndFieldsAreTakenAndEverythingElseIsNotReported) {
         Answered("at+csq", {"+CSQ: 99,99", "OK"}),
         Answered("AT+ACTI?", {"ERROR"}, AskResult::Refused),
     };
-    const cli::UnitInfo info = cli::UnitInfoOf(answers);
+    const identity::UnitInfo info = identity::UnitInfoOf(answers);
     EXPECT_EQ(info.identification, "Unit A; serial 12");
-    EXPECT_EQ(cli::IdentityOf(info), "Unit A");
+    EXPECT_EQ(identity::IdentityOf(info), "Unit A");
     EXPECT_EQ(info.firmware, "V1.0");  // at+ver said nothing: AT+CGMR's
     EXPECT_EQ(info.simState, "SIM PIN");
     ASSERT_TRUE(info.signal);
@@ -57,7 +57,7 @@ TEST(UnitInfoTest, OwnLinesAndFieldsAreTakenAndEverythingElseIsNotReported) {
               "signal          not known\nactivation      not reported\n");
 
     // An "OK" alone, or a line without its prefix, reports nothing.
-    const cli::UnitInfo bare = cli::UnitInfoOf(
+    const identity::UnitInfo bare = identity::UnitInfoOf(
         {Answered("ati", {"OK"}), Answered("at+csq", {"CSQ 12", "OK"}),
          Answered("at+cpin?", {"+CPIN:", "OK"})});
     EXPECT_FALSE(bare.identification);

@@ -40,6 +40,12 @@
 #include "desktop/DesktopWindow.h"
 #include "desktop-common/LineViewTexts.h"
 #include "desktop/LineViewWindow.h"
+#include "desktop/ConsoleWindow.h"
+#include "desktop-common/ConsoleTexts.h"
+#include "params/ParamTexts.h"
+#include "texts/AskTexts.h"
+#include <QLineEdit>
+#include <QRegularExpression>
 #include "ports/PortListSource.h"
 #include "profile/SlotAssignment.h"
 #include "profile/SlotNames.h"
@@ -790,6 +796,174 @@ TEST_F(QtDesktopWindowTest, TheLineViewFollowsTheLineAndSavesIt) {
     ASSERT_TRUE(PumpUntil([&] { return lines->toPlainText() == ViewText(recorder); }));
     EXPECT_TRUE(lines->toPlainText().endsWith(QStringLiteral(" close")));
     DestroyDialog();
+}
+
+// The window menu's entry whose text is text, or null; the menu's texts are set as it shows.
+QAction* MenuEntry(QMenu& menu, const QString& text) {
+    emit menu.aboutToShow();
+    for (QAction* action : menu.actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+std::string LastLine(const std::string& text) {
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+        trimmed.pop_back();
+    const size_t start = trimmed.find_last_of('\n');
+    return start == std::string::npos ? trimmed : trimmed.substr(start + 1);
+}
+
+// Typed into the console and sent with Enter, as a user does; returns once its result line is
+// in the transcript.
+class QtConsoleTest : public QtDesktopWindowTest {
+protected:
+    desktop::ConsoleWindow* OpenConsole() {
+        QAction* entry = MenuEntry(view().Window()->SystemMenu(), QStringLiteral("Console…"));
+        if (entry == nullptr) return nullptr;
+        entry->trigger();
+        return m_desktop->Console();
+    }
+    std::string Transcript() const {
+        return m_desktop->Console()->Transcript()->toPlainText().toStdString();
+    }
+    void Type(const std::string& command) {
+        QLineEdit* line = m_desktop->Console()->CommandLine();
+        line->setFocus();
+        // A command the dialog refused stays in the line, to be mended.
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, QString::fromStdString(command));
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+    bool Shows(const std::string& text) {
+        return PumpUntil([&] { return Transcript().find(text) != std::string::npos; });
+    }
+    // Send is pressable again: the dialog's job for the last command has ended too.
+    bool Ready() {
+        return PumpUntil([&] { return m_desktop->Console()->SendButton()->isEnabled(); });
+    }
+};
+
+// One command at a time, each answer raw with its time stamps and its result named; a command
+// that is no query makes Save and Export ask for Load; the dialog's refusals are said there too.
+TEST_F(QtConsoleTest, EachCommandsAnswerIsShownRawWithItsResultAndRefusalsSayWhy) {
+    ASSERT_TRUE(StartDialog());
+    desktop::ConsoleWindow* console = OpenConsole();
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_EQ(console->windowTitle().toStdString(), desktop::txt::kConsoleTitle.english);
+
+    // The port closed: the dialog's own reason, in the log and in the console.
+    Type("at+csq");
+    EXPECT_EQ(LastLine(Transcript()), LastLine(::txt::kOpenPortFirst.english));
+    EXPECT_EQ(LastLine(Log()), LastLine(::txt::kOpenPortFirst.english));
+    EXPECT_EQ(console->CommandLine()->text().toStdString(), "at+csq");
+
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    Type("at+csq");
+    // Grey until the answer is in: the answer reaches the window on its thread only.
+    EXPECT_FALSE(console->SendButton()->isEnabled());
+    EXPECT_FALSE(console->CheckButton()->isEnabled());
+    EXPECT_TRUE(console->CommandLine()->text().isEmpty());
+    ASSERT_TRUE(Shows("at+csq: OK")) << Transcript();
+    const QString stamp = QStringLiteral(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  )");
+    for (const QString& line : {QStringLiteral(">> at\\+csq"), QStringLiteral("<< \\+CSQ: 24,99"),
+                                QStringLiteral("<< OK")}) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("(^|\n)") + stamp + line + u'\n')
+                        .match(QString::fromStdString(Transcript()))
+                        .hasMatch())
+            << line.toStdString() << "\n" << Transcript();
+    }
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(m_dialog->ParamsStaleCause(), CConfigDlg::StaleCause::None);
+
+    // Refused by the unit; then taken, which leaves the form no reading of the unit.
+    Type("AT+RETRY=99");
+    ASSERT_TRUE(Shows("AT+RETRY=99: refused")) << Transcript();
+    ASSERT_TRUE(Ready());
+    Type("AT+RETRY=7");
+    ASSERT_TRUE(Shows("AT+RETRY=7: OK")) << Transcript();
+    EXPECT_NE(Transcript().find(LastLine(::txt::kAskMayHaveChanged.english)), std::string::npos);
+    EXPECT_EQ(m_sim->Parameters().retryTimes, 7);
+    ASSERT_TRUE(WaitIdle());
+    Retype(IDC_EDIT_RETRY, "3");
+    Click(IDOK);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Log().find(LastLine(::txt::kFormAfterCommand.english)) != std::string::npos;
+    })) << Log();
+    EXPECT_EQ(m_sim->Parameters().retryTimes, 7);
+    m_nextFile = Dir("after-command.json");
+    m_desktop->ExportParameters();
+    ASSERT_EQ(m_warnings.size(), 1u);
+    EXPECT_EQ(m_warnings[0], desktop::txt::kCommandSentExport.english);
+
+    // While a job runs the buttons are grey and say why; Enter sends nothing and says so.
+    ASSERT_TRUE(WaitIdle());
+    Click(IDC_BUTTON_LOAD);
+    ASSERT_TRUE(m_dialog->IsJobRunning());
+    console->Refresh();
+    EXPECT_FALSE(console->SendButton()->isEnabled());
+    EXPECT_FALSE(console->CheckButton()->isEnabled());
+    EXPECT_EQ(console->findChild<QLabel*>()->text().toStdString(),
+              desktop::txt::kConsoleJobRunning.english);
+    Type("ati");
+    EXPECT_EQ(LastLine(Transcript()), LastLine(::txt::kAskWhileBusy.english));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(m_dialog->ParamsStaleCause(), CConfigDlg::StaleCause::None);
+}
+
+// "Check the unit" from the window's menu asks the read-only queries and shows what the unit
+// reports, "not reported" where it refuses or stays silent, in the dialog's language.
+TEST_F(QtConsoleTest, CheckingTheUnitShowsWhatItReports) {
+    struct Case {
+        uint16_t langId;
+        SimFaults::Queries queries;
+        const char* entry;
+        std::vector<std::string> rows;
+    };
+    // English last: the language stays the dialog's after it.
+    const Case cases[] = {
+        {kChinese, SimFaults::Queries::Refuse, "检查设备",
+         {"设备报告：", "  固件版本  未报告", "  设备标识  未报告", "  SIM卡     未报告",
+          "  信号      未报告", "  激活状态  未报告"}},
+        {kEnglish, SimFaults::Queries::Answer, "Check the unit",
+         {"The unit reports:", "  firmware        V2.3.1 build 0412",
+          "  identification  SMS DTU SIM-0001", "  SIM             READY",
+          "  signal          -65 dBm (good)", "  activation      1"}},
+    };
+    for (const Case& c : cases) {
+        SimOptions options = apptest::QuickSimOptions();
+        options.faults.queries = c.queries;
+        ASSERT_TRUE(StartSimulator(options));
+        ASSERT_TRUE(StartDialog(c.langId));
+        Retype(IDC_COMBO_PORT, m_sim->PortPath());
+        Click(IDC_BUTTON_OPEN);
+        // Read once the form is filled from the report.
+        ASSERT_TRUE(PumpUntil([this] { return !view().GetText(IDC_EDIT_RETRY).empty(); }) &&
+                    WaitIdle())
+            << Log();
+        QAction* entry = MenuEntry(view().Window()->SystemMenu(), QString::fromUtf8(c.entry));
+        ASSERT_NE(entry, nullptr) << c.entry;
+        entry->trigger();
+        ASSERT_NE(m_desktop->Console(), nullptr);
+        ASSERT_TRUE(Shows(c.rows.front())) << Transcript();
+        std::vector<std::string> lines = SplitLines(Transcript(), "\n");
+        const auto heading = std::find(lines.begin(), lines.end(), c.rows.front());
+        ASSERT_NE(heading, lines.end());
+        EXPECT_EQ(std::vector<std::string>(heading, lines.end()), c.rows) << Transcript();
+        // Every query went out, each named with its result.
+        for (const char* query : {"ati", "at+ver", "AT+CGMR", "at+cpin?", "at+csq", "AT+ACTI?"})
+            EXPECT_NE(Transcript().find(std::string("  >> ") + query + "\n"), std::string::npos)
+                << query;
+        EXPECT_EQ(m_dialog->ParamsStaleCause(), CConfigDlg::StaleCause::None);
+        EXPECT_TRUE(Ready());
+        EXPECT_TRUE(m_desktop->Console()->CheckButton()->isEnabled());
+        DestroyDialog();
+        m_sim.reset();
+        MakeDesktop();
+    }
 }
 
 // The history's bound shows in the view: the lines it dropped leave the top, a note says how

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built-in demo unit under wine, with no simulator program and no COM port: quenlo-cli.exe
 # --port demo reads it (and passes --demo-option to it), and quenlo.exe --demo starts with the
-# "Demo unit" entry chosen, which Open then loads into the form.
+# "Demo unit" entry chosen, which Open then loads into the form; its window's menu checks the
+# unit and its console sends a command.
 #
 # Usage: demo-under-wine.sh QUENLO.EXE QUENLO-CLI.EXE WINDOW-PROBE.EXE WORK-FOLDER
 # Needs DISPLAY (an X server with a window manager) and xdotool. WINEPREFIX names a prefix made
@@ -27,13 +28,17 @@ trap stop_quenlo EXIT
 # would decide what the window shows.
 wine reg delete 'HKCU\Software\Quenlo' /f >/dev/null 2>&1 || true
 
-# click X Y: a click at a point of the dialog in dialog units, scaled to the window's pixels.
+# click X Y [BUTTON]: a click (of the left button unless given) at a point of the dialog in
+# dialog units, scaled to the window's pixels.
 click() {
   local WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(WIDTH|HEIGHT)=')"
   xdotool mousemove --window "${window}" --sync $(($1 * WIDTH / dialog_width)) \
-    $(($2 * HEIGHT / dialog_height)) click 1
+    $(($2 * HEIGHT / dialog_height)) click "${3:-1}"
 }
+
+# The console's window and its controls' ids: Send, the transcript.
+readonly console_title="Quenlo – console" id_send=100 id_transcript=102
 
 case_started "quenlo-cli.exe --port demo show reads the demo unit"
 status=0
@@ -58,6 +63,31 @@ click 186 25  # Open
 probe text "${title}" "${id_log}" "Test AT sucessfully" 60000 || fail_with_screen "no answered at in the log"
 probe text "${title}" "${id_retry}" 3 30000 || fail_with_screen "the form was not filled"
 probe enabled "${title}" "${id_save}" 30000 || fail_with_screen "the load did not end"
+
+case_started "the window's menu: Check the unit shows what the unit reports; the console sends"
+# Away first: a move with --sync waits for a motion, which never comes when the pointer
+# already stands at the point.
+xdotool mousemove 0 0
+click 20 280 3
+# Export, Import, Line view, Console, Check the unit.
+for _ in 1 2 3 4 5; do xdotool key Down; done
+xdotool key Return
+probe text "${console_title}" "${id_transcript}" "signal          -65 dBm (good)" 30000 ||
+  fail_with_screen "the check showed no signal: $(cat "${work}/probe.out")"
+probe text "${console_title}" "${id_transcript}" "identification  SMS DTU SIM-0001" 1000 ||
+  fail_with_screen "the check showed no identification"
+probe enabled "${console_title}" "${id_send}" 30000 || fail_with_screen "Send stayed grey"
+# By the title's end: X's search takes its pattern in the C locale's bytes.
+console=$(xdotool search --onlyvisible --name " console\$" | head -n 1) || true
+[ -n "${console}" ] || fail_with_screen "the console's window is not shown"
+xdotool windowactivate --sync "${console}" 2>/dev/null || true
+xdotool windowfocus --sync "${console}"
+xdotool type --delay 20 "AT+RETRY=7"
+xdotool key Return
+probe text "${console_title}" "${id_transcript}" "AT+RETRY=7: OK" 30000 ||
+  fail_with_screen "the console's command was not answered: $(cat "${work}/probe.out")"
+probe text "${console_title}" "${id_transcript}" "press Load before Save or Export" 1000 ||
+  fail_with_screen "no note that the form may be stale"
 stop_quenlo
 
 case_started "done"
