@@ -82,9 +82,8 @@ bool CConfigDlg::StartAsk(std::vector<std::string> commands) {
     }
     if (!RequireOpenPort()) return false;
     // In configuration mode since the last announcement, with the unit read since the opening.
-    const bool inConfigMode = !m_bAwaitingAnnouncement.load() &&
-                              m_nRestartsAtAnnouncement.load() == m_exchange.Restarts() &&
-                              ParamsStaleCause() != StaleCause::NotRead;
+    const bool inConfigMode =
+        m_session.InConfigMode() && ParamsStaleCause() != StaleCause::NotRead;
     if (!inConfigMode || commands.empty()) {
         AddLog(txt::kAskNotInConfigMode.Pick());
         return false;

@@ -7,21 +7,10 @@
 // a platform::Thread; it reaches the dialog through the pointer it is given and calls control
 // operations, which the window system carries to the window thread.
 //
-// Jobs. At most one job runs at a time: StartJob takes the job gate and greys the five command
-// buttons on the window thread before the job's thread starts, so a second click while busy does
-// nothing; the job's end enables them again and frees the gate in one step on the window thread.
-// The factory job hands the gate on to the Load job it starts (HandJobTo).
-//
-// Port openings. Every opening and closing of the port starts a new generation, which is also
-// the exchange's session. A job captures the generation it was started in and the port's
-// opening; a wait that the closing of the port ended is not a reply (Stopped), and a job never
-// sends on an opening other than its own (SendForOpening binds it to its opening), so a job
-// told to stop by a close never acts on a port a quick reopening opens. Closing never waits
-// for a job: it wakes a write, pause or wait under way, which then fails at once. There is no
-// separate closing flag: "the port was closed since the job started" is IsStopped.
-//
-// Commands and their answers go through m_exchange (CommandExchange.h): results are whole
-// lines, each owed to one command, and a write waits until no earlier answer is owed.
+// The line and the jobs' gate belong to the session (m_session, session/UnitSession.h): the
+// port, the command set, the received text, the exchange, the openings and the job threads.
+// The dialog keeps its members' names as references to the session's and forwards to it; it
+// is the session's observer and shows what the session tells it on the window thread.
 //
 // A device that goes away (a pulled adapter) ends every wait of its opening at once
 // (DeviceGone), and the jobs go on as after a time-out, without waiting it out. Only while the
@@ -46,7 +35,6 @@
 
 #include "res/ControlIds.h"
 #include "app/DialogObserver.h"
-#include "app/JobTimings.h"
 #include "app/PortBoxFollower.h"
 #include "app/SaveMarks.h"
 #include "app/WaitAdvice.h"
@@ -63,22 +51,18 @@
 #include "protocol/CommandExchange.h"
 #include "protocol/RxCollector.h"
 #include "serial/CSerial.h"
+#include "session/JobTimings.h"
+#include "session/SessionObserver.h"
+#include "session/UnitSession.h"
 
-class CConfigDlg : public CDialog {
+class CConfigDlg : public CDialog, private SessionObserver {
 public:
     // A job's thread routine; the result is the thread's exit code (0).
     using JobRoutine = unsigned (*)(CConfigDlg*);
 
     // How a job's wait for a reply ended.
-    enum class WaitOutcome {
-        Reply,     // the matcher completed the awaited reply
-        TimedOut,  // no complete reply within the time-out
-        Stopped,   // the port was closed (or reopened) since the job started: not a reply
-        DeviceGone,  // the device went away before a complete reply: none will come
-    };
+    using WaitOutcome = UnitSession::WaitOutcome;
 
-    // Reports shorter than this are not parsed when their wait timed out.
-    static constexpr size_t kMinReportChars = 100;
     static constexpr size_t kLogLimitBytes = 30000;
 
     CConfigDlg();
@@ -87,8 +71,8 @@ public:
     ~CConfigDlg() override;
 
     // Before Create/DoModal: the time-outs, tries and pauses of the jobs (tests shorten them).
-    void SetTimings(const JobTimings& timings) { m_timings = timings; }
-    const JobTimings& Timings() const { return m_timings; }
+    void SetTimings(const JobTimings& timings) { m_session.SetTimings(timings); }
+    const JobTimings& Timings() const { return m_session.Timings(); }
     // Before Create/DoModal: use this language ID instead of the system's default language (the
     // command line's language option and tests). Without it OnInitDialog asks the system.
     void SetLangIdOverride(std::optional<uint16_t> langId) { m_langIdOverride = langId; }
@@ -139,39 +123,22 @@ public:
     // Job thread: starts next on a new thread and hands it the gate and the busy state; the
     // calling job then ends without freeing them.
     void HandJobTo(JobRoutine next);
-    bool IsJobRunning() const { return m_bJobRunning.load(); }
+    bool IsJobRunning() const { return m_session.IsJobRunning(); }
     // The port generation that the calling job thread was started in (0 off job threads).
-    static uint64_t CurrentJobGeneration();
+    static uint64_t CurrentJobGeneration() { return UnitSession::CurrentJobGeneration(); }
     // True when the port was closed or reopened since generation.
-    bool IsStopped(uint64_t generation) const;
-    // True when the device of generation's opening went away.
-    bool IsDeviceGone(uint64_t generation) const;
-    // Waits for the reply armed on m_RxBuf (the announcement of configuration mode) at most
-    // timeoutMs.
-    WaitOutcome WaitReply(uint64_t generation, uint32_t timeoutMs);
-    // What a command is to the exchange: a write waits until no earlier answer is owed.
-    enum class Step { Command, Write, Report };
-    // Job thread: sends one command (send: a CAtCommand builder on m_Serial) bound to the
-    // job's opening through the exchange, and waits for the unit's result for it
-    // (CommandExchange.h). A write is sent only once the line is in sync (OutOfStep when it
-    // could not be brought there).
+    bool IsStopped(uint64_t generation) const { return m_session.IsStopped(generation); }
+    // What a command is to the exchange: a write goes out only on a line in sync.
+    using Step = UnitSession::Step;
+    // Job thread: sends one command through the session (UnitSession::SendCommand).
     CommandExchange::Answer SendCommand(Step step, uint32_t timeoutMs,
-                                        const std::function<bool()>& send,
-                                        const std::function<void(const std::string&)>&
-                                            onReportEnd = nullptr);
-    // Job thread: one read-only "at" that brings the line back into step.
-    CommandExchange::Answer SendProbe();
+                                        const std::function<bool()>& send) {
+        return m_session.SendCommand(step, timeoutMs, send);
+    }
     // Job thread: asks for the report and shows it (TakeReport) as soon as its closing "OK"
     // came; shows it again whole when more followed. The report's answer; shown tells whether
     // the form was filled from it.
     CommandExchange::Answer ReadReport(bool* shown);
-    // Job thread: the unit has just announced configuration mode; the boot prompts seen up to
-    // the announcement (restarts) were part of that start, not restarts the job must stop for.
-    void AcceptRestarts(uint64_t restarts);
-    // Runs send (a CAtCommand builder on m_Serial) bound to the calling job's opening: false
-    // without calling it when the port was closed or reopened since generation, and every step
-    // of it fails at once when that happens while it runs.
-    bool SendForOpening(uint64_t generation, const std::function<bool()>& send);
     // A write the save job would make: the slot and the form's entry for it.
     struct PendingWrite {
         int slot;
@@ -245,19 +212,20 @@ public:
     std::string StoredText(int slot) const;
 
     // ----- Members -----
-    platform::Event m_hRespEvent{platform::Event::Reset::Manual};  // before m_RxBuf
-    // The received text (m_RxBuf), its length (m_nRxLen) and the expect state (m_nExpect):
-    // the boot prompt and the announcement of configuration mode.
-    RxCollector m_RxBuf{m_hRespEvent};
+    // The conversation with the unit; the members below are its parts, under their names.
+    UnitSession m_session;
+    platform::Event& m_hRespEvent = m_session.ReplyEvent();
+    // The received text and the expect state: the announcement of configuration mode.
+    RxCollector& m_RxBuf = m_session.Collector();
     // Every command and its result: framed result lines, owed answers, whole reports.
-    CommandExchange m_exchange;
+    CommandExchange& m_exchange = m_session.Exchange();
     // The pending configuration-mode job's id; 0 when none is pending. Only compared with 0 by
     // the boot-prompt watch; a job clears it only while it still holds its own id.
-    std::atomic<uint64_t> m_pEnterThread{0};
+    std::atomic<uint64_t>& m_pEnterThread = m_session.EnterMark();
     // No closing flag: the port generation stands for it (IsStopped), so that a closing seen
     // by one job can never be taken back by the reopening that a later job belongs to.
-    CAtCommand m_AtCmd;
-    CSerial m_Serial;
+    CAtCommand& m_AtCmd = m_session.AtCommand();
+    CSerial& m_Serial = m_session.Serial();
 
     CEdit m_editKeyValue;
     CComboBox m_comboKeyRead;
@@ -283,10 +251,6 @@ protected:
     void OnOK() override;
     // IDCANCEL (Quit, Esc, close box): refused while a job runs.
     void OnCancel() override;
-    // On the port's event thread, for each arrival: reads what arrived and hands it to the
-    // matcher and the exchange.
-    virtual void OnRxData();
-
     void OnSysCommand(uint32_t command, intptr_t lParam);
     void OnOpenClose();
     void OnTimer(uintptr_t timerId);
@@ -300,6 +264,13 @@ protected:
     void OnHexSms();
 
 private:
+    // What the session tells (SessionObserver), carried to the window thread where it is shown.
+    void OnRestart() override;
+    void OnUnowedResult(const std::string& line) override;
+    void OnDeviceGone() override;
+    void OnBusy(bool busy) override;
+    void OnJobEnded() override;
+
     // A restart or a result nobody was owed, from the port's event thread, in line order.
     struct LineNotice {
         bool restart = false;
@@ -332,7 +303,7 @@ private:
     // Closes the port and stops the jobs of this opening; logs and updates the button when the
     // user closed it.
     void ClosePort(bool byUser);
-    // Starts a new generation and opens the port that portText names.
+    // Opens the port that portText names (UnitSession::Open), as one port change.
     bool OpenSerialFromText(const std::string& portText);
     // Logs which device the port text stood for and why it could not be opened.
     void LogOpenFailureHelp(const std::string& portText);
@@ -390,16 +361,16 @@ private:
     // Shows m_strCaption, with the waiting status while the unit is awaited.
     void ShowCaption();
 
-    // Job plumbing.
-    void RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation);
+    // Job plumbing. The session's job for routine; whether it is the configuration-mode entry.
+    UnitSession::Job JobFor(JobRoutine routine);
+    static UnitSession::JobKind KindOf(JobRoutine routine);
     // Starts routine's thread (the gate already taken); false when no thread could start.
-    bool LaunchJobThread(JobRoutine routine, uint64_t generation, uint64_t opening);
+    bool LaunchJobThread(JobRoutine routine);
     // Window thread: SetBusy(false) and frees the gate, or starts a queued configuration-mode job.
     void EndJobOnWindowThread();
     void WaitForJobThreads();
     // The destructor's first step: no new job, the port closed, every wait woken.
     void StopJobsForDestruction();
-    static uint64_t CurrentJobId();
     // Clears m_pEnterThread when it still names the calling configuration-mode job; false.
     bool ClearEnterMark();
     // The configuration-mode job's steps after the device announced configuration mode; true
@@ -407,12 +378,6 @@ private:
     bool RunEnterConfig();
     // Window thread: stops the boot-key timer unless generation was closed meanwhile.
     void KillBootKeyTimer(uint64_t generation, uint64_t restarts);
-    // Matches the received text against the announcement awaited; notes the restarts up to it.
-    bool MatchAnnouncement();
-    // The exchange's restarts when the announcement was matched; true from the boot keys' start
-    // until then.
-    std::atomic<uint64_t> m_nRestartsAtAnnouncement{0};
-    std::atomic<bool> m_bAwaitingAnnouncement{false};
 
     // What each writable control showed after the form was filled, for the save job: a stored
     // value that the form cannot show is written only once the user changed its control.
@@ -441,7 +406,6 @@ private:
     // Window thread: a result line that no command was owed is logged.
     void OnUnexpectedAnswer(const std::string& line);
 
-    JobTimings m_timings;
     std::optional<uint16_t> m_langIdOverride;
     // Window thread only: the title without the waiting status, and when the wait began.
     std::string m_strCaption;
@@ -475,20 +439,7 @@ private:
     mutable std::mutex m_encodingMutex;  // guards m_entryEncodings
     std::optional<DeviceEncoding> m_entryEncodings[PARAM_KEY_VALUE + 1];
 
-    // Port openings. m_armMutex makes a job's ArmReply and a change of generation (with the
-    // emptying of the received text at an opening) one step each; it is held only for that.
-    std::mutex m_armMutex;
-    std::atomic<uint64_t> m_nPortGeneration{0};
-    std::atomic<uint64_t> m_nGoneGeneration{0};  // the generation whose device went away
     std::atomic<bool> m_bInPortChange{false};  // opening or closing under way (window thread)
-
-    // The job gate and the job threads.
-    std::atomic<bool> m_bJobRunning{false};
+    // A configuration-mode job waits for the gate (a reopening while a job was ending).
     std::atomic<bool> m_bEnterPending{false};
-    std::atomic<uint64_t> m_nLastJobId{0};
-    std::mutex m_jobMutex;  // guards m_jobThreads
-    std::vector<platform::Thread> m_jobThreads;
-    // Job threads that have not yet finished their work; the last one wakes WaitForJobThreads.
-    std::atomic<int> m_nJobThreadsWorking{0};
-    platform::Event m_stopEvent{platform::Event::Reset::Manual};  // set by the destructor
 };

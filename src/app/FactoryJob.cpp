@@ -13,7 +13,6 @@ void CConfigDlg::OnFactory() {
 }
 
 unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
-    const uint64_t generation = CurrentJobGeneration();
     dialog->AddLog(txt::kFactoryStart.Pick());
     const CommandExchange::Answer answer =
         dialog->SendCommand(Step::Write, dialog->Timings().factoryMs,
@@ -25,7 +24,7 @@ unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
     // The pause before the reload: a result nobody was owed coming meanwhile means that the
     // "OK" may have been another command's, so the reset is not taken as done.
     const CommandExchange::GuardResult guard =
-        dialog->m_exchange.Guard(generation, answer, dialog->Timings().pauseMs);
+        dialog->m_session.Guard(answer, dialog->Timings().pauseMs);
     // A restart in the pause leaves the reset unclear as well.
     if (guard == CommandExchange::GuardResult::Disturbed ||
         guard == CommandExchange::GuardResult::Restarted)

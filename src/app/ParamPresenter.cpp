@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 #include "app/CConfigDlg.h"
 #include "texts/Texts.h"
@@ -33,17 +32,6 @@ std::string FormatBound(const char* format, size_t bytes) {
 
 constexpr const char* kWorkModeWords[] = {"TRNS", "SMSSER", "SMSCLI", "CSD"};
 constexpr const char* kSerModeWords[] = {"8N1", "8E1", "8O1"};
-
-// Whether the report's final text is the one already shown: what came after the closing "OK"
-// line is only its line end (or blanks), as when "\r" and "\n" arrive apart.
-bool SameReport(std::string_view whole, std::string_view shown) {
-    constexpr std::string_view kLineEnds = " \t\r\n";
-    const auto trimmed = [&](std::string_view text) {
-        const size_t last = text.find_last_not_of(kLineEnds);
-        return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-    };
-    return trimmed(whole) == trimmed(shown);
-}
 
 }  // namespace
 
@@ -105,32 +93,13 @@ unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
 }
 
 CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
-    using Outcome = CommandExchange::Outcome;
-    std::string taken;
-    const CommandExchange::Answer report = SendCommand(
-        Step::Report, m_timings.reportMs, [this] { return m_AtCmd.AtShow(m_Serial); },
-        [&](const std::string& text) {
-            TakeReport(text, true);
-            taken = text;
-        });
-    *shown = !taken.empty();
-    if (report.outcome == Outcome::TooLong) {
+    const CommandExchange::Answer report = m_session.ReadReport(
+        [this](const std::string& text, bool complete) { TakeReport(text, complete); }, shown);
+    if (report.outcome == CommandExchange::Outcome::TooLong) {
         // Never a silent cut: what was shown is no reading Save may rely on.
         AddLog(FormatBound(txt::kReportTooLong.Pick(), m_exchange.GetLimits().reportMaxBytes));
         MarkParamsStale(StaleCause::ReportIncomplete);
         if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(false);
-        *shown = false;
-        return report;
-    }
-    if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted ||
-        report.outcome == Outcome::Refused || (!taken.empty() && SameReport(report.text, taken)))
-        return report;
-    // More came after an "OK" line: the report went on, and is shown whole now. A report that
-    // never ended is shown when it is long enough to hold values.
-    const bool complete = report.outcome == Outcome::Confirmed;
-    if (complete || report.text.size() >= kMinReportChars) {
-        TakeReport(report.text, complete);
-        *shown = true;
     }
     return report;
 }

@@ -366,7 +366,7 @@ void CConfigDlg::SettleByReadBack(const std::vector<PendingWrite>& unclear) {
     AddLog(txt::kReadingBack.Pick());
     ParamEntry reported[PARAM_SLOTS] = {};
     const CommandExchange::Answer report = SendCommand(
-        Step::Report, m_timings.reportMs, [this] { return m_AtCmd.AtShow(m_Serial); });
+        Step::Report, Timings().reportMs, [this] { return m_AtCmd.AtShow(m_Serial); });
     if (report.outcome != CommandExchange::Outcome::Confirmed) {
         AddLog(txt::kReadBackFailed.Pick());
         return;

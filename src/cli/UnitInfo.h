@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AskAnswer.h"
+#include "session/AskAnswer.h"
 
 namespace cli {
 
