@@ -112,7 +112,6 @@ void UnitSession::Close() {
     // Wakes a job's write or pause under way on this opening, which then fails at once.
     if (m_serial.IsOpen()) m_serial.Close();
     m_rx.SetExpect(EXPECT_NONE);
-    m_rx.WakeWaiters();
     m_replyEvent.Set();
 }
 
@@ -142,7 +141,7 @@ void UnitSession::OnReceived() {
     char chunk[kRxChunk] = {};
     uint64_t inputEpoch = 0;
     const uint32_t count = m_serial.ReadAvailable(chunk, kRxChunk, kRxReadTimeoutMs, &inputEpoch);
-    m_rx.Append(count, chunk, inputEpoch);
+    m_rx.Append(count, chunk);
     m_exchange.Receive(chunk, count, inputEpoch);
     MatchAnnouncement();
 }
