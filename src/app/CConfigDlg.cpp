@@ -11,7 +11,9 @@
 CConfigDlg::CConfigDlg() : CConfigDlg(platform::MakeSystemSerialDriver()) {}
 
 CConfigDlg::CConfigDlg(std::shared_ptr<platform::SerialDriver> serialDriver)
-    : CDialog(IDD_CONFIG_DIALOG), m_session(std::move(serialDriver), *this) {
+    : CDialog(IDD_CONFIG_DIALOG),
+      m_session(std::move(serialDriver), static_cast<SessionObserver&>(*this),
+                static_cast<SessionForm&>(*this)) {
     // Until the window exists, a job thread's end wakes every waiter.
     m_session.SetJobThreadEndWake([] { platform::WakeWaiters(platform::kNoWindow); });
 }

@@ -1,16 +1,18 @@
 #pragma once
-// The main dialog and controller: it owns the serial port, the AT command object, the received
-// text and its matcher, the reply event, the status log and the form's controls, and it runs the
-// jobs that talk to the device (configuration-mode entry, Load, Save, Factory) on worker threads.
+// The main dialog: the form's controls, the status log, the greying of the command buttons,
+// the boot-key timer, the title's wait status and the wait for a port that went away. The
+// conversation with the unit is the session's (m_session, session/UnitSession.h): the port, the
+// command set, the received text, the exchange, the openings, the job gate and threads, the
+// jobs themselves (session/*Job.h) and what is known of the unit (session/UnitRecord.h).
 //
-// Threads. Message handlers run on the window thread. A job is a static member function run on
-// a platform::Thread; it reaches the dialog through the pointer it is given and calls control
-// operations, which the window system carries to the window thread.
+// The dialog keeps the names its parts had (m_Serial, m_AtCmd, m_RxBuf, m_hRespEvent,
+// m_pEnterThread, LoadThread, WriteParam...) as references to the session's and forwarders.
+// It is the session's observer (SessionObserver), passing what it is told on to its own
+// observer (DialogObserver) and to the window thread, and the session's form (SessionForm):
+// the jobs reach the controls only through it.
 //
-// The line and the jobs' gate belong to the session (m_session, session/UnitSession.h): the
-// port, the command set, the received text, the exchange, the openings and the job threads.
-// The dialog keeps its members' names as references to the session's and forwards to it; it
-// is the session's observer and shows what the session tells it on the window thread.
+// Threads. Message handlers run on the window thread. A job runs on a thread of the session's;
+// the form's calls it makes are carried to the window thread.
 //
 // A device that goes away (a pulled adapter) ends every wait of its opening at once
 // (DeviceGone), and the jobs go on as after a time-out, without waiting it out. Only while the
@@ -29,7 +31,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,12 @@
 #include "protocol/RxCollector.h"
 #include "serial/CSerial.h"
 #include "session/JobTimings.h"
+#include "session/SaveJob.h"
+#include "session/SessionForm.h"
 #include "session/SessionObserver.h"
 #include "session/UnitSession.h"
 
-class CConfigDlg : public CDialog, private SessionObserver {
+class CConfigDlg : public CDialog, private SessionObserver, private SessionForm {
 public:
     // A job's thread routine; the result is the thread's exit code (0).
     using JobRoutine = unsigned (*)(CConfigDlg*);
@@ -98,8 +101,8 @@ public:
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
     // Before Create/DoModal: the parameter table the jobs fill and the save job updates;
     // g_ParamTable unless given. A program that runs several dialogs at once gives each its own.
-    void UseParamTable(ParamEntry (&table)[PARAM_SLOTS]) { m_pParamTable = &table; }
-    ParamEntry (&ParamTable() const)[PARAM_SLOTS] { return *m_pParamTable; }
+    void UseParamTable(ParamEntry (&table)[PARAM_SLOTS]) { m_session.Record().UseTable(table); }
+    ParamEntry (&ParamTable() const)[PARAM_SLOTS] { return m_session.Record().Table(); }
 
     // ----- Status log and control state (any thread) -----
     // Appends text to the log; restarts the log with text alone once it reaches 30000 bytes.
@@ -112,8 +115,8 @@ public:
     void UpdateOpenButton();
     // Relabels the form in English unless chinese, then adds the key-read combo's two items.
     void ApplyLanguage(bool chinese);
-    // Copies the parameter table into the form's controls, then remembers what each writable
-    // control shows (RememberShownEntries).
+    // Copies the parameter table into the form's controls, then remembers in the session's
+    // record what each writable control shows (UnitRecord::RememberShown).
     void ShowParams(const ParamEntry (&table)[PARAM_SLOTS]);
 
     // ----- Jobs -----
@@ -128,88 +131,58 @@ public:
     static uint64_t CurrentJobGeneration() { return UnitSession::CurrentJobGeneration(); }
     // True when the port was closed or reopened since generation.
     bool IsStopped(uint64_t generation) const { return m_session.IsStopped(generation); }
-    // What a command is to the exchange: a write goes out only on a line in sync.
-    using Step = UnitSession::Step;
-    // Job thread: sends one command through the session (UnitSession::SendCommand).
-    CommandExchange::Answer SendCommand(Step step, uint32_t timeoutMs,
-                                        const std::function<bool()>& send) {
-        return m_session.SendCommand(step, timeoutMs, send);
-    }
-    // Job thread: asks for the report and shows it (TakeReport) as soon as its closing "OK"
-    // came; shows it again whole when more followed. The report's answer; shown tells whether
-    // the form was filled from it.
-    CommandExchange::Answer ReadReport(bool* shown);
     // A write the save job would make: the slot and the form's entry for it.
-    struct PendingWrite {
-        int slot;
-        std::string entry;
-    };
+    using PendingWrite = ::PendingWrite;
     // The entries Save would send: those that differ from what the unit holds. Reads the
     // controls (any thread).
     std::vector<PendingWrite> PendingWrites();
     // True when the form was filled from the unit and holds entries Save would send.
     bool HasUnsavedEdits();
 
-    // The jobs, each in its own file of app/.
+    // The jobs: each runs the session's job of that name (session/).
     static unsigned EnterConfigThread(CConfigDlg* dialog);
     static unsigned LoadThread(CConfigDlg* dialog);
     static unsigned SaveThread(CConfigDlg* dialog);
     static unsigned FactoryThread(CConfigDlg* dialog);
-    // The console (AskJob.cpp). Window thread: starts the job that sends commands one at a
+    // The console (AskStart.cpp). Window thread: starts the job that sends commands one at a
     // time and tells each answer (DialogObserver::OnAskAnswered). False, with one log line,
     // when the unit is not in configuration mode with its form read, a job runs, or a command
     // is no single safe command line; nothing is sent then.
     bool StartAsk(std::vector<std::string> commands);
-    static unsigned AskThread(CConfigDlg* dialog);
-    // Writes one slot (0 to 7, 26 to 30) and logs its outcome; 0 after a failed write, 1 after
-    // a confirmed one; any other slot: nothing is done and the slot number is returned. text is
-    // the form's (UTF-8); the unit gets it in its own character set (EntryEncoding).
+    // Job thread: writes one slot (SaveJob::WriteParam).
     int WriteParam(const char* text, int slot);
-    // WriteParam's result when the job's opening ended (port closed, device gone, unit
-    // restarted): nothing more can be sent.
-    static constexpr int kWriteStopped = -1;
-    // The character set in which a text entered for slot goes to the unit: the one given here
-    // (a file that names the unit's own), else the one the slot's stored text was read in, else
-    // the one of any other stored text that is not plain ASCII, else UTF-8. Any thread.
-    void SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding);
-    DeviceEncoding EntryEncoding(int slot) const;
+    static constexpr int kWriteStopped = SaveJob::kWriteStopped;
+    // The character set in which a text entered for slot goes to the unit (UnitRecord). Any
+    // thread.
+    void SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding) {
+        m_session.Record().SetEntryEncoding(slot, encoding);
+    }
+    DeviceEncoding EntryEncoding(int slot) const { return m_session.Record().EntryEncoding(slot); }
 
-    // ----- What the form's entries mean to Save (EntryChecks.cpp; any thread) -----
+    // ----- What the form's entries mean to Save (the session's UnitRecord; any thread) -----
     // The value put into slot's control is one the user asked for (by name, on the command
     // line or in a parameter file): Save sends it unless the unit is known to hold it. Until
     // the form is filled again.
-    void MarkEntryWanted(int slot);
-    // Whether Save writes entry for slot: SlotNeedsWrite (params/SlotType.h) with the stored
-    // value, what the control showed when the form was filled and whether the entry is wanted.
-    bool EntryNeedsWrite(int slot, const std::string& entry) const;
+    void MarkEntryWanted(int slot) { m_session.Record().MarkEntryWanted(slot); }
+    bool EntryNeedsWrite(int slot, const std::string& entry) const {
+        return m_session.Record().EntryNeedsWrite(slot, entry);
+    }
     // False, with one line logged naming the field and what it takes, when an entry that Save
     // would write is not of its slot's type; Save then sends nothing.
     bool EntriesFitTheirSlots();
-    // Why the table's values may no longer be the unit's, until a report is read again: a
-    // confirmed factory reset, or a write that was sent and never confirmed (the unit may hold
-    // the old value or the new one).
-    // NotRead: the port was opened or the unit restarted since the form was last filled, so
-    // the form shows no reading of this unit; ReportIncomplete: the last report was cut short.
-    // Until a complete report fills the form, Save and Export refuse.
-    // CommandSent: a command from the console that is no known read-only query went to the
-    // unit, which may have changed any value; Save refuses too until the unit is read again.
-    enum class StaleCause {
-        None,
-        FactoryReset,
-        WriteUnconfirmed,
-        NotRead,
-        ReportIncomplete,
-        CommandSent
-    };
-    bool ParamsStale() const { return m_staleCause.load() != StaleCause::None; }
-    StaleCause ParamsStaleCause() const { return m_staleCause.load(); }
+    // Why the table's values may no longer be the unit's (session/UnitRecord.h).
+    using StaleCause = ::StaleCause;
+    bool ParamsStale() const { return ParamsStaleCause() != StaleCause::None; }
+    StaleCause ParamsStaleCause() const { return m_session.Record().Stale(); }
     // True when the form holds a complete reading of this opening's unit; otherwise false, with
     // one log line saying to wait for the report or press Load when log is true.
-    bool FormHoldsThisUnit(bool log = true);
+    bool FormHoldsThisUnit(bool log = true) { return m_session.FormHoldsThisUnit(log); }
     // A factory reset outweighs a write: it changed every value.
-    void MarkParamsStale(StaleCause cause = StaleCause::FactoryReset);
+    void MarkParamsStale(StaleCause cause = StaleCause::FactoryReset) {
+        m_session.Record().MarkStale(cause);
+    }
     // The stored value of slot as the form shows it: the unit's bytes decoded (UTF-8).
-    std::string StoredText(int slot) const;
+    std::string StoredText(int slot) const { return m_session.Record().StoredText(slot); }
 
     // ----- Members -----
     // The conversation with the unit; the members below are its parts, under their names.
@@ -270,6 +243,27 @@ private:
     void OnDeviceGone() override;
     void OnBusy(bool busy) override;
     void OnJobEnded() override;
+    void OnLog(const std::string& text) override { AddLog(text); }
+    void OnStage(EntryStage stage) override;
+    void OnAnnounced(uint64_t restarts) override;
+    void OnAtWait(bool start, bool answered) override;
+    void OnReportRead(bool complete) override;
+    void OnSlotOutcome(int slot, SlotOutcome outcome) override;
+    void OnFactoryOutcome(bool confirmed) override;
+    void OnAskAnswered(const AskAnswer& answer) override;
+
+    // The form as the session's jobs fill and read it (SessionForm).
+    std::optional<std::vector<FormEntry>> EntriesToSave() override;
+    void ShowTable(const ParamEntry (&table)[PARAM_SLOTS]) override { ShowParams(table); }
+    void ShowNoValues() override;
+    void ShowWritten(const std::vector<PendingWrite>& written) override;
+    void PutEntriesBack(const std::vector<PendingWrite>& entries) override;
+    void ShowOutcomes() override { m_saveMarks.Show(*this); }
+    bool UnitAway() override { return m_pPortReturn->Following(); }
+    // What each writable control holds now, in the form's order (window thread).
+    std::vector<FormEntry> ReadFormEntries();
+    // Sets slot's control to entry; check boxes too when boxes is true.
+    void SetControlEntry(int slot, const std::string& entry, bool boxes);
 
     // A restart or a result nobody was owed, from the port's event thread, in line order.
     struct LineNotice {
@@ -315,30 +309,6 @@ private:
     void OnUnitRestarted();
     // Starts the boot-key timer (window thread).
     void StartBootKeys();
-    // How a configuration-mode entry ended, for a Save that the unit's restart cut short.
-    enum class EntryEnd { Entered, Restarted, Failed };
-    // Job thread, after the configuration-mode entry: a Save that the unit's restart cut short
-    // goes on with the entries asked for that the unit does not hold now; false when there was
-    // none. Another restart keeps them for the entry that follows it.
-    bool ResumeSave(EntryEnd end);
-    // The save job's entries not confirmed when the unit restarted under it.
-    void KeepEntriesForResume(const std::vector<PendingWrite>& remaining,
-                              const std::vector<int>& notSent,
-                              const std::vector<PendingWrite>& unclear);
-    // The save job's work; the controls of the confirmed writes are set once it ends.
-    void SaveAll();
-    void RefreshWrittenControls();
-    std::mutex m_refreshMutex;  // guards m_pendingRefresh
-    std::vector<std::pair<int, std::string>> m_pendingRefresh;
-    // Puts an entry of the user's back into its control.
-    void PutEntryBack(int slot, const std::string& entry);
-    // Job thread, after a Save whose writes the line left unclear: reads the report again and
-    // names "confirmed by read-back" each value that the unit reports as asked.
-    void SettleByReadBack(const std::vector<PendingWrite>& unclear);
-    std::mutex m_resumeMutex;  // guards the three below
-    std::vector<PendingWrite> m_resumeWrites;
-    std::vector<int> m_resumeNotSent;
-    std::set<int> m_resumeUnclear;  // slots sent whose outcome the restart left unclear
     bool m_bBootKeysOn = false;  // window thread only
     // Stops the boot-key timer and the waiting status (window thread).
     void StopBootKeys();
@@ -371,38 +341,11 @@ private:
     void WaitForJobThreads();
     // The destructor's first step: no new job, the port closed, every wait woken.
     void StopJobsForDestruction();
-    // Clears m_pEnterThread when it still names the calling configuration-mode job; false.
-    bool ClearEnterMark();
-    // The configuration-mode job's steps after the device announced configuration mode; true
-    // when the report was shown.
-    bool RunEnterConfig();
     // Window thread: stops the boot-key timer unless generation was closed meanwhile.
     void KillBootKeyTimer(uint64_t generation, uint64_t restarts);
 
-    // What each writable control showed after the form was filled, for the save job: a stored
-    // value that the form cannot show is written only once the user changed its control.
-    void RememberShownEntries();
-    void RememberShownEntry(int slot, std::optional<std::string> entry);
-    std::optional<std::string> ShownEntry(int slot) const;
-
-    // The table's values became unknown (a reset whose reload did not come): every slot reads
-    // as missing, the form's parameter controls are emptied and the log says to Load.
-    void ShowStaleParams();
-    void ForgetWantedEntries();
-    // WriteParam, telling what became of the write (also when nothing was sent).
-    int WriteSlot(const char* text, int slot, SlotOutcome* outcome);
-    // After a write that was sent and never confirmed: the slot's value is unknown, and the
-    // table stale until the next report (told once in the log).
-    void ForgetStoredValue(int slot);
-    // WriteSlot's result when the unit restarted under the write.
-    static constexpr int kWriteRestarted = -2;
-    // What became of slot's write: told to the observer and marked at its control (SaveMarks).
-    void NoteWritten(int slot, SlotOutcome outcome);
     SaveMarks m_saveMarks;
 
-    // Shared by the configuration-mode entry and the Load job: logs, parses and shows the
-    // report (complete: its closing "OK" came).
-    void TakeReport(const std::string& report, bool complete);
     // Window thread: a result line that no command was owed is logged.
     void OnUnexpectedAnswer(const std::string& line);
 
@@ -413,7 +356,6 @@ private:
     bool m_bQuitAfterSave = false;  // Save chosen on quitting: quit once it saved everything
     WaitAdvice m_waitAdvice;
     std::atomic<DialogObserver*> m_pObserver{nullptr};
-    ParamEntry (*m_pParamTable)[PARAM_SLOTS] = &g_ParamTable;
 
     ports::PortListSource* m_pPortSource = nullptr;
     std::unique_ptr<PortBoxFollower> m_pPortBox;  // window thread only
@@ -428,16 +370,6 @@ private:
     mutable std::mutex m_logMutex;  // guards m_strLog; never held across a window call
     std::string m_strLog;           // guarded by m_logMutex
     std::string m_strKeyValue;
-
-    mutable std::mutex m_shownMutex;  // guards m_shownEntries
-    std::optional<std::string> m_shownEntries[PARAM_SLOTS];
-    bool m_wantedEntries[PARAM_SLOTS] = {};  // guarded by m_shownMutex
-    std::atomic<StaleCause> m_staleCause{StaleCause::None};
-    std::mutex m_askMutex;  // guards m_askCommands
-    std::vector<std::string> m_askCommands;  // the ask job's, from StartAsk
-
-    mutable std::mutex m_encodingMutex;  // guards m_entryEncodings
-    std::optional<DeviceEncoding> m_entryEncodings[PARAM_KEY_VALUE + 1];
 
     std::atomic<bool> m_bInPortChange{false};  // opening or closing under way (window thread)
     // A configuration-mode job waits for the gate (a reopening while a job was ending).

@@ -1,5 +1,5 @@
-// Opening and closing the port, the boot-key timer, the receive matcher with its boot-prompt
-// watch, and the job that brings the device into configuration mode.
+// Opening and closing the port, the boot-key timer and the title's wait status while the unit
+// is brought into configuration mode, and the restarts and unowed results the line tells.
 
 #include <cstdio>
 #include <string>
@@ -235,11 +235,6 @@ void CConfigDlg::OnUnexpectedAnswer(const std::string& line) {
     AddLog(FormatText(txt::kUnexpectedAnswer.Pick(), DecodeDeviceLines(line)));
 }
 
-bool CConfigDlg::ClearEnterMark() {
-    m_session.ClearEnterMark();
-    return false;
-}
-
 void CConfigDlg::KillBootKeyTimer(uint64_t generation, uint64_t restarts) {
     // Checked on the window thread, where openings happen: a reopening's timer stays, and so
     // do the keys of a restart that came after the announcement.
@@ -248,101 +243,10 @@ void CConfigDlg::KillBootKeyTimer(uint64_t generation, uint64_t restarts) {
     });
 }
 
-unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
-    const uint64_t generation = CurrentJobGeneration();
-    const std::optional<WaitOutcome> waited = dialog->m_session.AwaitEntry();
-    // The opening was over before the wait began: nothing of it is left to do.
-    if (!waited) return 0;
-    if (*waited != WaitOutcome::Reply) {
-        // A unit awaited after its port went away keeps a Save cut short for the entry that
-        // follows its return.
-        dialog->ResumeSave(dialog->m_pPortReturn->Following() ? EntryEnd::Restarted
-                                                              : EntryEnd::Failed);
-        return 0;
-    }
-    // A restart after the announcement is not accepted: the job's first command ends with it.
-    const uint64_t restarts = dialog->m_session.RestartsAtAnnouncement();
-    dialog->KillBootKeyTimer(generation, restarts);
-    const bool entered = dialog->RunEnterConfig();
-    // A restart that ended this entry starts the next one, which takes the Save on.
-    const bool restartedAgain =
-        !entered && !dialog->IsStopped(generation) && dialog->m_exchange.Restarts() != restarts;
-    dialog->ResumeSave(entered ? EntryEnd::Entered
-                               : restartedAgain ? EntryEnd::Restarted : EntryEnd::Failed);
-    return 0;
+void CConfigDlg::OnAnnounced(uint64_t restarts) {
+    KillBootKeyTimer(CurrentJobGeneration(), restarts);
 }
 
-bool CConfigDlg::RunEnterConfig() {
-    const uint64_t generation = CurrentJobGeneration();
-    // Up to tries tries of one step; true when the unit answered "OK" to one of them. Each try
-    // owns only its own answer: a late one to an earlier try confirms a read-only step just as
-    // well. *stopped when the port was closed or the unit restarted.
-    auto tryCommand = [&](uint32_t timeoutMs, int tries, bool (CAtCommand::*command)(CSerial&),
-                          bool* stopped) {
-        for (int attempt = 0; attempt < tries; ++attempt) {
-            const CommandExchange::Answer answer = SendCommand(
-                Step::Command, timeoutMs, [&] { return (m_AtCmd.*command)(m_Serial); });
-            switch (answer.outcome) {
-                case CommandExchange::Outcome::Confirmed:
-                    return true;
-                case CommandExchange::Outcome::Refused:
-                case CommandExchange::Outcome::TimedOut:
-                case CommandExchange::Outcome::NotSent:
-                case CommandExchange::Outcome::OutOfStep:
-                case CommandExchange::Outcome::TooLong:
-                    break;
-                // The device went away: no further try can be answered, and the job's failure
-                // line comes at once instead of after every try's time-out.
-                case CommandExchange::Outcome::DeviceGone:
-                    return false;
-                case CommandExchange::Outcome::Stopped:
-                case CommandExchange::Outcome::Restarted:
-                    *stopped = true;
-                    return false;
-            }
-        }
-        return false;
-    };
-    bool stopped = false;
-    if (DialogObserver* observer = m_pObserver.load())
-        observer->OnEntryStage(EntryStage::ConfigMode);
-    AddLog(txt::kEnteredConfig.Pick());
-    AddLog(txt::kTestAt.Pick());
-    WatchAtSilence(generation, true);
-    tryCommand(Timings().firstTestMs, Timings().firstTestTries, &CAtCommand::AtTest, &stopped);
-    if (!stopped) {
-        tryCommand(Timings().noEchoMs, Timings().noEchoTries, &CAtCommand::AtNoEcho, &stopped);
-    }
-    bool answered = false;
-    if (!stopped) {
-        answered = tryCommand(Timings().secondTestMs, Timings().secondTestTries,
-                              &CAtCommand::AtTest, &stopped);
-    }
-    if (stopped || IsStopped(generation)) {
-        WatchAtSilence(generation, false);
-        return ClearEnterMark();
-    }
-    if (!answered) {
-        AddLog(txt::kTestAtFailed.Pick());
-        WatchAtSilence(generation, false);
-        return ClearEnterMark();
-    }
-    WatchAtSilence(generation, false, true);
-    if (DialogObserver* observer = m_pObserver.load())
-        observer->OnEntryStage(EntryStage::AtAnswered);
-    AddLog(txt::kTestAtOk.Pick());
-    AddLog(txt::kLoadingConfig.Pick());
-
-    bool shown = false;
-    const CommandExchange::Answer report = ReadReport(&shown);
-    using Outcome = CommandExchange::Outcome;
-    if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted)
-        return ClearEnterMark();
-    // A device gone is judged as a time-out: what came is all that will come.
-    if (!shown) {
-        AddLog(txt::kEnterLoadFailed.Pick());
-        return ClearEnterMark();
-    }
-    // The job stays marked: a later boot prompt starts no job by itself.
-    return true;
+void CConfigDlg::OnAtWait(bool start, bool answered) {
+    WatchAtSilence(CurrentJobGeneration(), start, answered);
 }

@@ -1,9 +1,12 @@
-// The dialog's side of the job gate: which routine runs as which job of the session, and the
-// end of a job shown on the window thread.
+// The dialog's side of the job gate: the routines that run the session's jobs, and the end of
+// a job shown on the window thread.
 
 #include <utility>
 
 #include "app/CConfigDlg.h"
+#include "session/EntryJob.h"
+#include "session/FactoryJob.h"
+#include "session/LoadJob.h"
 
 UnitSession::JobKind CConfigDlg::KindOf(JobRoutine routine) {
     return routine == &CConfigDlg::EnterConfigThread ? UnitSession::JobKind::Entry
@@ -12,6 +15,26 @@ UnitSession::JobKind CConfigDlg::KindOf(JobRoutine routine) {
 
 UnitSession::Job CConfigDlg::JobFor(JobRoutine routine) {
     return [this, routine] { routine(this); };
+}
+
+unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
+    EntryJob::Run(dialog->m_session);
+    return 0;
+}
+
+unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
+    LoadJob::Run(dialog->m_session);
+    return 0;
+}
+
+unsigned CConfigDlg::SaveThread(CConfigDlg* dialog) {
+    dialog->m_session.Saves().Run();
+    return 0;
+}
+
+unsigned CConfigDlg::FactoryThread(CConfigDlg* dialog) {
+    FactoryJob::Run(dialog->m_session);
+    return 0;
 }
 
 bool CConfigDlg::StartJob(JobRoutine routine) {

@@ -1,4 +1,4 @@
-// Showing the parameter table in the form, and the Load job that reads the report again.
+// Showing the parameter table in the form, and the Load button.
 
 #include <climits>
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include "texts/Texts.h"
 #include "params/DeviceText.h"
 #include "params/ParamTexts.h"
-#include "params/ReportParser.h"
 #include "protocol/TextNumber.h"
 
 namespace {
@@ -22,12 +21,6 @@ int IndexOfValue(const char* value) {
 // A stored value as the form shows it: the unit's bytes decoded in the unit's character set.
 std::string Shown(const ParamEntry (&table)[PARAM_SLOTS], const char* value) {
     return DecodeDeviceText(value, UnitEncoding(table)).text;
-}
-
-std::string FormatBound(const char* format, size_t bytes) {
-    char text[256] = {};
-    std::snprintf(text, sizeof text, format, static_cast<unsigned>(bytes / 1024));
-    return text;
 }
 
 constexpr const char* kWorkModeWords[] = {"TRNS", "SMSSER", "SMSCLI", "CSD"};
@@ -64,9 +57,9 @@ void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
         m_editKeyValue.SetWindowText(Shown(table, table[PARAM_KEY_VALUE].value));
         m_comboKeyRead.SetCurSel(IndexOfValue(table[PARAM_KEY_ENABLE].value));
         OnHexSms();
-        RememberShownEntries();
+        m_session.Record().RememberShown(ReadFormEntries());
     });
-    ForgetWantedEntries();
+    m_session.Record().ForgetWantedEntries();
     // The form shows the unit as read now: no earlier Save's outcome is left on it.
     m_saveMarks.Clear(*this);
     if (DialogObserver* observer = m_pObserver.load()) observer->OnParamsShown();
@@ -74,41 +67,4 @@ void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
 
 void CConfigDlg::OnLoad() {
     StartJob(&CConfigDlg::LoadThread);
-}
-
-unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
-    bool shown = false;
-    const CommandExchange::Answer report = dialog->ReadReport(&shown);
-    // The unit restarted: the configuration-mode entry that follows reads the report again.
-    if (report.outcome == CommandExchange::Outcome::Restarted) return 0;
-    // No report (a wait ended by closing the port is none): the table and form stay as they
-    // were.
-    if (!shown) {
-        dialog->AddLog(txt::kLoadFailed.Pick());
-        if (dialog->ParamsStaleCause() == CConfigDlg::StaleCause::FactoryReset) dialog->ShowStaleParams();
-        // Arms the boot-prompt watch again.
-        dialog->m_pEnterThread = 0;
-    }
-    return 0;
-}
-
-CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
-    const CommandExchange::Answer report = m_session.ReadReport(
-        [this](const std::string& text, bool complete) { TakeReport(text, complete); }, shown);
-    if (report.outcome == CommandExchange::Outcome::TooLong) {
-        // Never a silent cut: what was shown is no reading Save may rely on.
-        AddLog(FormatBound(txt::kReportTooLong.Pick(), m_exchange.GetLimits().reportMaxBytes));
-        MarkParamsStale(StaleCause::ReportIncomplete);
-        if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(false);
-    }
-    return report;
-}
-
-void CConfigDlg::TakeReport(const std::string& report, bool complete) {
-    AddLog(DecodeDeviceLines(report) + "\r\n");
-    m_AtCmd.ParseReport(ReportWithCrLf(report).c_str(), ParamTable());
-    // A report cut short fills the form, but Save and Export refuse until Load reads it whole.
-    m_staleCause = complete ? StaleCause::None : StaleCause::ReportIncomplete;
-    ShowParams(ParamTable());
-    if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
 }

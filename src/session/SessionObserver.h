@@ -4,7 +4,10 @@
 // learn an outcome. Each call says the thread it comes on; none may wait for the owner's window
 // thread, and none may call back into the session unless it says so.
 
+#include <cstdint>
 #include <string>
+
+#include "session/AskAnswer.h"
 
 // What became of one parameter write.
 enum class SlotOutcome {
@@ -49,6 +52,30 @@ inline bool IsConfirmed(SlotOutcome outcome) {
 class SessionObserver {
 public:
     virtual ~SessionObserver() = default;
+
+    // On the logging thread (a job's, or the owner's): one text for the log, in the language
+    // the texts picked.
+    virtual void OnLog(const std::string& /*text*/) {}
+    // On the entry job's thread, before its line is logged: the entry reached stage.
+    virtual void OnStage(EntryStage /*stage*/) {}
+    // On the entry job's thread: the unit announced configuration mode; restarts is the
+    // exchange's count of restarts then (a later one is a new start).
+    virtual void OnAnnounced(uint64_t /*restarts*/) {}
+    // On the entry job's thread: the wait for the first answer to "at" began (start) or ended,
+    // answered or not.
+    virtual void OnAtWait(bool /*start*/, bool /*answered*/) {}
+    // On the job's thread, after the form was filled from a report: whether the report was
+    // complete (its closing "OK" came) or only long enough to be shown after its time-out, or
+    // cut by the size bound (then nothing was filled).
+    virtual void OnReportRead(bool /*complete*/) {}
+    // On the save job's thread, before the outcome is logged: what became of slot's write.
+    virtual void OnSlotOutcome(int /*slot*/, SlotOutcome /*outcome*/) {}
+    // On the factory job's thread: the unit confirmed the reset (true, before its line is
+    // logged) or it was not confirmed (false).
+    virtual void OnFactoryOutcome(bool /*confirmed*/) {}
+    // On the ask job's thread, once per command it was given, in order, after the answer was
+    // logged.
+    virtual void OnAskAnswered(const AskAnswer& /*answer*/) {}
 
     // On the port's event thread, with the exchange's lock held: the unit's boot prompt came in
     // a line of its own. Must not call back into the session.

@@ -9,6 +9,8 @@
 
 #include "ports/DemoPort.h"
 #include "serial/SerialConstants.h"
+#include "params/ParamTexts.h"
+#include "session/SaveJob.h"
 
 namespace {
 
@@ -53,8 +55,11 @@ bool SameReport(std::string_view whole, std::string_view taken) {
 }  // namespace
 
 UnitSession::UnitSession(std::shared_ptr<platform::SerialDriver> serialDriver,
-                         SessionObserver& observer)
-    : m_observer(observer), m_serial(std::move(serialDriver)) {
+                         SessionObserver& observer, SessionForm& form)
+    : m_observer(observer),
+      m_form(form),
+      m_saves(std::make_unique<SaveJob>(*this)),
+      m_serial(std::move(serialDriver)) {
     // What each command put on the line, so that its echo is never taken for its answer.
     m_serial.SetCommandSentListener([this](const char* data, uint32_t length) {
         m_rx.NoteSent(data, length);
@@ -113,6 +118,18 @@ void UnitSession::Close() {
     if (m_serial.IsOpen()) m_serial.Close();
     m_rx.SetExpect(EXPECT_NONE);
     m_replyEvent.Set();
+}
+
+bool UnitSession::FormHoldsThisUnit(bool log) {
+    if (m_record.HoldsThisUnit()) return true;
+    if (log) {
+        const StaleCause cause = m_record.Stale();
+        const TextPair& why = cause == StaleCause::NotRead          ? txt::kFormNotRead
+                              : cause == StaleCause::ReportIncomplete ? txt::kFormReportCut
+                                                                      : txt::kFormAfterCommand;
+        Log(why.Pick());
+    }
+    return false;
 }
 
 bool UnitSession::IsStopped(uint64_t generation) const {

@@ -40,11 +40,14 @@
 #include "protocol/RxCollector.h"
 #include "serial/CSerial.h"
 #include "session/JobTimings.h"
+#include "session/SessionForm.h"
 #include "session/SessionObserver.h"
+#include "session/UnitRecord.h"
 
 namespace platform {
 class SerialDriver;
 }
+class SaveJob;
 
 class UnitSession {
 public:
@@ -64,8 +67,9 @@ public:
     // Reports shorter than this are not shown when their wait timed out.
     static constexpr size_t kMinReportChars = 100;
 
-    // observer must outlive the session.
-    UnitSession(std::shared_ptr<platform::SerialDriver> serialDriver, SessionObserver& observer);
+    // observer and form must outlive the session.
+    UnitSession(std::shared_ptr<platform::SerialDriver> serialDriver, SessionObserver& observer,
+                SessionForm& form);
     ~UnitSession();
     UnitSession(const UnitSession&) = delete;
     UnitSession& operator=(const UnitSession&) = delete;
@@ -73,6 +77,19 @@ public:
     // Before the first job: the time-outs, tries and pauses, and the exchange's limits from them.
     void SetTimings(const JobTimings& timings);
     const JobTimings& Timings() const { return m_timings; }
+
+    // ----- Who is told, the form, the unit's record -----
+    SessionObserver& Tell() { return m_observer; }
+    SessionForm& Form() { return m_form; }
+    UnitRecord& Record() { return m_record; }
+    const UnitRecord& Record() const { return m_record; }
+    // The save job's state, kept from a Save a restart cut short to the entry that resumes it.
+    SaveJob& Saves() { return *m_saves; }
+    // One line for the log (SessionObserver::OnLog).
+    void Log(const std::string& text) { m_observer.OnLog(text); }
+    // True when the form holds a complete reading of this opening's unit; otherwise false, with
+    // one line saying to wait for the report or press Load when log is true.
+    bool FormHoldsThisUnit(bool log = true);
 
     // ----- The line -----
     CSerial& Serial() { return m_serial; }
@@ -181,7 +198,10 @@ private:
     void RunJob(const Job& job, uint64_t jobId, uint64_t generation);
 
     SessionObserver& m_observer;
+    SessionForm& m_form;
     JobTimings m_timings;
+    UnitRecord m_record;
+    std::unique_ptr<SaveJob> m_saves;
 
     platform::Event m_replyEvent{platform::Event::Reset::Manual};  // before m_rx
     // The received text and the expect state: the announcement of configuration mode.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "platform/Kernel.h"
+#include "session/EntryJob.h"
+#include "session/SaveJob.h"
+#include "session/SessionForm.h"
 #include "session/SessionObserver.h"
 #include "session/UnitSession.h"
 #include "sim/DemoSerialDriver.h"
@@ -29,6 +33,14 @@ public:
     void OnDeviceGone() override { Add("gone"); }
     void OnBusy(bool busy) override { Add(busy ? "busy" : "idle"); }
     void OnJobEnded() override { Add("ended"); }
+    void OnStage(EntryStage stage) override {
+        Add(stage == EntryStage::ConfigMode ? "config mode" : "at answered");
+    }
+    void OnReportRead(bool complete) override { Add(complete ? "report" : "report cut"); }
+    void OnSlotOutcome(int slot, SlotOutcome outcome) override {
+        Add("slot " + std::to_string(slot) + " " + SlotOutcomeName(outcome));
+    }
+    void OnFactoryOutcome(bool confirmed) override { Add(confirmed ? "reset" : "no reset"); }
 
     std::vector<std::string> Events() const {
         std::lock_guard lock(m_mutex);
@@ -48,6 +60,32 @@ private:
     std::vector<std::string> m_events;
 };
 
+// A form of one entry, the resend count, that the test sets; it remembers what it was shown.
+class OneEntryForm : public SessionForm {
+public:
+    UnitRecord* record = nullptr;
+    std::string retryEntry;
+    std::atomic<int> tablesShown{0};
+    std::vector<PendingWrite> written;  // read once the job ended
+
+    std::optional<std::vector<FormEntry>> EntriesToSave() override {
+        return std::vector<FormEntry>{{PARAM_RETRY, retryEntry}};
+    }
+    void ShowTable(const ParamEntry (&)[PARAM_SLOTS]) override {
+        retryEntry = record->StoredText(PARAM_RETRY);
+        record->RememberShown({{PARAM_RETRY, retryEntry}});
+        record->ForgetWantedEntries();
+        ++tablesShown;
+    }
+    void ShowNoValues() override {}
+    void ShowWritten(const std::vector<PendingWrite>& entries) override {
+        written.insert(written.end(), entries.begin(), entries.end());
+    }
+    void PutEntriesBack(const std::vector<PendingWrite>&) override {}
+    void ShowOutcomes() override {}
+    bool UnitAway() override { return false; }
+};
+
 class UnitSessionTest : public testing::Test {
 protected:
     // A session on the demo unit, with the test's faults.
@@ -55,23 +93,33 @@ protected:
         SimOptions options = apptest::QuickSimOptions();
         options.faults = std::move(faults);
         m_demo = std::make_shared<DemoSerialDriver>(std::make_shared<FakeSerialDriver>(), options);
-        m_session = std::make_unique<UnitSession>(m_demo, m_observer);
+        m_session = std::make_unique<UnitSession>(m_demo, m_observer, m_form);
         m_session->SetTimings(apptest::ShortTimings());
+        m_form.record = &m_session->Record();
+        m_session->Record().UseTable(m_table);
     }
     void TearDown() override {
         if (m_session) m_session->Close();
         m_session.reset();
     }
 
-    // Sends boot keys until the entry job saw the announcement (or the time is up).
-    bool KeyUntilEntered(const std::atomic<bool>& entered) {
+    // Answers the unit's boot prompt, once it was told, with boot keys until done (or the
+    // time is up). A key sent before the prompt could spare the unit its prompt.
+    bool KeyUntil(const std::function<bool()>& done) {
         return apptest::WaitUntil([&] {
-            if (!entered) m_session->Serial().WriteNoWait("s");
-            return entered.load();
+            if (done()) return true;
+            if (m_observer.Count("restart") != 0 && m_observer.Count("config mode") == 0)
+                m_session->Serial().WriteNoWait("s");
+            return false;
         });
+    }
+    bool KeyUntilEntered(const std::atomic<bool>& entered) {
+        return KeyUntil([&] { return entered.load(); });
     }
 
     RecordingObserver m_observer;
+    OneEntryForm m_form;
+    ParamEntry m_table[PARAM_SLOTS] = {};
     std::shared_ptr<DemoSerialDriver> m_demo;
     std::unique_ptr<UnitSession> m_session;
 };
@@ -121,6 +169,56 @@ TEST_F(UnitSessionTest, AJobEntersReadsTheReportAndEndsTellingEachStepTyped) {
     // The prompt of the unit's start is told too: the owner knows that it awaited it.
     EXPECT_EQ(m_observer.Events(),
               (std::vector<std::string>{"busy", "restart", "ended", "idle"}));
+}
+
+// The jobs of the program, without a dialog: the entry reads the unit into the form, a Save
+// writes the one entry changed, and each step is told as a typed event.
+TEST_F(UnitSessionTest, TheEntryAndASaveTellTheirStagesTheReportAndTheSlotsOutcome) {
+    Start();
+    ASSERT_TRUE(m_session->Open("demo"));
+    ASSERT_TRUE(m_session->StartJob(UnitSession::JobKind::Entry,
+                                    [&] { EntryJob::Run(*m_session); }));
+    ASSERT_TRUE(KeyUntil([&] { return m_observer.Count("ended") == 1; }));
+    EXPECT_EQ(m_observer.Count("at answered"), 1u);
+    EXPECT_EQ(m_observer.Count("report"), 1u);
+    EXPECT_EQ(m_form.tablesShown, 1);
+    EXPECT_TRUE(m_session->Record().HoldsThisUnit());
+    const int before = m_demo->Unit()->Parameters().retryTimes;
+    EXPECT_EQ(m_form.retryEntry, std::to_string(before));
+    m_session->ReleaseGate();
+
+    const int asked = before == 7 ? 6 : 7;
+    m_form.retryEntry = std::to_string(asked);
+    ASSERT_TRUE(m_session->StartJob(UnitSession::JobKind::Other,
+                                    [&] { m_session->Saves().Run(); }));
+    ASSERT_TRUE(apptest::WaitUntil([&] { return m_observer.Count("ended") == 2; }));
+    EXPECT_EQ(m_observer.Count("slot 26 confirmed"), 1u);
+    EXPECT_EQ(m_demo->Unit()->Parameters().retryTimes, asked);
+    EXPECT_EQ(m_session->Record().StoredText(PARAM_RETRY), std::to_string(asked));
+    ASSERT_EQ(m_form.written.size(), 1u);
+    EXPECT_EQ(m_form.written[0].entry, std::to_string(asked));
+    m_session->ReleaseGate();
+}
+
+// A write the unit refuses is told refused, and the table keeps the unit's value.
+TEST_F(UnitSessionTest, ARefusedWriteIsToldRefusedAndChangesNothingStored) {
+    SimFaults faults;
+    faults.errorOn = {"AT+RETRY"};
+    Start(faults);
+    ASSERT_TRUE(m_session->Open("demo"));
+    ASSERT_TRUE(m_session->StartJob(UnitSession::JobKind::Entry,
+                                    [&] { EntryJob::Run(*m_session); }));
+    ASSERT_TRUE(KeyUntil([&] { return m_observer.Count("ended") == 1; }));
+    m_session->ReleaseGate();
+    const std::string stored = m_session->Record().StoredText(PARAM_RETRY);
+    m_form.retryEntry = stored == "7" ? "6" : "7";
+    ASSERT_TRUE(m_session->StartJob(UnitSession::JobKind::Other,
+                                    [&] { m_session->Saves().Run(); }));
+    ASSERT_TRUE(apptest::WaitUntil([&] { return m_observer.Count("ended") == 2; }));
+    EXPECT_EQ(m_observer.Count("slot 26 refused"), 1u);
+    EXPECT_EQ(m_session->Record().StoredText(PARAM_RETRY), stored);
+    EXPECT_TRUE(m_form.written.empty());
+    m_session->ReleaseGate();
 }
 
 TEST_F(UnitSessionTest, AStrayResultAndTheUnitsRestartAreToldAsTheyHappen) {
