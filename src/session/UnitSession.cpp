@@ -73,10 +73,10 @@ UnitSession::UnitSession(std::shared_ptr<platform::SerialDriver> serialDriver,
 }
 
 UnitSession::~UnitSession() {
+    // Every wait of the jobs ends with the closing; none starts a job once stopped.
     Stop();
     if (m_serial.IsOpen()) Close();
-    std::lock_guard lock(m_jobMutex);
-    for (platform::Thread& thread : m_jobThreads) thread.Join();
+    JoinJobThreads();
 }
 
 void UnitSession::SetTimings(const JobTimings& timings) {
@@ -99,6 +99,8 @@ bool UnitSession::Open(const std::string& portText) {
         m_exchange.BeginSession(++m_generation);
         m_rx.ResetLength();
     }
+    // The unit of a new opening is in configuration mode only once it announced it.
+    m_awaitingAnnouncement = true;
     if (ports::NamesDemoPort(portText))
         return m_serial.Open(std::string(ports::kDemoDevicePath), kPortBaud, 8, NOPARITY,
                              ONESTOPBIT);
@@ -374,7 +376,14 @@ void UnitSession::RunJob(const Job& job, uint64_t jobId, uint64_t generation) {
 }
 
 void UnitSession::JoinJobThreads() {
-    std::lock_guard lock(m_jobMutex);
-    for (platform::Thread& thread : m_jobThreads) thread.Join();
-    m_jobThreads.clear();
+    // Joined without the lock: a job still handing over takes it to start its successor.
+    for (;;) {
+        std::vector<platform::Thread> threads;
+        {
+            std::lock_guard lock(m_jobMutex);
+            threads.swap(m_jobThreads);
+        }
+        if (threads.empty()) return;
+        for (platform::Thread& thread : threads) thread.Join();
+    }
 }

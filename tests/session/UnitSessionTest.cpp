@@ -103,15 +103,17 @@ protected:
         m_session.reset();
     }
 
-    // Answers the unit's boot prompt, once it was told, with boot keys until done (or the
-    // time is up). A key sent before the prompt could spare the unit its prompt.
+    // Sends a boot key every period until the unit is in configuration mode, as the dialog's
+    // timer does, until done (or the time is up). A flood of keys would reach its
+    // configuration mode as text.
     bool KeyUntil(const std::function<bool()>& done) {
-        return apptest::WaitUntil([&] {
+        const uint32_t period = apptest::ShortTimings().bootKeyPeriodMs;
+        for (uint32_t waited = 0; waited < apptest::kLongMs; waited += period) {
             if (done()) return true;
-            if (m_observer.Count("restart") != 0 && m_observer.Count("config mode") == 0)
-                m_session->Serial().WriteNoWait("s");
-            return false;
-        });
+            if (!m_session->InConfigMode()) m_session->Serial().WriteNoWait("s");
+            platform::SleepMs(period);
+        }
+        return done();
     }
     bool KeyUntilEntered(const std::atomic<bool>& entered) {
         return KeyUntil([&] { return entered.load(); });
@@ -166,9 +168,11 @@ TEST_F(UnitSessionTest, AJobEntersReadsTheReportAndEndsTellingEachStepTyped) {
     EXPECT_TRUE(m_session->IsJobRunning());
     m_session->ReleaseGate();
     EXPECT_FALSE(m_session->IsJobRunning());
-    // The prompt of the unit's start is told too: the owner knows that it awaited it.
-    EXPECT_EQ(m_observer.Events(),
-              (std::vector<std::string>{"busy", "restart", "ended", "idle"}));
+    // The prompt of the unit's start is told too (the owner knows that it awaited it), when it
+    // came: before the job or during it, or not at all when the opening's purge took it.
+    std::vector<std::string> events = m_observer.Events();
+    EXPECT_LE(std::erase(events, "restart"), 1u);
+    EXPECT_EQ(events, (std::vector<std::string>{"busy", "ended", "idle"}));
 }
 
 // The jobs of the program, without a dialog: the entry reads the unit into the form, a Save
@@ -238,12 +242,13 @@ TEST_F(UnitSessionTest, AStrayResultAndTheUnitsRestartAreToldAsTheyHappen) {
     ASSERT_TRUE(apptest::WaitUntil([&] { return m_observer.Count("ended") == 1; }));
     EXPECT_TRUE(read);
     ASSERT_TRUE(apptest::WaitUntil([&] { return m_observer.Count("unowed OK") == 1; }));
-    // The prompt of the start the entry awaited, and no other.
-    EXPECT_EQ(m_observer.Count("restart"), 1u);
+    // At most the prompt of the start the entry awaited.
+    const size_t prompts = m_observer.Count("restart");
+    EXPECT_LE(prompts, 1u);
     EXPECT_TRUE(m_session->InConfigMode());
     ASSERT_NE(m_demo->Unit(), nullptr);
     m_demo->Unit()->PowerCycle();
-    ASSERT_TRUE(apptest::WaitUntil([&] { return m_observer.Count("restart") == 2; }));
+    ASSERT_TRUE(apptest::WaitUntil([&] { return m_observer.Count("restart") == prompts + 1; }));
     EXPECT_FALSE(m_session->InConfigMode());
     m_session->ReleaseGate();
 }
