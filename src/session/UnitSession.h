@@ -1,7 +1,10 @@
 #pragma once
 // The conversation with one unit over one port: the line (the port, the command set, the
 // received text with its reply event, the exchange), the openings of the port, the device's
-// going away, the unit's restarts, and the job gate that lets one job at a time talk to it.
+// going away, the unit's restarts, the job gate that lets one job at a time talk to it, and
+// what is known of the unit (Record). The jobs themselves (EntryJob, LoadJob, SaveJob,
+// FactoryJob, AskJob) run on the primitives below, reach the form only through SessionForm and
+// tell what happens through SessionObserver.
 //
 // The line. Every byte is read and framed on the port's event thread by the receive handler
 // installed here (OnReceived): the exchange frames results and reports and sees the boot
