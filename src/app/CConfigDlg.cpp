@@ -11,19 +11,11 @@
 CConfigDlg::CConfigDlg() : CConfigDlg(platform::MakeSystemSerialDriver()) {}
 
 CConfigDlg::CConfigDlg(std::shared_ptr<platform::SerialDriver> serialDriver)
-    : CDialog(IDD_CONFIG_DIALOG), m_Serial(std::move(serialDriver)) {
-    // What each command put on the line, so that its echo is never taken for its answer.
-    m_Serial.SetCommandSentListener(
-        [this](const char* data, uint32_t length) {
-            m_RxBuf.NoteSent(data, length);
-            m_exchange.NoteSent(data, length);
-        });
-    // The port's event thread reads and frames every byte; the window thread is told only of
-    // what it shows.
-    m_Serial.SetReceiveHandler([this] { OnRxData(); });
-    m_exchange.SetUnexpectedListener(
-        [this](const std::string& line) { PostLineNotice({false, line}); });
-    m_exchange.SetRestartListener([this] { PostLineNotice({true, {}}); });
+    : CDialog(IDD_CONFIG_DIALOG),
+      m_session(std::move(serialDriver), static_cast<SessionObserver&>(*this),
+                static_cast<SessionForm&>(*this)) {
+    // Until the window exists, a job thread's end wakes every waiter.
+    m_session.SetJobThreadEndWake([] { platform::WakeWaiters(platform::kNoWindow); });
 }
 
 CConfigDlg::~CConfigDlg() {
@@ -101,12 +93,9 @@ bool CConfigDlg::OnInitDialog() {
     m_Serial.SetEventMask(EV_DEFAULT_MASK & ~EV_TXEMPTY);
     m_RxBuf.ResetLength();
     m_hRespEvent.ResetEvent();
-    CommandExchange::Limits limits;
-    limits.reportQuietMs = m_timings.settleQuietMs;
-    limits.reportOverallMs = m_timings.reportOverallMs;
-    limits.syncQuietMs = m_timings.syncQuietMs;
-    limits.syncBoundMs = m_timings.syncBoundMs;
-    m_exchange.SetLimits(limits);
+    // A job thread's end wakes the waits of this window only.
+    m_session.SetJobThreadEndWake(
+        [window = GetSafeHwnd()] { platform::WakeWaiters(window); });
 
     ApplyLanguage(g_bChinese);
     StartFollowingPorts();

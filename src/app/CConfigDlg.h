@@ -1,27 +1,18 @@
 #pragma once
-// The main dialog and controller: it owns the serial port, the AT command object, the received
-// text and its matcher, the reply event, the status log and the form's controls, and it runs the
-// jobs that talk to the device (configuration-mode entry, Load, Save, Factory) on worker threads.
+// The main dialog: the form's controls, the status log, the greying of the command buttons,
+// the boot-key timer, the title's wait status and the wait for a port that went away. The
+// conversation with the unit is the session's (m_session, session/UnitSession.h): the port, the
+// command set, the received text, the exchange, the openings, the job gate and threads, the
+// jobs themselves (session/*Job.h) and what is known of the unit (session/UnitRecord.h).
 //
-// Threads. Message handlers run on the window thread. A job is a static member function run on
-// a platform::Thread; it reaches the dialog through the pointer it is given and calls control
-// operations, which the window system carries to the window thread.
+// The dialog keeps the names its parts had (m_Serial, m_AtCmd, m_RxBuf, m_hRespEvent,
+// m_pEnterThread, LoadThread, WriteParam...) as references to the session's and forwarders.
+// It is the session's observer (SessionObserver), passing what it is told on to its own
+// observer (DialogObserver) and to the window thread, and the session's form (SessionForm):
+// the jobs reach the controls only through it.
 //
-// Jobs. At most one job runs at a time: StartJob takes the job gate and greys the five command
-// buttons on the window thread before the job's thread starts, so a second click while busy does
-// nothing; the job's end enables them again and frees the gate in one step on the window thread.
-// The factory job hands the gate on to the Load job it starts (HandJobTo).
-//
-// Port openings. Every opening and closing of the port starts a new generation, which is also
-// the exchange's session. A job captures the generation it was started in and the port's
-// opening; a wait that the closing of the port ended is not a reply (Stopped), and a job never
-// sends on an opening other than its own (SendForOpening binds it to its opening), so a job
-// told to stop by a close never acts on a port a quick reopening opens. Closing never waits
-// for a job: it wakes a write, pause or wait under way, which then fails at once. There is no
-// separate closing flag: "the port was closed since the job started" is IsStopped.
-//
-// Commands and their answers go through m_exchange (CommandExchange.h): results are whole
-// lines, each owed to one command, and a write waits until no earlier answer is owed.
+// Threads. Message handlers run on the window thread. A job runs on a thread of the session's;
+// the form's calls it makes are carried to the window thread.
 //
 // A device that goes away (a pulled adapter) ends every wait of its opening at once
 // (DeviceGone), and the jobs go on as after a time-out, without waiting it out. Only while the
@@ -40,13 +31,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "res/ControlIds.h"
 #include "app/DialogObserver.h"
-#include "app/JobTimings.h"
 #include "app/PortBoxFollower.h"
 #include "app/SaveMarks.h"
 #include "app/WaitAdvice.h"
@@ -63,22 +52,20 @@
 #include "protocol/CommandExchange.h"
 #include "protocol/RxCollector.h"
 #include "serial/CSerial.h"
+#include "session/JobTimings.h"
+#include "session/SaveJob.h"
+#include "session/SessionForm.h"
+#include "session/SessionObserver.h"
+#include "session/UnitSession.h"
 
-class CConfigDlg : public CDialog {
+class CConfigDlg : public CDialog, private SessionObserver, private SessionForm {
 public:
     // A job's thread routine; the result is the thread's exit code (0).
     using JobRoutine = unsigned (*)(CConfigDlg*);
 
     // How a job's wait for a reply ended.
-    enum class WaitOutcome {
-        Reply,     // the matcher completed the awaited reply
-        TimedOut,  // no complete reply within the time-out
-        Stopped,   // the port was closed (or reopened) since the job started: not a reply
-        DeviceGone,  // the device went away before a complete reply: none will come
-    };
+    using WaitOutcome = UnitSession::WaitOutcome;
 
-    // Reports shorter than this are not parsed when their wait timed out.
-    static constexpr size_t kMinReportChars = 100;
     static constexpr size_t kLogLimitBytes = 30000;
 
     CConfigDlg();
@@ -87,8 +74,8 @@ public:
     ~CConfigDlg() override;
 
     // Before Create/DoModal: the time-outs, tries and pauses of the jobs (tests shorten them).
-    void SetTimings(const JobTimings& timings) { m_timings = timings; }
-    const JobTimings& Timings() const { return m_timings; }
+    void SetTimings(const JobTimings& timings) { m_session.SetTimings(timings); }
+    const JobTimings& Timings() const { return m_session.Timings(); }
     // Before Create/DoModal: use this language ID instead of the system's default language (the
     // command line's language option and tests). Without it OnInitDialog asks the system.
     void SetLangIdOverride(std::optional<uint16_t> langId) { m_langIdOverride = langId; }
@@ -114,8 +101,8 @@ public:
     void SetObserver(DialogObserver* observer) { m_pObserver = observer; }
     // Before Create/DoModal: the parameter table the jobs fill and the save job updates;
     // g_ParamTable unless given. A program that runs several dialogs at once gives each its own.
-    void UseParamTable(ParamEntry (&table)[PARAM_SLOTS]) { m_pParamTable = &table; }
-    ParamEntry (&ParamTable() const)[PARAM_SLOTS] { return *m_pParamTable; }
+    void UseParamTable(ParamEntry (&table)[PARAM_SLOTS]) { m_session.Record().UseTable(table); }
+    ParamEntry (&ParamTable() const)[PARAM_SLOTS] { return m_session.Record().Table(); }
 
     // ----- Status log and control state (any thread) -----
     // Appends text to the log; restarts the log with text alone once it reaches 30000 bytes.
@@ -128,8 +115,8 @@ public:
     void UpdateOpenButton();
     // Relabels the form in English unless chinese, then adds the key-read combo's two items.
     void ApplyLanguage(bool chinese);
-    // Copies the parameter table into the form's controls, then remembers what each writable
-    // control shows (RememberShownEntries).
+    // Copies the parameter table into the form's controls, then remembers in the session's
+    // record what each writable control shows (UnitRecord::RememberShown).
     void ShowParams(const ParamEntry (&table)[PARAM_SLOTS]);
 
     // ----- Jobs -----
@@ -139,125 +126,79 @@ public:
     // Job thread: starts next on a new thread and hands it the gate and the busy state; the
     // calling job then ends without freeing them.
     void HandJobTo(JobRoutine next);
-    bool IsJobRunning() const { return m_bJobRunning.load(); }
+    bool IsJobRunning() const { return m_session.IsJobRunning(); }
     // The port generation that the calling job thread was started in (0 off job threads).
-    static uint64_t CurrentJobGeneration();
+    static uint64_t CurrentJobGeneration() { return UnitSession::CurrentJobGeneration(); }
     // True when the port was closed or reopened since generation.
-    bool IsStopped(uint64_t generation) const;
-    // True when the device of generation's opening went away.
-    bool IsDeviceGone(uint64_t generation) const;
-    // Waits for the reply armed on m_RxBuf (the announcement of configuration mode) at most
-    // timeoutMs.
-    WaitOutcome WaitReply(uint64_t generation, uint32_t timeoutMs);
-    // What a command is to the exchange: a write waits until no earlier answer is owed.
-    enum class Step { Command, Write, Report };
-    // Job thread: sends one command (send: a CAtCommand builder on m_Serial) bound to the
-    // job's opening through the exchange, and waits for the unit's result for it
-    // (CommandExchange.h). A write is sent only once the line is in sync (OutOfStep when it
-    // could not be brought there).
-    CommandExchange::Answer SendCommand(Step step, uint32_t timeoutMs,
-                                        const std::function<bool()>& send,
-                                        const std::function<void(const std::string&)>&
-                                            onReportEnd = nullptr);
-    // Job thread: one read-only "at" that brings the line back into step.
-    CommandExchange::Answer SendProbe();
-    // Job thread: asks for the report and shows it (TakeReport) as soon as its closing "OK"
-    // came; shows it again whole when more followed. The report's answer; shown tells whether
-    // the form was filled from it.
-    CommandExchange::Answer ReadReport(bool* shown);
-    // Job thread: the unit has just announced configuration mode; the boot prompts seen up to
-    // the announcement (restarts) were part of that start, not restarts the job must stop for.
-    void AcceptRestarts(uint64_t restarts);
-    // Runs send (a CAtCommand builder on m_Serial) bound to the calling job's opening: false
-    // without calling it when the port was closed or reopened since generation, and every step
-    // of it fails at once when that happens while it runs.
-    bool SendForOpening(uint64_t generation, const std::function<bool()>& send);
+    bool IsStopped(uint64_t generation) const { return m_session.IsStopped(generation); }
     // A write the save job would make: the slot and the form's entry for it.
-    struct PendingWrite {
-        int slot;
-        std::string entry;
-    };
+    using PendingWrite = ::PendingWrite;
     // The entries Save would send: those that differ from what the unit holds. Reads the
     // controls (any thread).
     std::vector<PendingWrite> PendingWrites();
     // True when the form was filled from the unit and holds entries Save would send.
     bool HasUnsavedEdits();
 
-    // The jobs, each in its own file of app/.
+    // The jobs: each runs the session's job of that name (session/).
     static unsigned EnterConfigThread(CConfigDlg* dialog);
     static unsigned LoadThread(CConfigDlg* dialog);
     static unsigned SaveThread(CConfigDlg* dialog);
     static unsigned FactoryThread(CConfigDlg* dialog);
-    // The console (AskJob.cpp). Window thread: starts the job that sends commands one at a
+    // The console (AskStart.cpp). Window thread: starts the job that sends commands one at a
     // time and tells each answer (DialogObserver::OnAskAnswered). False, with one log line,
     // when the unit is not in configuration mode with its form read, a job runs, or a command
     // is no single safe command line; nothing is sent then.
     bool StartAsk(std::vector<std::string> commands);
-    static unsigned AskThread(CConfigDlg* dialog);
-    // Writes one slot (0 to 7, 26 to 30) and logs its outcome; 0 after a failed write, 1 after
-    // a confirmed one; any other slot: nothing is done and the slot number is returned. text is
-    // the form's (UTF-8); the unit gets it in its own character set (EntryEncoding).
+    // Job thread: writes one slot (SaveJob::WriteParam).
     int WriteParam(const char* text, int slot);
-    // WriteParam's result when the job's opening ended (port closed, device gone, unit
-    // restarted): nothing more can be sent.
-    static constexpr int kWriteStopped = -1;
-    // The character set in which a text entered for slot goes to the unit: the one given here
-    // (a file that names the unit's own), else the one the slot's stored text was read in, else
-    // the one of any other stored text that is not plain ASCII, else UTF-8. Any thread.
-    void SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding);
-    DeviceEncoding EntryEncoding(int slot) const;
+    static constexpr int kWriteStopped = SaveJob::kWriteStopped;
+    // The character set in which a text entered for slot goes to the unit (UnitRecord). Any
+    // thread.
+    void SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding) {
+        m_session.Record().SetEntryEncoding(slot, encoding);
+    }
+    DeviceEncoding EntryEncoding(int slot) const { return m_session.Record().EntryEncoding(slot); }
 
-    // ----- What the form's entries mean to Save (EntryChecks.cpp; any thread) -----
+    // ----- What the form's entries mean to Save (the session's UnitRecord; any thread) -----
     // The value put into slot's control is one the user asked for (by name, on the command
     // line or in a parameter file): Save sends it unless the unit is known to hold it. Until
     // the form is filled again.
-    void MarkEntryWanted(int slot);
-    // Whether Save writes entry for slot: SlotNeedsWrite (params/SlotType.h) with the stored
-    // value, what the control showed when the form was filled and whether the entry is wanted.
-    bool EntryNeedsWrite(int slot, const std::string& entry) const;
+    void MarkEntryWanted(int slot) { m_session.Record().MarkEntryWanted(slot); }
+    bool EntryNeedsWrite(int slot, const std::string& entry) const {
+        return m_session.Record().EntryNeedsWrite(slot, entry);
+    }
     // False, with one line logged naming the field and what it takes, when an entry that Save
     // would write is not of its slot's type; Save then sends nothing.
     bool EntriesFitTheirSlots();
-    // Why the table's values may no longer be the unit's, until a report is read again: a
-    // confirmed factory reset, or a write that was sent and never confirmed (the unit may hold
-    // the old value or the new one).
-    // NotRead: the port was opened or the unit restarted since the form was last filled, so
-    // the form shows no reading of this unit; ReportIncomplete: the last report was cut short.
-    // Until a complete report fills the form, Save and Export refuse.
-    // CommandSent: a command from the console that is no known read-only query went to the
-    // unit, which may have changed any value; Save refuses too until the unit is read again.
-    enum class StaleCause {
-        None,
-        FactoryReset,
-        WriteUnconfirmed,
-        NotRead,
-        ReportIncomplete,
-        CommandSent
-    };
-    bool ParamsStale() const { return m_staleCause.load() != StaleCause::None; }
-    StaleCause ParamsStaleCause() const { return m_staleCause.load(); }
+    // Why the table's values may no longer be the unit's (session/UnitRecord.h).
+    using StaleCause = ::StaleCause;
+    bool ParamsStale() const { return ParamsStaleCause() != StaleCause::None; }
+    StaleCause ParamsStaleCause() const { return m_session.Record().Stale(); }
     // True when the form holds a complete reading of this opening's unit; otherwise false, with
     // one log line saying to wait for the report or press Load when log is true.
-    bool FormHoldsThisUnit(bool log = true);
+    bool FormHoldsThisUnit(bool log = true) { return m_session.FormHoldsThisUnit(log); }
     // A factory reset outweighs a write: it changed every value.
-    void MarkParamsStale(StaleCause cause = StaleCause::FactoryReset);
+    void MarkParamsStale(StaleCause cause = StaleCause::FactoryReset) {
+        m_session.Record().MarkStale(cause);
+    }
     // The stored value of slot as the form shows it: the unit's bytes decoded (UTF-8).
-    std::string StoredText(int slot) const;
+    std::string StoredText(int slot) const { return m_session.Record().StoredText(slot); }
 
     // ----- Members -----
-    platform::Event m_hRespEvent{platform::Event::Reset::Manual};  // before m_RxBuf
-    // The received text (m_RxBuf), its length (m_nRxLen) and the expect state (m_nExpect):
-    // the boot prompt and the announcement of configuration mode.
-    RxCollector m_RxBuf{m_hRespEvent};
+    // The conversation with the unit; the members below are its parts, under their names.
+    UnitSession m_session;
+    platform::Event& m_hRespEvent = m_session.ReplyEvent();
+    // The received text and the expect state: the announcement of configuration mode.
+    RxCollector& m_RxBuf = m_session.Collector();
     // Every command and its result: framed result lines, owed answers, whole reports.
-    CommandExchange m_exchange;
+    CommandExchange& m_exchange = m_session.Exchange();
     // The pending configuration-mode job's id; 0 when none is pending. Only compared with 0 by
     // the boot-prompt watch; a job clears it only while it still holds its own id.
-    std::atomic<uint64_t> m_pEnterThread{0};
+    std::atomic<uint64_t>& m_pEnterThread = m_session.EnterMark();
     // No closing flag: the port generation stands for it (IsStopped), so that a closing seen
     // by one job can never be taken back by the reopening that a later job belongs to.
-    CAtCommand m_AtCmd;
-    CSerial m_Serial;
+    CAtCommand& m_AtCmd = m_session.AtCommand();
+    CSerial& m_Serial = m_session.Serial();
 
     CEdit m_editKeyValue;
     CComboBox m_comboKeyRead;
@@ -283,10 +224,6 @@ protected:
     void OnOK() override;
     // IDCANCEL (Quit, Esc, close box): refused while a job runs.
     void OnCancel() override;
-    // On the port's event thread, for each arrival: reads what arrived and hands it to the
-    // matcher and the exchange.
-    virtual void OnRxData();
-
     void OnSysCommand(uint32_t command, intptr_t lParam);
     void OnOpenClose();
     void OnTimer(uintptr_t timerId);
@@ -300,6 +237,34 @@ protected:
     void OnHexSms();
 
 private:
+    // What the session tells (SessionObserver), carried to the window thread where it is shown.
+    void OnRestart() override;
+    void OnUnowedResult(const std::string& line) override;
+    void OnDeviceGone() override;
+    void OnBusy(bool busy) override;
+    void OnJobEnded() override;
+    void OnLog(const std::string& text) override { AddLog(text); }
+    void OnStage(EntryStage stage) override;
+    void OnAnnounced(uint64_t restarts) override;
+    void OnAtWait(bool start, bool answered) override;
+    void OnReportRead(bool complete) override;
+    void OnSlotOutcome(int slot, SlotOutcome outcome) override;
+    void OnFactoryOutcome(bool confirmed) override;
+    void OnAskAnswered(const AskAnswer& answer) override;
+
+    // The form as the session's jobs fill and read it (SessionForm).
+    std::optional<std::vector<FormEntry>> EntriesToSave() override;
+    void ShowTable(const ParamEntry (&table)[PARAM_SLOTS]) override { ShowParams(table); }
+    void ShowNoValues() override;
+    void ShowWritten(const std::vector<PendingWrite>& written) override;
+    void PutEntriesBack(const std::vector<PendingWrite>& entries) override;
+    void ShowOutcomes() override { m_saveMarks.Show(*this); }
+    bool UnitAway() override { return m_pPortReturn->Following(); }
+    // What each writable control holds now, in the form's order (window thread).
+    std::vector<FormEntry> ReadFormEntries();
+    // Sets slot's control to entry; check boxes too when boxes is true.
+    void SetControlEntry(int slot, const std::string& entry, bool boxes);
+
     // A restart or a result nobody was owed, from the port's event thread, in line order.
     struct LineNotice {
         bool restart = false;
@@ -332,7 +297,7 @@ private:
     // Closes the port and stops the jobs of this opening; logs and updates the button when the
     // user closed it.
     void ClosePort(bool byUser);
-    // Starts a new generation and opens the port that portText names.
+    // Opens the port that portText names (UnitSession::Open), as one port change.
     bool OpenSerialFromText(const std::string& portText);
     // Logs which device the port text stood for and why it could not be opened.
     void LogOpenFailureHelp(const std::string& portText);
@@ -344,30 +309,6 @@ private:
     void OnUnitRestarted();
     // Starts the boot-key timer (window thread).
     void StartBootKeys();
-    // How a configuration-mode entry ended, for a Save that the unit's restart cut short.
-    enum class EntryEnd { Entered, Restarted, Failed };
-    // Job thread, after the configuration-mode entry: a Save that the unit's restart cut short
-    // goes on with the entries asked for that the unit does not hold now; false when there was
-    // none. Another restart keeps them for the entry that follows it.
-    bool ResumeSave(EntryEnd end);
-    // The save job's entries not confirmed when the unit restarted under it.
-    void KeepEntriesForResume(const std::vector<PendingWrite>& remaining,
-                              const std::vector<int>& notSent,
-                              const std::vector<PendingWrite>& unclear);
-    // The save job's work; the controls of the confirmed writes are set once it ends.
-    void SaveAll();
-    void RefreshWrittenControls();
-    std::mutex m_refreshMutex;  // guards m_pendingRefresh
-    std::vector<std::pair<int, std::string>> m_pendingRefresh;
-    // Puts an entry of the user's back into its control.
-    void PutEntryBack(int slot, const std::string& entry);
-    // Job thread, after a Save whose writes the line left unclear: reads the report again and
-    // names "confirmed by read-back" each value that the unit reports as asked.
-    void SettleByReadBack(const std::vector<PendingWrite>& unclear);
-    std::mutex m_resumeMutex;  // guards the three below
-    std::vector<PendingWrite> m_resumeWrites;
-    std::vector<int> m_resumeNotSent;
-    std::set<int> m_resumeUnclear;  // slots sent whose outcome the restart left unclear
     bool m_bBootKeysOn = false;  // window thread only
     // Stops the boot-key timer and the waiting status (window thread).
     void StopBootKeys();
@@ -390,58 +331,24 @@ private:
     // Shows m_strCaption, with the waiting status while the unit is awaited.
     void ShowCaption();
 
-    // Job plumbing.
-    void RunJob(JobRoutine routine, uint64_t jobId, uint64_t generation);
+    // Job plumbing. The session's job for routine; whether it is the configuration-mode entry.
+    UnitSession::Job JobFor(JobRoutine routine);
+    static UnitSession::JobKind KindOf(JobRoutine routine);
     // Starts routine's thread (the gate already taken); false when no thread could start.
-    bool LaunchJobThread(JobRoutine routine, uint64_t generation, uint64_t opening);
+    bool LaunchJobThread(JobRoutine routine);
     // Window thread: SetBusy(false) and frees the gate, or starts a queued configuration-mode job.
     void EndJobOnWindowThread();
     void WaitForJobThreads();
     // The destructor's first step: no new job, the port closed, every wait woken.
     void StopJobsForDestruction();
-    static uint64_t CurrentJobId();
-    // Clears m_pEnterThread when it still names the calling configuration-mode job; false.
-    bool ClearEnterMark();
-    // The configuration-mode job's steps after the device announced configuration mode; true
-    // when the report was shown.
-    bool RunEnterConfig();
     // Window thread: stops the boot-key timer unless generation was closed meanwhile.
     void KillBootKeyTimer(uint64_t generation, uint64_t restarts);
-    // Matches the received text against the announcement awaited; notes the restarts up to it.
-    bool MatchAnnouncement();
-    // The exchange's restarts when the announcement was matched; true from the boot keys' start
-    // until then.
-    std::atomic<uint64_t> m_nRestartsAtAnnouncement{0};
-    std::atomic<bool> m_bAwaitingAnnouncement{false};
 
-    // What each writable control showed after the form was filled, for the save job: a stored
-    // value that the form cannot show is written only once the user changed its control.
-    void RememberShownEntries();
-    void RememberShownEntry(int slot, std::optional<std::string> entry);
-    std::optional<std::string> ShownEntry(int slot) const;
-
-    // The table's values became unknown (a reset whose reload did not come): every slot reads
-    // as missing, the form's parameter controls are emptied and the log says to Load.
-    void ShowStaleParams();
-    void ForgetWantedEntries();
-    // WriteParam, telling what became of the write (also when nothing was sent).
-    int WriteSlot(const char* text, int slot, SlotOutcome* outcome);
-    // After a write that was sent and never confirmed: the slot's value is unknown, and the
-    // table stale until the next report (told once in the log).
-    void ForgetStoredValue(int slot);
-    // WriteSlot's result when the unit restarted under the write.
-    static constexpr int kWriteRestarted = -2;
-    // What became of slot's write: told to the observer and marked at its control (SaveMarks).
-    void NoteWritten(int slot, SlotOutcome outcome);
     SaveMarks m_saveMarks;
 
-    // Shared by the configuration-mode entry and the Load job: logs, parses and shows the
-    // report (complete: its closing "OK" came).
-    void TakeReport(const std::string& report, bool complete);
     // Window thread: a result line that no command was owed is logged.
     void OnUnexpectedAnswer(const std::string& line);
 
-    JobTimings m_timings;
     std::optional<uint16_t> m_langIdOverride;
     // Window thread only: the title without the waiting status, and when the wait began.
     std::string m_strCaption;
@@ -449,7 +356,6 @@ private:
     bool m_bQuitAfterSave = false;  // Save chosen on quitting: quit once it saved everything
     WaitAdvice m_waitAdvice;
     std::atomic<DialogObserver*> m_pObserver{nullptr};
-    ParamEntry (*m_pParamTable)[PARAM_SLOTS] = &g_ParamTable;
 
     ports::PortListSource* m_pPortSource = nullptr;
     std::unique_ptr<PortBoxFollower> m_pPortBox;  // window thread only
@@ -465,30 +371,7 @@ private:
     std::string m_strLog;           // guarded by m_logMutex
     std::string m_strKeyValue;
 
-    mutable std::mutex m_shownMutex;  // guards m_shownEntries
-    std::optional<std::string> m_shownEntries[PARAM_SLOTS];
-    bool m_wantedEntries[PARAM_SLOTS] = {};  // guarded by m_shownMutex
-    std::atomic<StaleCause> m_staleCause{StaleCause::None};
-    std::mutex m_askMutex;  // guards m_askCommands
-    std::vector<std::string> m_askCommands;  // the ask job's, from StartAsk
-
-    mutable std::mutex m_encodingMutex;  // guards m_entryEncodings
-    std::optional<DeviceEncoding> m_entryEncodings[PARAM_KEY_VALUE + 1];
-
-    // Port openings. m_armMutex makes a job's ArmReply and a change of generation (with the
-    // emptying of the received text at an opening) one step each; it is held only for that.
-    std::mutex m_armMutex;
-    std::atomic<uint64_t> m_nPortGeneration{0};
-    std::atomic<uint64_t> m_nGoneGeneration{0};  // the generation whose device went away
     std::atomic<bool> m_bInPortChange{false};  // opening or closing under way (window thread)
-
-    // The job gate and the job threads.
-    std::atomic<bool> m_bJobRunning{false};
+    // A configuration-mode job waits for the gate (a reopening while a job was ending).
     std::atomic<bool> m_bEnterPending{false};
-    std::atomic<uint64_t> m_nLastJobId{0};
-    std::mutex m_jobMutex;  // guards m_jobThreads
-    std::vector<platform::Thread> m_jobThreads;
-    // Job threads that have not yet finished their work; the last one wakes WaitForJobThreads.
-    std::atomic<int> m_nJobThreadsWorking{0};
-    platform::Event m_stopEvent{platform::Event::Reset::Manual};  // set by the destructor
 };

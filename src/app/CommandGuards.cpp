@@ -5,6 +5,10 @@
 #include "app/CConfigDlg.h"
 #include "texts/Texts.h"
 
+void CConfigDlg::OnFactory() {
+    StartJob(&CConfigDlg::FactoryThread);
+}
+
 bool CConfigDlg::RequireOpenPort() {
     if (m_Serial.IsOpen()) return true;
     // Said at once, instead of a command that cannot go out and a time-out after it.
@@ -21,12 +25,7 @@ void CConfigDlg::OnFactoryButton() {
 
 bool CConfigDlg::HasUnsavedEdits() {
     // Before the form was first filled from a unit it shows nothing the unit holds.
-    bool filled = false;
-    {
-        std::lock_guard lock(m_shownMutex);
-        for (const auto& entry : m_shownEntries) filled = filled || entry.has_value();
-    }
-    return filled && !PendingWrites().empty();
+    return m_session.Record().FormFilled() && !PendingWrites().empty();
 }
 
 bool CConfigDlg::MayQuitWithEdits() {

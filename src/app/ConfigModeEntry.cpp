@@ -1,7 +1,6 @@
-// Opening and closing the port, the boot-key timer, the receive matcher with its boot-prompt
-// watch, and the job that brings the device into configuration mode.
+// Opening and closing the port, the boot-key timer and the title's wait status while the unit
+// is brought into configuration mode, and the restarts and unowed results the line tells.
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -11,28 +10,6 @@
 #include "platform/DeviceGroup.h"
 #include "ports/DemoPort.h"
 
-namespace {
-
-constexpr uint32_t kPortBaud = 115200;
-constexpr size_t kRxChunk = 1024;
-constexpr uint32_t kRxReadTimeoutMs = 40;
-
-// The port number of a port box text: the decimal number from its fourth character on
-// (leading blanks skipped); 0 when there is none.
-unsigned PortNumberOfText(const std::string& text) {
-    if (text.size() <= 3) return 0;
-    size_t at = 3;
-    while (at < text.size() && text[at] == ' ')
-        ++at;
-    unsigned number = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        if (number > 100000) return 0;  // far beyond any port; refused as no number
-        number = number * 10 + static_cast<unsigned>(text[at] - '0');
-    }
-    return number;
-}
-
-}  // namespace
 
 void CConfigDlg::OnOpenClose() {
     // A click handled while an opening or closing pumps messages waits its turn as a no-op.
@@ -49,19 +26,9 @@ void CConfigDlg::OnOpenClose() {
 void CConfigDlg::ClosePort(bool byUser) {
     m_bEnterPending = false;
     m_bInPortChange = true;
-    {
-        // The new generation is visible before anything wakes: a woken job sees that its
-        // opening is over and does not take the wake-up for a reply.
-        std::lock_guard lock(m_armMutex);
-        m_exchange.BeginSession(++m_nPortGeneration);
-    }
-    // Wakes a job's write or pause under way on this opening, which then fails at once; the
-    // closing does not wait for the job.
-    if (m_Serial.IsOpen()) m_Serial.Close();
+    // The closing does not wait for the job: its waits end at once.
+    m_session.Close();
     m_bInPortChange = false;
-    m_RxBuf.SetExpect(EXPECT_NONE);
-    m_RxBuf.WakeWaiters();
-    m_hRespEvent.Set();
     StopBootKeys();
     if (!byUser) return;
     AddLog(txt::kComClosed);
@@ -88,22 +55,7 @@ void CConfigDlg::OpenPort() {
 
 bool CConfigDlg::OpenSerialFromText(const std::string& portText) {
     m_bInPortChange = true;
-    {
-        // What this opening receives is kept from its first byte until a job of this opening
-        // takes it; a job of an earlier opening can no longer arm the collector (ArmReply).
-        std::lock_guard lock(m_armMutex);
-        m_exchange.BeginSession(++m_nPortGeneration);
-        m_RxBuf.ResetLength();
-    }
-    bool opened = false;
-    if (ports::NamesDemoPort(portText)) {
-        opened = m_Serial.Open(std::string(ports::kDemoDevicePath), kPortBaud, 8, NOPARITY,
-                               ONESTOPBIT);
-    } else if (!portText.empty() && portText.front() == '/') {
-        opened = m_Serial.Open(portText, kPortBaud, 8, NOPARITY, ONESTOPBIT);
-    } else {
-        opened = m_Serial.Open(PortNumberOfText(portText), kPortBaud, 8, NOPARITY, ONESTOPBIT);
-    }
+    const bool opened = m_session.Open(portText);
     m_bInPortChange = false;
     return opened;
 }
@@ -150,8 +102,8 @@ void CConfigDlg::StartEnterJob() {
 
 void CConfigDlg::StartBootKeys() {
     m_bBootKeysOn = true;
-    m_bAwaitingAnnouncement = true;
-    SetTimer(kBootKeyTimerId, m_timings.bootKeyPeriodMs);
+    m_session.AwaitAnnouncement();
+    SetTimer(kBootKeyTimerId, Timings().bootKeyPeriodMs);
 }
 
 void CConfigDlg::StopBootKeys() {
@@ -162,7 +114,7 @@ void CConfigDlg::StopBootKeys() {
 
 void CConfigDlg::StartWaitStatus(std::optional<uint64_t> sinceMs) {
     m_waitAdvice.Start(UnitWait::BootPrompt, sinceMs.value_or(platform::NowMs()),
-                       m_timings.promptAdviceMs);
+                       Timings().promptAdviceMs);
     SetTimer(kWaitStatusTimerId, kWaitStatusPeriodMs);
     ShowWaitStatus();
 }
@@ -189,7 +141,7 @@ void CConfigDlg::WatchAtSilence(uint64_t generation, bool start, bool answered) 
     platform::Ui().Invoke([this, generation, start, answered] {
         if (start) {
             if (IsStopped(generation)) return;
-            m_waitAdvice.Start(UnitWait::AtAnswer, platform::NowMs(), m_timings.atAdviceMs);
+            m_waitAdvice.Start(UnitWait::AtAnswer, platform::NowMs(), Timings().atAdviceMs);
             SetTimer(kWaitStatusTimerId, kWaitStatusPeriodMs);
             ShowWaitStatus();
             return;
@@ -212,24 +164,12 @@ void CConfigDlg::OnTimer(uintptr_t timerId) {
     CDialog::OnTimer(timerId);
 }
 
-void CConfigDlg::OnRxData() {
-    // On the port's event thread: nothing here waits for the window thread.
-    if (!m_Serial.IsOpen()) return;
-    char chunk[kRxChunk] = {};
-    uint64_t inputEpoch = 0;
-    const uint32_t count = m_Serial.ReadAvailable(chunk, kRxChunk, kRxReadTimeoutMs, &inputEpoch);
-    m_RxBuf.Append(count, chunk, inputEpoch);
-    m_exchange.Receive(chunk, count, inputEpoch);
-    MatchAnnouncement();
+void CConfigDlg::OnRestart() {
+    PostLineNotice({true, {}});
 }
 
-bool CConfigDlg::MatchAnnouncement() {
-    // The restarts up to the announcement belong to the start it announces; taken before the
-    // match wakes the job, and no longer moved once the announcement was matched.
-    if (m_RxBuf.Expect() == EXPECT_AT_LIST) m_nRestartsAtAnnouncement = m_exchange.Restarts();
-    if (!m_RxBuf.Match()) return false;
-    m_bAwaitingAnnouncement = false;
-    return true;
+void CConfigDlg::OnUnowedResult(const std::string& line) {
+    PostLineNotice({false, line});
 }
 
 void CConfigDlg::PostLineNotice(LineNotice notice) {
@@ -259,14 +199,15 @@ intptr_t CConfigDlg::OnLineNotice(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
 void CConfigDlg::OnUnitRestarted() {
     // Boot keys going out before the announcement: the unit's start is awaited already (the
     // opening, or a restart). A prompt after the announcement is a new start.
-    if (!m_Serial.IsOpen() || (m_bBootKeysOn && m_bAwaitingAnnouncement) || m_stopEvent.IsSet())
+    if (!m_Serial.IsOpen() || (m_bBootKeysOn && m_session.AwaitingAnnouncement()) ||
+        m_session.Stopping())
         return;
     if (DialogObserver* observer = m_pObserver.load()) observer->OnUnitRestarted();
     AddLog(txt::kUnitRestarted.Pick());
     // The unit may have come back with other values than the form shows.
     MarkParamsStale(StaleCause::NotRead);
     // The announcement of the earlier start must not end the new wait for it.
-    m_RxBuf.ResetLength();
+    m_session.ForgetAnnouncement();
     // A job under way ends at once (its commands end with Restarted); the entry follows it.
     if (IsJobRunning() || !StartJob(&CConfigDlg::EnterConfigThread)) m_bEnterPending = true;
     StartBootKeys();
@@ -277,27 +218,21 @@ intptr_t CConfigDlg::OnCommError(uintptr_t /*wParam*/, intptr_t lParam) {
     if (!gone || !m_Serial.IsOpen()) return 0;
     // Before the unit is in configuration mode its port going away is the unit switched off:
     // it is waited for. Later it is the device gone, whatever the reason.
-    if (m_bBootKeysOn && m_bAwaitingAnnouncement && AwaitPortReturn()) return 0;
+    if (m_bBootKeysOn && m_session.AwaitingAnnouncement() && AwaitPortReturn()) return 0;
     // A port that is gone takes no boot key: the timer would only wake the program for nothing.
     StopBootKeys();
-    // Once per opening. Marked before the event is signalled: a job woken by it sees why.
-    const uint64_t generation = m_nPortGeneration.load();
-    if (m_nGoneGeneration.exchange(generation) == generation) return 0;
+    // Once per opening (OnDeviceGone tells it), then every wait of the opening ends.
+    m_session.MarkDeviceGone();
+    return 0;
+}
+
+void CConfigDlg::OnDeviceGone() {
     if (DialogObserver* observer = m_pObserver.load()) observer->OnDeviceGone();
     AddLog(txt::kDeviceGone.Pick());
-    m_exchange.EndSession(generation);
-    m_hRespEvent.Set();
-    return 0;
 }
 
 void CConfigDlg::OnUnexpectedAnswer(const std::string& line) {
     AddLog(FormatText(txt::kUnexpectedAnswer.Pick(), DecodeDeviceLines(line)));
-}
-
-bool CConfigDlg::ClearEnterMark() {
-    uint64_t own = CurrentJobId();
-    m_pEnterThread.compare_exchange_strong(own, 0);
-    return false;
 }
 
 void CConfigDlg::KillBootKeyTimer(uint64_t generation, uint64_t restarts) {
@@ -308,110 +243,10 @@ void CConfigDlg::KillBootKeyTimer(uint64_t generation, uint64_t restarts) {
     });
 }
 
-unsigned CConfigDlg::EnterConfigThread(CConfigDlg* dialog) {
-    const uint64_t generation = CurrentJobGeneration();
-    // The text of this opening is kept (it was emptied when the port opened, or by the
-    // boot-prompt watch): an announcement that came while an earlier job was still ending
-    // completes the wait at once.
-    {
-        std::lock_guard lock(dialog->m_armMutex);
-        if (dialog->IsStopped(generation)) return 0;
-        dialog->m_RxBuf.Arm(EXPECT_AT_LIST, false);
-    }
-    dialog->MatchAnnouncement();
-    // Without a time-out: the device announces configuration mode, the user closes the port or
-    // the device goes away.
-    if (dialog->WaitReply(generation, platform::kInfinite) != WaitOutcome::Reply) {
-        // A unit awaited after its port went away keeps a Save cut short for the entry that
-        // follows its return.
-        dialog->ResumeSave(dialog->m_pPortReturn->Following() ? EntryEnd::Restarted
-                                                              : EntryEnd::Failed);
-        return 0;
-    }
-    // A restart after the announcement is not accepted: the job's first command ends with it.
-    const uint64_t restarts = dialog->m_nRestartsAtAnnouncement.load();
-    dialog->KillBootKeyTimer(generation, restarts);
-    dialog->AcceptRestarts(restarts);
-    const bool entered = dialog->RunEnterConfig();
-    // A restart that ended this entry starts the next one, which takes the Save on.
-    const bool restartedAgain =
-        !entered && !dialog->IsStopped(generation) && dialog->m_exchange.Restarts() != restarts;
-    dialog->ResumeSave(entered ? EntryEnd::Entered
-                               : restartedAgain ? EntryEnd::Restarted : EntryEnd::Failed);
-    return 0;
+void CConfigDlg::OnAnnounced(uint64_t restarts) {
+    KillBootKeyTimer(CurrentJobGeneration(), restarts);
 }
 
-bool CConfigDlg::RunEnterConfig() {
-    const uint64_t generation = CurrentJobGeneration();
-    // Up to tries tries of one step; true when the unit answered "OK" to one of them. Each try
-    // owns only its own answer: a late one to an earlier try confirms a read-only step just as
-    // well. *stopped when the port was closed or the unit restarted.
-    auto tryCommand = [&](uint32_t timeoutMs, int tries, bool (CAtCommand::*command)(CSerial&),
-                          bool* stopped) {
-        for (int attempt = 0; attempt < tries; ++attempt) {
-            const CommandExchange::Answer answer = SendCommand(
-                Step::Command, timeoutMs, [&] { return (m_AtCmd.*command)(m_Serial); });
-            switch (answer.outcome) {
-                case CommandExchange::Outcome::Confirmed:
-                    return true;
-                case CommandExchange::Outcome::Refused:
-                case CommandExchange::Outcome::TimedOut:
-                case CommandExchange::Outcome::NotSent:
-                case CommandExchange::Outcome::OutOfStep:
-                case CommandExchange::Outcome::TooLong:
-                    break;
-                // The device went away: no further try can be answered, and the job's failure
-                // line comes at once instead of after every try's time-out.
-                case CommandExchange::Outcome::DeviceGone:
-                    return false;
-                case CommandExchange::Outcome::Stopped:
-                case CommandExchange::Outcome::Restarted:
-                    *stopped = true;
-                    return false;
-            }
-        }
-        return false;
-    };
-    bool stopped = false;
-    if (DialogObserver* observer = m_pObserver.load())
-        observer->OnEntryStage(EntryStage::ConfigMode);
-    AddLog(txt::kEnteredConfig.Pick());
-    AddLog(txt::kTestAt.Pick());
-    WatchAtSilence(generation, true);
-    tryCommand(m_timings.firstTestMs, m_timings.firstTestTries, &CAtCommand::AtTest, &stopped);
-    if (!stopped) {
-        tryCommand(m_timings.noEchoMs, m_timings.noEchoTries, &CAtCommand::AtNoEcho, &stopped);
-    }
-    bool answered = false;
-    if (!stopped) {
-        answered = tryCommand(m_timings.secondTestMs, m_timings.secondTestTries,
-                              &CAtCommand::AtTest, &stopped);
-    }
-    if (stopped || IsStopped(generation)) {
-        WatchAtSilence(generation, false);
-        return ClearEnterMark();
-    }
-    if (!answered) {
-        AddLog(txt::kTestAtFailed.Pick());
-        WatchAtSilence(generation, false);
-        return ClearEnterMark();
-    }
-    WatchAtSilence(generation, false, true);
-    if (DialogObserver* observer = m_pObserver.load())
-        observer->OnEntryStage(EntryStage::AtAnswered);
-    AddLog(txt::kTestAtOk.Pick());
-    AddLog(txt::kLoadingConfig.Pick());
-
-    bool shown = false;
-    const CommandExchange::Answer report = ReadReport(&shown);
-    using Outcome = CommandExchange::Outcome;
-    if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted)
-        return ClearEnterMark();
-    // A device gone is judged as a time-out: what came is all that will come.
-    if (!shown) {
-        AddLog(txt::kEnterLoadFailed.Pick());
-        return ClearEnterMark();
-    }
-    // The job stays marked: a later boot prompt starts no job by itself.
-    return true;
+void CConfigDlg::OnAtWait(bool start, bool answered) {
+    WatchAtSilence(CurrentJobGeneration(), start, answered);
 }

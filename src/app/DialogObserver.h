@@ -10,46 +10,7 @@
 #include <string>
 
 #include "protocol/AskAnswer.h"
-
-// What became of one parameter write.
-enum class SlotOutcome {
-    Confirmed,    // the unit answered "OK" to it
-    // The line left the answer unclear, and the unit's report read afterwards holds the value
-    // asked.
-    ConfirmedByReadBack,
-    Refused,      // the unit answered with an error line
-    Unconfirmed,  // sent, but no answer of the unit's own to it in time
-    NotSent,      // never put on the line
-};
-
-// The name the command line gives each outcome.
-inline const char* SlotOutcomeName(SlotOutcome outcome) {
-    switch (outcome) {
-        case SlotOutcome::Confirmed:
-            return "confirmed";
-        case SlotOutcome::ConfirmedByReadBack:
-            return "confirmed by read-back";
-        case SlotOutcome::Refused:
-            return "refused";
-        case SlotOutcome::Unconfirmed:
-            return "unconfirmed";
-        case SlotOutcome::NotSent:
-            return "not sent";
-    }
-    return "not sent";
-}
-
-// How far the configuration-mode entry got.
-enum class EntryStage {
-    WaitingForUnit,  // no announcement of configuration mode yet
-    ConfigMode,      // in configuration mode, "at" not answered yet
-    AtAnswered,      // "at" answered, the report asked for
-};
-
-// True when the unit holds the value asked, by its answer or by its report.
-inline bool IsConfirmed(SlotOutcome outcome) {
-    return outcome == SlotOutcome::Confirmed || outcome == SlotOutcome::ConfirmedByReadBack;
-}
+#include "session/SessionObserver.h"
 
 class DialogObserver {
 public:

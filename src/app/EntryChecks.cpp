@@ -1,6 +1,5 @@
-// What the form's entries mean to Save: which ones the user wants written, which ones differ
-// from what the unit holds, whether each one Save would send is of its slot's type, and a form
-// that no longer shows the unit's values after a reset whose reload did not come.
+// Whether each entry Save would send is of its slot's type and fits the unit's character set,
+// and a form that no longer shows the unit's values after a reset whose reload did not come.
 
 #include <algorithm>
 #include <cstdio>
@@ -62,28 +61,6 @@ std::string WhatItTakes(int slot) {
 
 }  // namespace
 
-void CConfigDlg::MarkEntryWanted(int slot) {
-    if (slot < 0 || slot >= PARAM_SLOTS) return;
-    std::lock_guard lock(m_shownMutex);
-    m_wantedEntries[slot] = true;
-}
-
-void CConfigDlg::ForgetWantedEntries() {
-    std::lock_guard lock(m_shownMutex);
-    for (bool& wanted : m_wantedEntries)
-        wanted = false;
-}
-
-bool CConfigDlg::EntryNeedsWrite(int slot, const std::string& entry) const {
-    if (slot < 0 || slot >= PARAM_SLOTS) return false;
-    bool wanted = false;
-    {
-        std::lock_guard lock(m_shownMutex);
-        wanted = m_wantedEntries[slot];
-    }
-    return SlotNeedsWrite(slot, entry, StoredText(slot), ShownEntry(slot), wanted);
-}
-
 bool CConfigDlg::EntriesFitTheirSlots() {
     for (const TypedEntry& typed : kTypedEntries) {
         CWnd* control = GetDlgItem(typed.controlId);
@@ -105,43 +82,8 @@ bool CConfigDlg::EntriesFitTheirSlots() {
     return true;
 }
 
-void CConfigDlg::MarkParamsStale(StaleCause cause) {
-    // A write left unclear adds nothing to a table that is not the unit's reading anyway.
-    // A command from the console outweighs a write left unclear and no more.
-    if (cause == StaleCause::CommandSent) {
-        StaleCause unclear = StaleCause::WriteUnconfirmed;
-        if (m_staleCause.compare_exchange_strong(unclear, cause)) return;
-    }
-    if (cause != StaleCause::WriteUnconfirmed && cause != StaleCause::CommandSent) {
-        m_staleCause = cause;
-        return;
-    }
-    StaleCause none = StaleCause::None;
-    m_staleCause.compare_exchange_strong(none, cause);
-}
-
-bool CConfigDlg::FormHoldsThisUnit(bool log) {
-    const StaleCause cause = m_staleCause.load();
-    if (cause != StaleCause::NotRead && cause != StaleCause::ReportIncomplete &&
-        cause != StaleCause::CommandSent)
-        return true;
-    if (log) {
-        const TextPair& why = cause == StaleCause::NotRead          ? txt::kFormNotRead
-                              : cause == StaleCause::ReportIncomplete ? txt::kFormReportCut
-                                                                      : txt::kFormAfterCommand;
-        AddLog(why.Pick());
-    }
-    return false;
-}
-
-void CConfigDlg::ShowStaleParams() {
-    // The unit's values are unknown: every slot reads as missing, and the form shows nothing of
-    // what it showed before.
-    ParamEntry(&table)[PARAM_SLOTS] = ParamTable();
-    for (ParamEntry& entry : table) {
-        std::memset(entry.value, 0, sizeof entry.value);
-        std::strncpy(entry.value, kParamMissing, sizeof entry.value - 1);
-    }
+void CConfigDlg::ShowNoValues() {
+    // The unit's values are unknown: the form shows nothing of what it showed before.
     for (const TypedEntry& typed : kTypedEntries)
         GetDlgItem(typed.controlId)->SetWindowText("");
     for (CComboBox* box :
@@ -151,29 +93,6 @@ void CConfigDlg::ShowStaleParams() {
         box->SetCheck(0);
     OnHexSms();
     m_saveMarks.Clear(*this);
-    RememberShownEntries();
-    ForgetWantedEntries();
-    AddLog(txt::kParamsStale.Pick());
-}
-
-std::string CConfigDlg::StoredText(int slot) const {
-    if (slot < 0 || slot >= PARAM_SLOTS) return {};
-    const ParamEntry& entry = ParamTable()[slot];
-    const std::string_view bytes(entry.value, strnlen(entry.value, sizeof entry.value));
-    return DecodeDeviceText(bytes, UnitEncoding(ParamTable())).text;
-}
-
-void CConfigDlg::SetEntryEncoding(int slot, std::optional<DeviceEncoding> encoding) {
-    if (slot < 0 || slot > PARAM_KEY_VALUE) return;
-    std::lock_guard lock(m_encodingMutex);
-    m_entryEncodings[slot] = encoding;
-}
-
-DeviceEncoding CConfigDlg::EntryEncoding(int slot) const {
-    if (slot < 0 || slot > PARAM_KEY_VALUE) return DeviceEncoding::Utf8;
-    {
-        std::lock_guard lock(m_encodingMutex);
-        if (m_entryEncodings[slot]) return *m_entryEncodings[slot];
-    }
-    return UnitEncoding(ParamTable());
+    m_session.Record().RememberShown(ReadFormEntries());
+    m_session.Record().ForgetWantedEntries();
 }

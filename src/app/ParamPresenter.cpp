@@ -1,15 +1,13 @@
-// Showing the parameter table in the form, and the Load job that reads the report again.
+// Showing the parameter table in the form, and the Load button.
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 #include "app/CConfigDlg.h"
 #include "texts/Texts.h"
 #include "params/DeviceText.h"
 #include "params/ParamTexts.h"
-#include "params/ReportParser.h"
 #include "protocol/TextNumber.h"
 
 namespace {
@@ -25,25 +23,8 @@ std::string Shown(const ParamEntry (&table)[PARAM_SLOTS], const char* value) {
     return DecodeDeviceText(value, UnitEncoding(table)).text;
 }
 
-std::string FormatBound(const char* format, size_t bytes) {
-    char text[256] = {};
-    std::snprintf(text, sizeof text, format, static_cast<unsigned>(bytes / 1024));
-    return text;
-}
-
 constexpr const char* kWorkModeWords[] = {"TRNS", "SMSSER", "SMSCLI", "CSD"};
 constexpr const char* kSerModeWords[] = {"8N1", "8E1", "8O1"};
-
-// Whether the report's final text is the one already shown: what came after the closing "OK"
-// line is only its line end (or blanks), as when "\r" and "\n" arrive apart.
-bool SameReport(std::string_view whole, std::string_view shown) {
-    constexpr std::string_view kLineEnds = " \t\r\n";
-    const auto trimmed = [&](std::string_view text) {
-        const size_t last = text.find_last_not_of(kLineEnds);
-        return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-    };
-    return trimmed(whole) == trimmed(shown);
-}
 
 }  // namespace
 
@@ -76,9 +57,9 @@ void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
         m_editKeyValue.SetWindowText(Shown(table, table[PARAM_KEY_VALUE].value));
         m_comboKeyRead.SetCurSel(IndexOfValue(table[PARAM_KEY_ENABLE].value));
         OnHexSms();
-        RememberShownEntries();
+        m_session.Record().RememberShown(ReadFormEntries());
     });
-    ForgetWantedEntries();
+    m_session.Record().ForgetWantedEntries();
     // The form shows the unit as read now: no earlier Save's outcome is left on it.
     m_saveMarks.Clear(*this);
     if (DialogObserver* observer = m_pObserver.load()) observer->OnParamsShown();
@@ -86,60 +67,4 @@ void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
 
 void CConfigDlg::OnLoad() {
     StartJob(&CConfigDlg::LoadThread);
-}
-
-unsigned CConfigDlg::LoadThread(CConfigDlg* dialog) {
-    bool shown = false;
-    const CommandExchange::Answer report = dialog->ReadReport(&shown);
-    // The unit restarted: the configuration-mode entry that follows reads the report again.
-    if (report.outcome == CommandExchange::Outcome::Restarted) return 0;
-    // No report (a wait ended by closing the port is none): the table and form stay as they
-    // were.
-    if (!shown) {
-        dialog->AddLog(txt::kLoadFailed.Pick());
-        if (dialog->ParamsStaleCause() == CConfigDlg::StaleCause::FactoryReset) dialog->ShowStaleParams();
-        // Arms the boot-prompt watch again.
-        dialog->m_pEnterThread = 0;
-    }
-    return 0;
-}
-
-CommandExchange::Answer CConfigDlg::ReadReport(bool* shown) {
-    using Outcome = CommandExchange::Outcome;
-    std::string taken;
-    const CommandExchange::Answer report = SendCommand(
-        Step::Report, m_timings.reportMs, [this] { return m_AtCmd.AtShow(m_Serial); },
-        [&](const std::string& text) {
-            TakeReport(text, true);
-            taken = text;
-        });
-    *shown = !taken.empty();
-    if (report.outcome == Outcome::TooLong) {
-        // Never a silent cut: what was shown is no reading Save may rely on.
-        AddLog(FormatBound(txt::kReportTooLong.Pick(), m_exchange.GetLimits().reportMaxBytes));
-        MarkParamsStale(StaleCause::ReportIncomplete);
-        if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(false);
-        *shown = false;
-        return report;
-    }
-    if (report.outcome == Outcome::Stopped || report.outcome == Outcome::Restarted ||
-        report.outcome == Outcome::Refused || (!taken.empty() && SameReport(report.text, taken)))
-        return report;
-    // More came after an "OK" line: the report went on, and is shown whole now. A report that
-    // never ended is shown when it is long enough to hold values.
-    const bool complete = report.outcome == Outcome::Confirmed;
-    if (complete || report.text.size() >= kMinReportChars) {
-        TakeReport(report.text, complete);
-        *shown = true;
-    }
-    return report;
-}
-
-void CConfigDlg::TakeReport(const std::string& report, bool complete) {
-    AddLog(DecodeDeviceLines(report) + "\r\n");
-    m_AtCmd.ParseReport(ReportWithCrLf(report).c_str(), ParamTable());
-    // A report cut short fills the form, but Save and Export refuse until Load reads it whole.
-    m_staleCause = complete ? StaleCause::None : StaleCause::ReportIncomplete;
-    ShowParams(ParamTable());
-    if (DialogObserver* observer = m_pObserver.load()) observer->OnReportTaken(complete);
 }

@@ -13,7 +13,7 @@
 bool CConfigDlg::AwaitPortReturn() {
     // The demo unit's line never goes away of its own accord; a dialog on its way out waits
     // for nothing.
-    if (ports::NamesDemoPort(m_returnWait.portText) || m_stopEvent.IsSet()) return false;
+    if (ports::NamesDemoPort(m_returnWait.portText) || m_session.Stopping()) return false;
     const platform::WindowHandle window = GetSafeHwnd();
     const bool following = m_pPortReturn->Start(
         m_returnWait.identity, [window] { platform::PostMessage(window, WM_PORT_BACK); });
@@ -23,10 +23,7 @@ bool CConfigDlg::AwaitPortReturn() {
     // The jobs of the dead opening end at once; the configuration-mode job's end leaves the
     // gate held (EndJobOnWindowThread). Without a job the wait takes the gate itself.
     ClosePort(false);
-    if (!m_bJobRunning.exchange(true)) {
-        SetBusy(true);
-        m_returnWait.holdsGate = true;
-    }
+    if (m_session.TakeGate()) m_returnWait.holdsGate = true;
     // The title goes on counting from the opening.
     StartWaitStatus(waitingSince);
     UpdateOpenButton();
@@ -37,14 +34,13 @@ void CConfigDlg::StopAwaitingReturn() {
     if (!m_pPortReturn->Following()) return;
     m_pPortReturn->Stop();
     if (!std::exchange(m_returnWait.holdsGate, false)) return;
-    SetBusy(false);
-    m_bJobRunning = false;
+    m_session.ReleaseGate();
     ClearBusyNotice();
     platform::WakeWaiters();  // a wait for the gate to free (the command line) may end
 }
 
 intptr_t CConfigDlg::OnPortBack(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
-    if (!m_pPortReturn->Following() || m_stopEvent.IsSet()) return 0;
+    if (!m_pPortReturn->Following() || m_session.Stopping()) return 0;
     const std::optional<std::string> path = m_pPortReturn->ReturnedPath();
     if (!path) return 0;
     // The path that was opened when it names the device again, else its node found by serial
@@ -66,11 +62,7 @@ intptr_t CConfigDlg::OnPortBack(uintptr_t /*wParam*/, intptr_t /*lParam*/) {
     // the timer. A job still ending takes the new one on when it frees the gate.
     const std::optional<uint64_t> waitingSince = m_waitAdvice.StartedAtMs();
     if (std::exchange(m_returnWait.holdsGate, false)) {
-        if (!LaunchJobThread(&CConfigDlg::EnterConfigThread, m_nPortGeneration.load(),
-                             m_Serial.OpeningId())) {
-            SetBusy(false);
-            m_bJobRunning = false;
-        }
+        if (!LaunchJobThread(&CConfigDlg::EnterConfigThread)) m_session.ReleaseGate();
     } else {
         m_bEnterPending = true;
     }

@@ -24,7 +24,7 @@ constexpr int kBusyButtons[] = {IDOK, IDC_BUTTON_CLEAR, IDC_BUTTON_LOAD, IDCANCE
 void CConfigDlg::AddLog(const std::string& text) {
     // A job never waits for the window thread to show its line: the line is queued and shown
     // there in order, before anything the job asks of the window thread after it.
-    if (CurrentJobId() != 0 && GetSafeHwnd() != platform::kNoWindow) {
+    if (UnitSession::OnJobThread() && GetSafeHwnd() != platform::kNoWindow) {
         bool posted = false;  // a message for the lines queued before is still on its way
         {
             std::lock_guard lock(m_queuedLogMutex);

@@ -20,7 +20,7 @@
 
 #include "app/CConfigDlg.h"
 #include "app/DialogObserver.h"
-#include "app/JobTimings.h"
+#include "session/JobTimings.h"
 #include "cli/ExitCode.h"
 #include "platform/headless/HeadlessDialogUser.h"
 #include "profile/ParamListing.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/JobTimings.h"
+#include "session/JobTimings.h"
 #include "cli/CliTexts.h"
 #include "cli/TextColumns.h"
 

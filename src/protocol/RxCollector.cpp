@@ -1,7 +1,6 @@
 #include "protocol/RxCollector.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -67,7 +66,7 @@ const char* StateMarker(ExpectState state) {
 
 RxCollector::RxCollector(platform::Event& respEvent) : m_respEvent(respEvent) {}
 
-void RxCollector::Append(size_t count, const char* data, uint64_t inputEpoch) {
+void RxCollector::Append(size_t count, const char* data) {
     if (count == 0 || data == nullptr) return;
     // More than the window in one piece: only its newest characters can stay.
     if (count > kCapacity) {
@@ -75,10 +74,6 @@ void RxCollector::Append(size_t count, const char* data, uint64_t inputEpoch) {
         count = kCapacity;
     }
     std::lock_guard lock(m_mutex);
-    // Read before the awaited command's purge: the tail of something earlier, not its answer.
-    if (inputEpoch < m_acceptEpoch) return;
-    ++m_appendCount;
-    m_appended.notify_all();
     if (m_length + count > kCapacity) {
         const size_t drop = m_length + count - kCapacity;
         std::memmove(m_text, m_text + drop, m_length - drop);
@@ -146,10 +141,6 @@ std::string RxCollector::AnswerTextLocked() const {
     return text;
 }
 
-bool RxCollector::HasLocked(const char* marker) const {
-    return std::strstr(m_text, marker) != nullptr;
-}
-
 void RxCollector::SetExpect(ExpectState state) {
     std::lock_guard lock(m_mutex);
     m_expect.store(state);
@@ -167,44 +158,10 @@ void RxCollector::Arm(ExpectState state, bool freshText) {
     m_respEvent.ResetEvent();
 }
 
-void RxCollector::ArmForCommand(ExpectState state, uint64_t currentEpoch) {
-    std::lock_guard lock(m_mutex);
-    m_expect.store(state);
-    EmptyLocked();
-    m_sent.clear();
-    m_acceptEpoch = currentEpoch + 1;
-    m_respEvent.ResetEvent();
-}
-
 void RxCollector::NoteSent(const char* data, size_t count) {
     if (data == nullptr) return;
     std::lock_guard lock(m_mutex);
     m_sent.append(data, std::min(count, kSentCapacity - std::min(m_sent.size(), kSentCapacity)));
-}
-
-bool RxCollector::WaitQuiet(uint32_t quietMs, uint32_t maxMs) {
-    using Clock = std::chrono::steady_clock;
-    std::unique_lock lock(m_mutex);
-    const uint64_t wakeAtStart = m_wakeCount;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(maxMs);
-    for (;;) {
-        const uint64_t seen = m_appendCount;
-        const Clock::time_point quietEnd =
-            std::min(Clock::now() + std::chrono::milliseconds(quietMs), deadline);
-        const bool stirred = platform::WaitUntilDeadline(
-            m_appended, lock, quietEnd,
-            [&] { return m_appendCount != seen || m_wakeCount != wakeAtStart; });
-        if (m_wakeCount != wakeAtStart) return false;
-        if (!stirred || Clock::now() >= deadline) break;
-    }
-    EmptyLocked();
-    return true;
-}
-
-void RxCollector::WakeWaiters() {
-    std::lock_guard lock(m_mutex);
-    ++m_wakeCount;
-    m_appended.notify_all();
 }
 
 void RxCollector::EmptyLocked() {
@@ -235,10 +192,3 @@ std::string RxCollector::Text() const {
     std::lock_guard lock(m_mutex);
     return std::string(m_text, m_length);
 }
-
-bool RxCollector::Contains(const char* marker) const {
-    if (marker == nullptr) return false;
-    std::lock_guard lock(m_mutex);
-    return HasLocked(marker);
-}
-

@@ -215,7 +215,7 @@ class AnswerTest : public RxCollectorTest, public testing::WithParamInterface<An
 
 TEST_P(AnswerTest, OnlyTheUnitsOwnAnswerCompletes) {
     const AnswerCase& c = GetParam();
-    rx.ArmForCommand(static_cast<ExpectState>(c.state), 0);
+    rx.Arm(static_cast<ExpectState>(c.state), true);
     for (size_t from = 0; from <= c.sent.size();) {
         const size_t bar = std::min(c.sent.find('|', from), c.sent.size());
         rx.NoteSent(c.sent.data() + from, bar - from);
@@ -223,7 +223,7 @@ TEST_P(AnswerTest, OnlyTheUnitsOwnAnswerCompletes) {
     }
     int completedAt = -1;
     for (size_t i = 0; i < c.pieces.size() && completedAt < 0; ++i) {
-        rx.Append(c.pieces[i].size(), c.pieces[i].data(), 1);
+        rx.Append(c.pieces[i].size(), c.pieces[i].data());
         if (rx.Match()) completedAt = static_cast<int>(i);
     }
     EXPECT_EQ(completedAt, c.completesAt);
@@ -266,51 +266,5 @@ const AnswerCase kAnswers[] = {
 
 INSTANTIATE_TEST_SUITE_P(RxCollector, AnswerTest, testing::ValuesIn(kAnswers),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
-
-TEST_F(RxCollectorTest, BytesReadBeforeTheCommandsPurgeAreDropped) {
-    rx.ArmForCommand(EXPECT_OK, 7);
-    const std::string late = "\r\nOK\r\n";
-    rx.Append(late.size(), late.data(), 7);  // taken by a read before the purge
-    EXPECT_FALSE(rx.Match());
-    EXPECT_EQ(rx.Length(), 0u);
-    rx.Append(late.size(), late.data(), 8);
-    EXPECT_TRUE(rx.Match());
-}
-
-TEST_F(RxCollectorTest, WaitQuietEndsOnceNothingArrivesAndEmptiesTheText) {
-    Feed("tail of a report");
-    std::atomic<bool> stop{false};
-    // A trickle that keeps the line busy for a while, then stops.
-    std::thread trickle([&] {
-        for (int i = 0; i < 20 && !stop; ++i) {
-            Feed("x");
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    EXPECT_TRUE(rx.WaitQuiet(60, 20000));
-    const size_t left = rx.Length();
-    stop = true;
-    trickle.join();
-    EXPECT_EQ(left, 0u);
-}
-
-TEST_F(RxCollectorTest, WaitQuietIsBoundedAndWokenByClosing) {
-    std::atomic<bool> stop{false};
-    std::thread busyLine([&] {
-        while (!stop) {
-            Feed("x");
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    EXPECT_TRUE(rx.WaitQuiet(200, 100));  // the line never goes quiet: the bound ends it
-    std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        rx.WakeWaiters();
-    });
-    EXPECT_FALSE(rx.WaitQuiet(200, 60000));
-    closer.join();
-    stop = true;
-    busyLine.join();
-}
 
 }  // namespace

@@ -23,7 +23,7 @@
 
 #include "app/CConfigDlg.h"
 #include "res/ControlIds.h"
-#include "app/JobTimings.h"
+#include "session/JobTimings.h"
 #include "platform/headless/HeadlessDialogUser.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
 #include "platform/SerialDriver.h"

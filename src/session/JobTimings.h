@@ -1,5 +1,5 @@
 #pragma once
-// The time-outs, tries and pauses of the dialog's jobs, in milliseconds. The defaults are the
+// The time-outs, tries and pauses of the jobs, in milliseconds. The defaults are the
 // program's; tests shorten them through CConfigDlg::SetTimings before the dialog is created.
 
 #include <cstdint>
