@@ -72,11 +72,6 @@ click_button() {
     $(($3 * HEIGHT / dialog_height)) click "$1"
 }
 
-expect_state() {
-  timeout 30 bash -c "until grep -qF -- '$1' '${state}' 2>/dev/null; do sleep 0.1; done" ||
-    fail "the unit's state has no '$1'"
-}
-
 # type_port TEXT: puts TEXT into the port box's field in place of what it holds (the port
 # remembered from the run before, say).
 type_port() {

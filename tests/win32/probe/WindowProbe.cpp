@@ -19,6 +19,10 @@
 //       exits 0 once the control is wholly inside the window's inside (1), or is not (0).
 //   window-probe listed TITLE-PREFIX CONTROL-ID TEXT COUNT TIMEOUT-MS
 //       exits 0 once exactly COUNT items of the combo box are TEXT (0: none is).
+//   window-probe frame TITLE-PREFIX CONTROL-ID [!]RRGGBB TIMEOUT-MS
+//       exits 0 once the screen shows the colour RRGGBB (with '!': any other) two pixels left
+//       of the control, halfway down, where the window draws a frame around a marked control;
+//       otherwise 1, printing the colour seen there.
 //   window-probe announce arrival|removal PORT
 //       tells every top-level window that the port came or went, as the system does
 //       (WM_DEVICECHANGE); exits 0 once all have answered.
@@ -127,6 +131,21 @@ bool InView(HWND control) {
            rect.bottom <= inside.bottom;
 }
 
+// The colour on the screen two pixels left of control, halfway down, as RRGGBB; empty when
+// the control or the screen cannot be read.
+std::string FrameColourOf(HWND control) {
+    RECT rect{};
+    if (control == nullptr || !GetWindowRect(control, &rect)) return {};
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, rect.left - 2, (rect.top + rect.bottom) / 2);
+    ReleaseDC(nullptr, screen);
+    if (colour == CLR_INVALID) return {};
+    char text[8] = {};
+    std::snprintf(text, sizeof text, "%02x%02x%02x", GetRValue(colour), GetGValue(colour),
+                  GetBValue(colour));
+    return text;
+}
+
 // The items of a combo box of another process.
 std::vector<std::wstring> ItemsOf(HWND combo) {
     std::vector<std::wstring> items;
@@ -164,7 +183,8 @@ int Usage() {
     std::fputs("usage: window-probe text PREFIX ID TEXT MS | dropped PREFIX ID 1|0 MS |\n"
                "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM |\n"
                "       focused PREFIX ID MS | inview PREFIX ID 1|0 MS |\n"
-               "       listed PREFIX ID TEXT COUNT MS | announce arrival|removal PORT\n", stderr);
+               "       listed PREFIX ID TEXT COUNT MS | frame PREFIX ID [!]RRGGBB MS |\n"
+               "       announce arrival|removal PORT\n", stderr);
     return 2;
 }
 
@@ -241,6 +261,18 @@ int main(int argc, char** argv) {
             for (const std::wstring& item : seen) std::printf("%s\n", Narrow(item).c_str());
         }
         return held ? 0 : 1;
+    }
+    if (argc == 6 && std::string(argv[1]) == "frame") {
+        const int id = std::atoi(argv[3]);
+        const bool other = argv[4][0] == '!';
+        const std::string wanted = argv[4] + (other ? 1 : 0);
+        std::string seen;
+        const bool shown = WaitFor(std::strtoul(argv[5], nullptr, 10), [&] {
+            seen = FrameColourOf(ControlOf(wide.at(2), id));
+            return !seen.empty() && (seen == wanted) != other;
+        });
+        if (!shown) std::printf("%s\n", seen.c_str());
+        return shown ? 0 : 1;
     }
     if (argc == 4 && std::string(argv[1]) == "announce") {
         const std::string event = argv[2];
