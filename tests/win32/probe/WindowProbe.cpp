@@ -11,8 +11,9 @@
 //       exits 0 once the control takes input (a job that greys the buttons has ended).
 //   window-probe gone TITLE-PREFIX TIMEOUT-MS
 //       exits 0 once no such window exists; otherwise 1.
-//   window-probe post TITLE-PREFIX MESSAGE WPARAM
-//       posts the message to the window (a system menu's command, as the menu posts it).
+//   window-probe post TITLE-PREFIX MESSAGE WPARAM TIMEOUT-MS
+//       posts the message to the window (a system menu's command, as the menu posts it) once
+//       the window is found and takes it; otherwise 1, listing the top-level windows seen.
 //   window-probe focused TITLE-PREFIX CONTROL-ID TIMEOUT-MS
 //       exits 0 once the control (or a part of it) has the keyboard's focus.
 //   window-probe inview TITLE-PREFIX CONTROL-ID 1|0 TIMEOUT-MS
@@ -94,6 +95,21 @@ HWND FindTopLevel(const std::wstring& prefix) {
     Search search{prefix};
     EnumWindows(&Visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// One line for a top-level window: visible or hidden, and its title, or that it gave none in
+// time (its thread busy or hung).
+BOOL CALLBACK PrintTopLevel(HWND window, LPARAM) {
+    DWORD_PTR length = 0;
+    const bool answered =
+        SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length) != 0;
+    const char* shown = IsWindowVisible(window) ? "visible" : "hidden";
+    if (answered) {
+        std::printf("%s \"%s\"\n", shown, Narrow(TextOf(window)).c_str());
+    } else {
+        std::printf("%s (no answer)\n", shown);
+    }
+    return TRUE;
 }
 
 // Tests condition every 50 ms until it holds or timeoutMs has passed.
@@ -181,7 +197,7 @@ bool AnnouncePort(WPARAM event, const std::wstring& name) {
 
 int Usage() {
     std::fputs("usage: window-probe text PREFIX ID TEXT MS | dropped PREFIX ID 1|0 MS |\n"
-               "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM |\n"
+               "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM MS |\n"
                "       focused PREFIX ID MS | inview PREFIX ID 1|0 MS |\n"
                "       listed PREFIX ID TEXT COUNT MS | frame PREFIX ID [!]RRGGBB MS |\n"
                "       announce arrival|removal PORT\n", stderr);
@@ -236,13 +252,15 @@ int main(int argc, char** argv) {
                    ? 0
                    : 1;
     }
-    if (argc == 5 && std::string(argv[1]) == "post") {
-        HWND window = FindTopLevel(wide.at(2));
-        return window != nullptr &&
-                       PostMessageW(window, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)),
-                                    std::strtoull(argv[4], nullptr, 10), 0)
-                   ? 0
-                   : 1;
+    if (argc == 6 && std::string(argv[1]) == "post") {
+        const auto message = static_cast<UINT>(std::strtoul(argv[3], nullptr, 10));
+        const WPARAM wParam = std::strtoull(argv[4], nullptr, 10);
+        const bool posted = WaitFor(std::strtoul(argv[5], nullptr, 10), [&] {
+            HWND window = FindTopLevel(wide.at(2));
+            return window != nullptr && PostMessageW(window, message, wParam, 0);
+        });
+        if (!posted) EnumWindows(&PrintTopLevel, 0);
+        return posted ? 0 : 1;
     }
     if (argc == 7 && std::string(argv[1]) == "listed") {
         const std::wstring prefix = wide.at(2);
