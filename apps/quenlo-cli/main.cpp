@@ -81,6 +81,7 @@ struct Options {
     std::vector<std::string> assignments;
     std::string applyFile;
     std::vector<std::string> atCommands;  // at: the commands, in order
+    std::string profileIdentity;  // apply: the unit the file was read from, as it names it
     bool verify = false;  // set, apply: read the unit again after writing and compare
     bool identify = false;  // ask each unit who it is, and name it so in the results
     bool quiet = false;   // standard error gets errors only: no unit's log, no status line
@@ -215,8 +216,9 @@ int ListPorts(const Options& options) {
     return cli::ToInt(ExitCode::Ok);
 }
 
-// The values of set or apply, checked before anything is opened.
-bool ReadAssignments(const Options& options, std::vector<profile::SlotAssignment>& out) {
+// The values of set or apply, checked before anything is opened; apply's file also gives the
+// unit it was read from.
+bool ReadAssignments(Options& options, std::vector<profile::SlotAssignment>& out) {
     std::string error;
     if (options.command == Command::Set) {
         if (!profile::ParseAssignments(options.assignments, out, error)) {
@@ -232,17 +234,19 @@ bool ReadAssignments(const Options& options, std::vector<profile::SlotAssignment
         return false;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!profile::AssignmentsFromJsonText(text, out, error)) {
+    if (!profile::AssignmentsFromJsonText(text, out, error, &options.profileIdentity)) {
         PrintError(options, cli::ctxt::kValuesRefused, {options.applyFile + ": " + error});
         return false;
     }
     return true;
 }
 
-void PrintParams(const Options& options, const cli::DialogDriver& driver) {
+// identity: the unit's, once asked (--identify); the JSON then names it.
+void PrintParams(const Options& options, const cli::DialogDriver& driver,
+                 const std::optional<std::string>& identity) {
     const std::vector<profile::ParamRow> rows = driver.Params();
     if (options.json) {
-        std::cout << DumpJson(profile::ParamRowsToJson(rows)) << std::endl;
+        std::cout << DumpJson(profile::ParamRowsToJson(rows, identity)) << std::endl;
     } else {
         std::cout << cli::FormatParamTable(rows) << std::flush;
     }
@@ -336,6 +340,7 @@ cli::RunSettings MakeRunSettings(const Options& options,
     settings.job.commands = options.atCommands;
     // info asks the same queries already.
     settings.job.identify = options.identify && options.command != Command::Info;
+    settings.job.profileIdentity = options.profileIdentity;
     settings.driver.langId = options.langId;
     settings.driver.configTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000.0);
     settings.driver.interrupted = [&interrupt] { return interrupt.Raised(); };
@@ -372,14 +377,15 @@ cli::UnitOutcome RunOnDevice(const Options& options, const std::string& port,
     const cli::RunSettings settings = MakeRunSettings(options, assignments, interrupt, false);
     const cli::UnitOutcome outcome =
         cli::RunUnit(settings, port, files, console, board,
-                     [&](ExitCode code, bool saved, const cli::DialogDriver& driver) {
+                     [&](ExitCode code, bool saved, const cli::DialogDriver& driver,
+                         const std::optional<std::string>& identity) {
                          if (options.command == Command::At ||
                              options.command == Command::Info) {
                              PrintAnswers(options, code, driver);
                          } else if (saved) {
                              PrintWrites(options, driver);
                          } else if (cli::ParamsWorthShowing(code, driver)) {
-                             PrintParams(options, driver);
+                             PrintParams(options, driver, identity);
                          }
                      });
     return outcome;

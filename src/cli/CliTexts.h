@@ -188,6 +188,14 @@ inline constexpr TextPair kLink{"链接 {}", "link {}"};
 // Two adapters of one make tell apart only by it.
 inline constexpr TextPair kSerialNumber{"序列号 {}", "serial number {}"};
 
+// apply --identify, the file read from another unit: Fill with the unit the file names, then
+// the unit on the port (or, when it reported none, kNoIdentity). The values are written all
+// the same: one file is often meant for many units.
+inline constexpr TextPair kOtherUnitsProfile{"参数文件读自设备“{}”，本设备为{}；仍写入其中的参数",
+                                             "the file was read from unit \"{}\", this unit is {}; "
+                                             "its values are written all the same"};
+inline constexpr TextPair kNoIdentity{"未报告身份的设备", "one that reports no identity"};
+
 // The end of a run with failures: the command that runs the failed units again.
 inline constexpr TextPair kRunAgain{"再次运行失败的设备：", "to run the failed units again:"};
 

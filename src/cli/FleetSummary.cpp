@@ -197,14 +197,13 @@ nlohmann::ordered_json SummaryToJson(const std::vector<UnitOutcome>& units) {
             {"seconds", static_cast<double>(static_cast<long>(unit.seconds * 1000)) / 1000},
             {"written", written},
         };
-        if (unit.identity) {
-            entry["identity"] = unit.identity->empty() ? nlohmann::ordered_json(nullptr)
-                                                       : nlohmann::ordered_json(*unit.identity);
-        }
+        if (unit.identity) entry["identity"] = profile::IdentityValue(*unit.identity);
         if (unit.factoryAsked) entry["factory"] = unit.factoryConfirmed;
-        entry["parameters"] =
-            unit.params ? profile::ParamRowsToJson(*unit.params) : nlohmann::ordered_json(nullptr);
-        if (unit.paramsAfter) entry["parameters_after"] = profile::ParamRowsToJson(*unit.paramsAfter);
+        // Each a parameter file of its own, naming the unit it was read from.
+        entry["parameters"] = unit.params ? profile::ParamRowsToJson(*unit.params, unit.identity)
+                                          : nlohmann::ordered_json(nullptr);
+        if (unit.paramsAfter)
+            entry["parameters_after"] = profile::ParamRowsToJson(*unit.paramsAfter, unit.identity);
         if (!unit.error.empty()) entry["error"] = unit.error;
         list.push_back(std::move(entry));
     }

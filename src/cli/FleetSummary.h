@@ -66,8 +66,9 @@ ExitCode WorstExitCode(const std::vector<UnitOutcome>& units);
 // 80 columns for the usual port names, a long reason going on over the next lines.
 std::string FormatSummaryTable(const std::vector<UnitOutcome>& units, bool chinese = false);
 // [{"port": ..., "result": ..., "exit": n, "seconds": s, "written": {name: outcome},
-//   "parameters": {...} or null, "parameters_after": {...} when read again,
-//   "error": "..." when it failed}, ...]
+//   "identity": "..." or null once asked, "parameters": {...} or null, "parameters_after":
+//   {...} when read again, "error": "..." when it failed}, ...]; each "parameters" is a
+//   parameter file as show --json prints it, with the unit's identity once asked.
 nlohmann::ordered_json SummaryToJson(const std::vector<UnitOutcome>& units);
 
 }  // namespace cli

@@ -83,6 +83,15 @@ bool ParamsWorthShowing(ExitCode code, const DialogDriver& driver) {
     return code == ExitCode::Ok || (code == ExitCode::LoadFailed && driver.ReportIncomplete());
 }
 
+std::string OtherUnitsProfileNote(const UnitJobRequest& request, const std::string& identity,
+                                  bool chinese) {
+    if (request.profileIdentity.empty() || request.profileIdentity == identity) return {};
+    const std::string unit =
+        identity.empty() ? std::string(InLanguage(ctxt::kNoIdentity, chinese))
+                         : (chinese ? "“" + identity + "”" : "\"" + identity + "\"");
+    return Fill(ctxt::kOtherUnitsProfile, chinese, {request.profileIdentity, unit});
+}
+
 std::string FailureText(ExitCode code, const DialogDriver& driver, bool chinese) {
     const auto text = [chinese](const TextPair& pair) { return std::string(InLanguage(pair, chinese)); };
     switch (code) {

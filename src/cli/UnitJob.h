@@ -38,6 +38,8 @@ struct UnitJobRequest {
     std::vector<std::string> commands;                 // for Ask
     // Ask the unit's identity queries once it was read, before the command (--identify).
     bool identify = false;
+    // apply: the unit the file was read from, as the file names it; empty: none named.
+    std::string profileIdentity;
 };
 
 // Runs the request on driver, then closes the port. The exit code. Info succeeds once the unit
@@ -47,6 +49,12 @@ ExitCode RunUnitJob(DialogDriver& driver, const UnitJobRequest& request, const U
 // True when the parameters the driver holds are what the unit reported, in full or up to a
 // report cut short: worth printing.
 bool ParamsWorthShowing(ExitCode code, const DialogDriver& driver);
+
+// With identify, once the unit named itself identity (empty: not reported): the line that says
+// the file applied was read from another unit, in the run's language; empty when the file
+// names no unit or this very one.
+std::string OtherUnitsProfileNote(const UnitJobRequest& request, const std::string& identity,
+                                  bool chinese);
 
 // Why the job ended with code, as one sentence for the user in the run's language (the
 // dialog's own words where it gave them); empty for Ok and Ctrl-C.

@@ -81,8 +81,7 @@ void NameFilesAfterIdentity(const UnitFiles& files, const std::string& port,
 }  // namespace
 
 UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const UnitFiles& files,
-                    Console& console, StatusBoard& board,
-                    const std::function<void(ExitCode, bool, const DialogDriver&)>& onEnd) {
+                    Console& console, StatusBoard& board, const UnitEnd& onEnd) {
     const auto start = std::chrono::steady_clock::now();
     const size_t place = board.AddUnit(port);
     UnitLog log(&console, settings.prefixPorts ? port + ": " : std::string(), settings.quiet);
@@ -125,9 +124,13 @@ UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const 
             outcome.params = driver.Params();
         board.SetPhase(place, phase);
     };
-    hooks.onIdentified = [&](const std::string& identity) { outcome.identity = identity; };
+    hooks.onIdentified = [&](const std::string& identity) {
+        outcome.identity = identity;
+        const std::string note = OtherUnitsProfileNote(settings.job, identity, settings.chinese);
+        if (!note.empty()) log.Note(note);
+    };
     hooks.onEnd = [&](ExitCode code, bool saved) {
-        if (onEnd) onEnd(code, saved, driver);
+        if (onEnd) onEnd(code, saved, driver, outcome.identity);
         // The JSON's error stays English for scripts; the log speaks the run's language.
         outcome.error = FailureText(code, driver);
         const std::string note = FailureText(code, driver, settings.chinese);

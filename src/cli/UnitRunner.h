@@ -4,6 +4,7 @@
 // outcome for the summary. A run on one port and a run on many use it alike.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,15 @@ struct UnitFiles {
     std::string folder;
 };
 
-// Runs the job on port. onEnd, when given, is called once the job ended and before the port
-// is closed, with the driver still holding the unit's parameters (a run on one port prints
-// them there, before the closing's log line).
-UnitOutcome RunUnit(
-    const RunSettings& settings, const std::string& port, const UnitFiles& files, Console& console,
-    StatusBoard& board,
-    const std::function<void(ExitCode, bool saved, const DialogDriver&)>& onEnd = nullptr);
+// Called once the job ended and before the port is closed, with the driver still holding the
+// unit's parameters (a run on one port prints them there, before the closing's log line), and
+// the unit's identity once it was asked (UnitOutcome::identity).
+using UnitEnd = std::function<void(ExitCode, bool saved, const DialogDriver&,
+                                   const std::optional<std::string>& identity)>;
+
+// Runs the job on port; onEnd, when given, at its end. With identify, a file applied that names
+// another unit is said so in the unit's log (OtherUnitsProfileNote), before anything is written.
+UnitOutcome RunUnit(const RunSettings& settings, const std::string& port, const UnitFiles& files,
+                    Console& console, StatusBoard& board, const UnitEnd& onEnd = nullptr);
 
 }  // namespace cli

@@ -31,6 +31,18 @@ nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows) {
     return object;
 }
 
+nlohmann::ordered_json IdentityValue(const std::string& identity) {
+    return identity.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(identity);
+}
+
+nlohmann::ordered_json ParamRowsToJson(const std::vector<ParamRow>& rows,
+                                       const std::optional<std::string>& identity) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    if (identity) object[kIdentityKey] = IdentityValue(*identity);
+    object.update(ParamRowsToJson(rows));
+    return object;
+}
+
 std::string DumpJson(const nlohmann::ordered_json& json) {
     // Device texts may not be UTF-8 (the Chinese code page); such bytes are replaced.
     return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

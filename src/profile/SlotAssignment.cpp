@@ -5,6 +5,7 @@
 
 #include "params/ParamTable.h"
 #include "params/SlotType.h"
+#include "profile/ParamListing.h"
 #include "protocol/CommandText.h"
 
 namespace profile {
@@ -51,13 +52,20 @@ bool ParseAssignments(const std::vector<std::string>& args, std::vector<SlotAssi
 }
 
 bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignment>& out,
-                         std::string& error) {
+                         std::string& error, std::string* identity) {
     out.clear();
+    if (identity != nullptr) identity->clear();
     if (!document.is_object()) {
         error = "expected a JSON object keyed by parameter name";
         return false;
     }
     for (const auto& [name, entry] : document.items()) {
+        if (name == kIdentityKey) {
+            if (!entry.is_string() && !entry.is_null())
+                return Refuse(error, name, "the unit's identity must be a string or null");
+            if (identity != nullptr && entry.is_string()) *identity = entry.get<std::string>();
+            continue;
+        }
         const SlotName* slot = FindSlotName(name);
         if (slot == nullptr) return Refuse(error, name, "unknown parameter name");
         const nlohmann::json* value = &entry;
@@ -101,14 +109,15 @@ bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignm
 }
 
 bool AssignmentsFromJsonText(const std::string& text, std::vector<SlotAssignment>& out,
-                             std::string& error) {
+                             std::string& error, std::string* identity) {
     out.clear();
+    if (identity != nullptr) identity->clear();
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded()) {
         error = "not valid JSON";
         return false;
     }
-    return AssignmentsFromJson(document, out, error);
+    return AssignmentsFromJson(document, out, error, identity);
 }
 
 void SortBySaveOrder(std::vector<SlotAssignment>& assignments) {

@@ -29,14 +29,16 @@ bool ParseAssignments(const std::vector<std::string>& args, std::vector<SlotAssi
 // Takes the writable slots of a JSON object keyed by slot name, each value either a string or
 // an object with a string "value" (the shape "show --json" prints). Values are read as the form
 // shows a stored value; read-only slots are ignored. An object's "encoding" ("GB18030", ...)
-// is kept with the value. False with error set for a document that is not such an object, an
-// unknown name or encoding, or a value the form cannot show.
+// is kept with the value. The unit's "identity" (ParamListing.h) is no value to write: a
+// string or null, put into identity when given (null and "" leave it empty). False with error
+// set for a document that is not such an object, an unknown name or encoding, an identity of
+// another type, or a value the form cannot show.
 bool AssignmentsFromJson(const nlohmann::json& document, std::vector<SlotAssignment>& out,
-                         std::string& error);
+                         std::string& error, std::string* identity = nullptr);
 
 // The same from the text of such a file; a text that is not JSON is refused as well.
 bool AssignmentsFromJsonText(const std::string& text, std::vector<SlotAssignment>& out,
-                             std::string& error);
+                             std::string& error, std::string* identity = nullptr);
 
 // Sorts assignments into the order the save job visits their slots.
 void SortBySaveOrder(std::vector<SlotAssignment>& assignments);

@@ -575,4 +575,75 @@ TEST_F(CliProgramTest, IdentifyNamesEachUnitInTheSummaryTheJsonAndItsLogFiles) {
     EXPECT_NE(out.find("north/7  " + first), std::string::npos) << out;
 }
 
+// The parameter files of an identified run name the unit they were read from; apply takes them
+// as any other file, and with --identify says so when the unit on the port is another one.
+TEST_F(CliProgramTest, IdentifiedParameterFilesNameTheirUnitAndApplyTellsAnotherUnit) {
+    const std::string north = StartSimulator({"--identity", "north/7"});
+    const std::string south = StartSimulator({"--identity", "south/2"});
+    const std::string refusing = StartSimulator({"--queries", "refuse"});
+    ASSERT_FALSE(north.empty());
+    ASSERT_FALSE(south.empty());
+    ASSERT_FALSE(refusing.empty());
+    const std::string east = StartSimulator({"--identity", "east/1"});
+    ASSERT_FALSE(east.empty());
+    std::string out, err;
+
+    // One unit: the file show --json prints.
+    ASSERT_EQ(RunCli({"--identify", "--port", north, "--json", "show"}, &out, &err), kOk) << err;
+    const nlohmann::json shown = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(shown.is_object() && shown.contains("identity")) << out;
+    EXPECT_EQ(shown["identity"], "north/7");
+    EXPECT_EQ(shown["retry"]["value"], "3");
+    ASSERT_EQ(RunCli({"--port", north, "--json", "show"}, &out, &err), kOk) << err;
+    EXPECT_FALSE(nlohmann::json::parse(out, nullptr, false).contains("identity")) << out;
+
+    // A bench: each unit's parameters, null for a unit that did not say who it is.
+    ASSERT_EQ(RunCli({"--identify", "--port", north, "--port", refusing, "--json", "show"}, &out,
+                     &err),
+              kOk)
+        << err;
+    const nlohmann::json units = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(units.is_array() && units.size() == 2u) << out;
+    ASSERT_TRUE(units[0]["parameters"].contains("identity")) << out;
+    EXPECT_EQ(units[0]["parameters"]["identity"], "north/7");
+    ASSERT_TRUE(units[1]["parameters"].contains("identity")) << out;
+    EXPECT_TRUE(units[1]["parameters"]["identity"].is_null());
+
+    nlohmann::json changed = units[0]["parameters"];
+    changed["retry"]["value"] = "6";
+    const fs::path file = Dir() / "north.json";
+    std::ofstream(file) << changed.dump(2);
+    const std::string note = "the file was read from unit \"north/7\"";
+    const struct {
+        std::string port;
+        bool identify;
+        std::string told;  // empty: nothing said
+    } cases[] = {
+        {south, true, note + ", this unit is \"south/2\"; its values are written all the same"},
+        {refusing, true, note + ", this unit is one that reports no identity"},
+        {north, true, ""},
+        {east, false, ""},  // not asked: nothing to compare
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port + (c.identify ? " identified" : ""));
+        std::vector<std::string> args = {"--lang", "en", "--quiet", "--port", c.port};
+        if (c.identify) args.push_back("--identify");
+        args.insert(args.end(), {"apply", file.string()});
+        ASSERT_EQ(RunCli(args, &out, &err), kOk) << err;
+        EXPECT_EQ(out, "retry  confirmed\n");
+        if (c.told.empty()) {
+            EXPECT_EQ(err.find("was read from"), std::string::npos) << err;
+        } else {
+            EXPECT_NE(err.find("quenlo-cli: " + c.told), std::string::npos) << err;
+        }
+    }
+
+    // An identity that is no text is a usage error, before anything is opened.
+    changed["identity"] = 7;
+    std::ofstream(file) << changed.dump(2);
+    EXPECT_EQ(RunCli({"--port", "/nonexistent/tty", "apply", file.string()}, &out, &err), kUsage);
+    EXPECT_NE(err.find("identity: the unit's identity must be a string or null"), std::string::npos)
+        << err;
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/PortChoice.h"
+#include "profile/ParamListing.h"
 #include "profile/SlotAssignment.h"
 
 namespace {
@@ -139,6 +140,43 @@ TEST(CliApplyJsonTest, RefusesDocumentsItCannotApply) {
         EXPECT_FALSE(profile::AssignmentsFromJson(document, out, error)) << document.dump();
         EXPECT_FALSE(error.empty());
     }
+}
+
+// The unit a file was read from is no value to write: given back as a string, null for a unit
+// that reported none, anything else refused.
+TEST(CliApplyJsonTest, TheUnitsIdentityIsReadButNotWritten) {
+    const struct {
+        nlohmann::json identity;
+        bool taken;
+        std::string read;
+    } cases[] = {
+        {"SMS DTU SIM-0001", true, "SMS DTU SIM-0001"},
+        {nullptr, true, ""},
+        {42, false, ""},
+        {nlohmann::json::object({{"value", "x"}}), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identity.dump());
+        const nlohmann::json document = {{"identity", c.identity}, {"retry", "5"}};
+        std::vector<SlotAssignment> out;
+        std::string error;
+        std::string identity = "left over";
+        EXPECT_EQ(profile::AssignmentsFromJson(document, out, error, &identity), c.taken) << error;
+        if (!c.taken) {
+            EXPECT_NE(error.find("identity"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(identity, c.read);
+        EXPECT_EQ(Pairs(out), (std::vector<std::pair<std::string, std::string>>{{"retry", "5"}}));
+    }
+    // What the command line exports reads back whole.
+    std::vector<SlotAssignment> out;
+    std::string error, identity;
+    const std::string file = profile::DumpJson(profile::ParamRowsToJson(
+        {{"retry", "Retry Times:", "4", DeviceEncoding::Utf8}}, std::string("north/7")));
+    ASSERT_TRUE(profile::AssignmentsFromJsonText(file, out, error, &identity)) << error;
+    EXPECT_EQ(identity, "north/7");
+    EXPECT_EQ(Pairs(out), (std::vector<std::pair<std::string, std::string>>{{"retry", "4"}}));
 }
 
 TEST(CliPortChoiceTest, TakesTheGivenPortOrTheOnlyCandidate) {

@@ -37,3 +37,9 @@ quit_by_escape() {
   timeout 20 tail --pid="${quenlo_pid}" -f /dev/null || fail_with_screen "the program did not end"
   quenlo_pid=
 }
+
+# expect_state TEXT: waits (30 s at most) until the unit's state file holds TEXT.
+expect_state() {
+  timeout 30 bash -c "until grep -qF -- '$1' '${state}' 2>/dev/null; do sleep 0.1; done" ||
+    fail "the unit's state has no '$1'"
+}

@@ -68,13 +68,11 @@ click() {
 click_button() {
   local WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(WIDTH|HEIGHT)=')"
+  # Away first: a move with --sync waits for a motion, which never comes when the pointer
+  # already stands at the point (Close where Open was clicked): xdotool gives up after 15 s.
+  xdotool mousemove 0 0
   xdotool mousemove --window "${window}" --sync $(($2 * WIDTH / dialog_width)) \
     $(($3 * HEIGHT / dialog_height)) click "$1"
-}
-
-expect_state() {
-  timeout 30 bash -c "until grep -qF -- '$1' '${state}' 2>/dev/null; do sleep 0.1; done" ||
-    fail "the unit's state has no '$1'"
 }
 
 # type_port TEXT: puts TEXT into the port box's field in place of what it holds (the port
@@ -108,9 +106,6 @@ open_log_menu() {
 # which offers the file name OFFERED when given, and is given PATH (a Linux path) and closed by
 # Enter.
 choose_in_window_menu() {
-  # Away first: a move with --sync waits for a motion, which never comes when the pointer
-  # already stands at the point of the last right click.
-  xdotool mousemove 0 0
   click_button 3 20 280
   local i
   for ((i = 0; i < $1; i++)); do xdotool key Down; done
@@ -257,7 +252,7 @@ run_language() {
   probe enabled "${title}" "${id_save}" 100 || fail_with_screen "Enter reset the unit"
 
   case_started "${locale}: the system menu's About entry opens the About box, Enter closes it"
-  probe post "${title}" "${wm_syscommand}" "${idm_about}" || fail_with_screen "no window to post to"
+  probe post "${title}" "${wm_syscommand}" "${idm_about}" 10000 || fail_with_screen "no window to post to"
   probe text "=${about}" 0 "${about}" 10000 || fail_with_screen "no About box"
   xdotool key Return
   probe gone "=${about}" 10000 || fail_with_screen "Enter did not close the About box"
@@ -312,7 +307,7 @@ run_remembered() {
   local X Y
   eval "$(xdotool getwindowgeometry --shell "${window}" | grep -E '^(X|Y)=')"
   local moved="${X},${Y}"
-  probe post "${title}" "${wm_syscommand}" "${idm_chinese}" || fail_with_screen "no window to post to"
+  probe post "${title}" "${wm_syscommand}" "${idm_chinese}" 10000 || fail_with_screen "no window to post to"
   probe text "${box}" 0 Quenlo 10000 || fail_with_screen "no message on the language"
   xdotool key Return
   probe gone "${box}" 10000 || fail_with_screen "Enter did not close the message"

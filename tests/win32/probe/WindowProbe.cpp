@@ -11,14 +11,19 @@
 //       exits 0 once the control takes input (a job that greys the buttons has ended).
 //   window-probe gone TITLE-PREFIX TIMEOUT-MS
 //       exits 0 once no such window exists; otherwise 1.
-//   window-probe post TITLE-PREFIX MESSAGE WPARAM
-//       posts the message to the window (a system menu's command, as the menu posts it).
+//   window-probe post TITLE-PREFIX MESSAGE WPARAM TIMEOUT-MS
+//       posts the message to the window (a system menu's command, as the menu posts it) once
+//       the window is found and takes it; otherwise 1, listing the top-level windows seen.
 //   window-probe focused TITLE-PREFIX CONTROL-ID TIMEOUT-MS
 //       exits 0 once the control (or a part of it) has the keyboard's focus.
 //   window-probe inview TITLE-PREFIX CONTROL-ID 1|0 TIMEOUT-MS
 //       exits 0 once the control is wholly inside the window's inside (1), or is not (0).
 //   window-probe listed TITLE-PREFIX CONTROL-ID TEXT COUNT TIMEOUT-MS
 //       exits 0 once exactly COUNT items of the combo box are TEXT (0: none is).
+//   window-probe frame TITLE-PREFIX CONTROL-ID [!]RRGGBB TIMEOUT-MS
+//       exits 0 once the screen shows the colour RRGGBB (with '!': any other) two pixels left
+//       of the control, halfway down, where the window draws a frame around a marked control;
+//       otherwise 1, printing the colour seen there.
 //   window-probe announce arrival|removal PORT
 //       tells every top-level window that the port came or went, as the system does
 //       (WM_DEVICECHANGE); exits 0 once all have answered.
@@ -92,6 +97,21 @@ HWND FindTopLevel(const std::wstring& prefix) {
     return search.found;
 }
 
+// One line for a top-level window: visible or hidden, and its title, or that it gave none in
+// time (its thread busy or hung).
+BOOL CALLBACK PrintTopLevel(HWND window, LPARAM) {
+    DWORD_PTR length = 0;
+    const bool answered =
+        SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length) != 0;
+    const char* shown = IsWindowVisible(window) ? "visible" : "hidden";
+    if (answered) {
+        std::printf("%s \"%s\"\n", shown, Narrow(TextOf(window)).c_str());
+    } else {
+        std::printf("%s (no answer)\n", shown);
+    }
+    return TRUE;
+}
+
 // Tests condition every 50 ms until it holds or timeoutMs has passed.
 template <typename Condition>
 bool WaitFor(unsigned long timeoutMs, Condition condition) {
@@ -125,6 +145,21 @@ bool InView(HWND control) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
     return rect.left >= 0 && rect.top >= 0 && rect.right <= inside.right &&
            rect.bottom <= inside.bottom;
+}
+
+// The colour on the screen two pixels left of control, halfway down, as RRGGBB; empty when
+// the control or the screen cannot be read.
+std::string FrameColourOf(HWND control) {
+    RECT rect{};
+    if (control == nullptr || !GetWindowRect(control, &rect)) return {};
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, rect.left - 2, (rect.top + rect.bottom) / 2);
+    ReleaseDC(nullptr, screen);
+    if (colour == CLR_INVALID) return {};
+    char text[8] = {};
+    std::snprintf(text, sizeof text, "%02x%02x%02x", GetRValue(colour), GetGValue(colour),
+                  GetBValue(colour));
+    return text;
 }
 
 // The items of a combo box of another process.
@@ -162,9 +197,10 @@ bool AnnouncePort(WPARAM event, const std::wstring& name) {
 
 int Usage() {
     std::fputs("usage: window-probe text PREFIX ID TEXT MS | dropped PREFIX ID 1|0 MS |\n"
-               "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM |\n"
+               "       enabled PREFIX ID MS | gone PREFIX MS | post PREFIX MESSAGE WPARAM MS |\n"
                "       focused PREFIX ID MS | inview PREFIX ID 1|0 MS |\n"
-               "       listed PREFIX ID TEXT COUNT MS | announce arrival|removal PORT\n", stderr);
+               "       listed PREFIX ID TEXT COUNT MS | frame PREFIX ID [!]RRGGBB MS |\n"
+               "       announce arrival|removal PORT\n", stderr);
     return 2;
 }
 
@@ -216,13 +252,15 @@ int main(int argc, char** argv) {
                    ? 0
                    : 1;
     }
-    if (argc == 5 && std::string(argv[1]) == "post") {
-        HWND window = FindTopLevel(wide.at(2));
-        return window != nullptr &&
-                       PostMessageW(window, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)),
-                                    std::strtoull(argv[4], nullptr, 10), 0)
-                   ? 0
-                   : 1;
+    if (argc == 6 && std::string(argv[1]) == "post") {
+        const auto message = static_cast<UINT>(std::strtoul(argv[3], nullptr, 10));
+        const WPARAM wParam = std::strtoull(argv[4], nullptr, 10);
+        const bool posted = WaitFor(std::strtoul(argv[5], nullptr, 10), [&] {
+            HWND window = FindTopLevel(wide.at(2));
+            return window != nullptr && PostMessageW(window, message, wParam, 0);
+        });
+        if (!posted) EnumWindows(&PrintTopLevel, 0);
+        return posted ? 0 : 1;
     }
     if (argc == 7 && std::string(argv[1]) == "listed") {
         const std::wstring prefix = wide.at(2);
@@ -241,6 +279,18 @@ int main(int argc, char** argv) {
             for (const std::wstring& item : seen) std::printf("%s\n", Narrow(item).c_str());
         }
         return held ? 0 : 1;
+    }
+    if (argc == 6 && std::string(argv[1]) == "frame") {
+        const int id = std::atoi(argv[3]);
+        const bool other = argv[4][0] == '!';
+        const std::string wanted = argv[4] + (other ? 1 : 0);
+        std::string seen;
+        const bool shown = WaitFor(std::strtoul(argv[5], nullptr, 10), [&] {
+            seen = FrameColourOf(ControlOf(wide.at(2), id));
+            return !seen.empty() && (seen == wanted) != other;
+        });
+        if (!shown) std::printf("%s\n", seen.c_str());
+        return shown ? 0 : 1;
     }
     if (argc == 4 && std::string(argv[1]) == "announce") {
         const std::string event = argv[2];

@@ -242,4 +242,97 @@ TEST_F(Win32DialogViewTest, SystemMenuEntriesArePostedToTheDialog) {
     EXPECT_STREQ(text, L"&About");
 }
 
+// The colour of the dialog's surface on the outermost ring of a mark's frame around control,
+// left of it, halfway down, once the dialog has painted.
+COLORREF FrameColourAt(HWND dialog, HWND control) {
+    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    HDC dc = GetDC(dialog);
+    const COLORREF colour = GetPixel(dc, rect.left - 2, (rect.top + rect.bottom) / 2);
+    ReleaseDC(dialog, dc);
+    return colour;
+}
+
+struct TipSearch {
+    HWND dialog;
+    HWND part;
+    std::wstring text;
+};
+
+BOOL CALLBACK AskToolTip(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<TipSearch*>(lParam);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (_wcsicmp(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+    wchar_t text[256] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = search->dialog;
+    tool.uId = reinterpret_cast<UINT_PTR>(search->part);
+    tool.lpszText = text;
+    SendMessageW(window, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    if (text[0] != L'\0') search->text = text;
+    return TRUE;
+}
+
+// The text a tool tip window of the dialog's thread holds for part; empty when none does.
+std::wstring MarkToolTipOf(HWND dialog, HWND part) {
+    TipSearch search{dialog, part, {}};
+    EnumThreadWindows(GetCurrentThreadId(), &AskToolTip, reinterpret_cast<LPARAM>(&search));
+    return search.text;
+}
+
+// A mark is a frame the dialog paints just around its control, red for a fault, amber for a
+// doubt, green when done, with its text as the control's tool tip (a combo box's field too);
+// it stays while the program sets the control and goes when the user changes it.
+TEST_F(Win32DialogViewTest, MarksFrameTheirControlsUntilTheUserChangesThem) {
+    using platform::ControlMark;
+    view->Show();
+    const COLORREF surface = FrameColourAt(view->Handle(), Item(kEdit));
+    const struct {
+        ControlMark mark;
+        COLORREF colour;
+    } colours[] = {{ControlMark::Fault, RGB(0xd3, 0x2f, 0x2f)},
+                   {ControlMark::Doubt, RGB(0xe6, 0x8a, 0x00)},
+                   {ControlMark::Done, RGB(0x3a, 0x8f, 0x3e)}};
+    for (const int id : {kEdit, kCombo, kAutoCheck}) {
+        SCOPED_TRACE(id);
+        RECT before{}, after{};
+        GetWindowRect(Item(id), &before);
+        for (const auto& [mark, colour] : colours) {
+            view->SetMark(id, mark, "Not saved: refused");
+            EXPECT_EQ(view->GetMark(id), mark);
+            EXPECT_EQ(FrameColourAt(view->Handle(), Item(id)), colour);
+        }
+        GetWindowRect(Item(id), &after);
+        EXPECT_TRUE(EqualRect(&before, &after));  // nothing moves
+        EXPECT_EQ(MarkToolTipOf(view->Handle(), Item(id)), L"Not saved: refused");
+        if (id == kCombo) {
+            EXPECT_EQ(MarkToolTipOf(view->Handle(), ComboField()), L"Not saved: refused");
+        }
+
+        if (id == kAutoCheck) {
+            view->SetCheck(id, BST_CHECKED);
+        } else {
+            view->SetText(id, "5");
+        }
+        EXPECT_EQ(view->GetMark(id), ControlMark::Done);
+    }
+    view->SetFocus(kEdit);
+    Type(Item(kEdit), L"6");
+    view->SetFocus(kCombo);
+    Type(ComboField(), L"7");
+    SendMessageW(Item(kAutoCheck), BM_CLICK, 0, 0);
+    Pump();
+    for (const int id : {kEdit, kCombo, kAutoCheck}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(view->GetMark(id), ControlMark::None);
+        EXPECT_EQ(FrameColourAt(view->Handle(), Item(id)), surface);
+        EXPECT_EQ(MarkToolTipOf(view->Handle(), Item(id)), L"");
+    }
+    Sent();  // the user's changes reached the dialog: not what this test is about
+}
+
 }  // namespace
