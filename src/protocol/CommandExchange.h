@@ -6,7 +6,7 @@
 // ("ERROR: ...", "+CME ERROR: ...", "+CMS ERROR: ..."); text inside any other line (an echo, a
 // value, a report line) is never a result.
 //
-// Ownership. A command is owed the first result that is read after its own input purge. A line
+// Ownership. A command is owed the first result that came after its own input purge. A line
 // that was partly received before the command went out belongs to before it: its completion is
 // dropped, whatever it says. A result that nobody is owed confirms nothing: it is counted and
 // handed to the unexpected-answer listener. There are no debts: a command whose wait ended

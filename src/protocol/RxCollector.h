@@ -14,9 +14,9 @@
 //     m_Rx.Copy(report, sizeof report);  // a consistent snapshot of the text
 // Closing the port: m_Rx.SetExpect(EXPECT_NONE), m_Rx.WakeWaiters(), then m_hRespEvent.Set().
 //
-// Answers, not leftovers. A command's answer is judged only on bytes read after the command's
-// own input purge: bytes read earlier (the tail of an earlier answer that a read had already
-// taken when the job armed) are dropped by their input epoch. The bytes of the command itself
+// Answers, not leftovers. A command's answer is judged only on bytes that came after the
+// command's own input purge: bytes that came earlier (the tail of an earlier answer, read or
+// still queued when the job armed) are dropped by their input epoch. The bytes of the command itself
 // (NoteSent) are masked out before markers are searched, so a unit that echoes the command
 // never confirms it with an "OK" inside the echoed value. WaitQuiet lets a job wait until an
 // answer that is still arriving (late, or longer than awaited) has ended, then empties the text.
