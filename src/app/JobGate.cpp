@@ -165,6 +165,7 @@ CommandExchange::Answer CConfigDlg::SendCommand(
     }
     // Taken before the command's own purge: what is read after that purge may answer it.
     request.inputEpoch = m_Serial.InputEpoch();
+    request.inputEpochNow = [this] { return m_Serial.InputEpoch(); };
     return m_exchange.Run(request, [&] { return SendForOpening(generation, send); });
 }
 
