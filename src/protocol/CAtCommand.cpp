@@ -96,7 +96,7 @@ bool CAtCommand::AtNoEcho(CSerial& port) {
     port.Purge(kPurgeQueues);
     if (!port.IsOpen()) return false;
     // One character at a time: the device takes the command only when typed slowly, and the
-    // purge before each character drops what it echoes meanwhile.
+    // purge before each character puts what it echoes meanwhile in an earlier input epoch.
     // The pauses are the port's, so closing the port ends one at once.
     for (const char* c = kNoEchoCommand; *c != '\0'; ++c) {
         if (port.PurgeAndWrite(c, 1) != 1) return false;

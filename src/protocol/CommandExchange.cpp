@@ -40,6 +40,15 @@ struct CommandExchange::Owed {
     uint32_t timeoutMs = 0;
     uint64_t disturbancesAtStart = 0;
     std::optional<Line> result;
+    // While the command is still going out: the results heard meanwhile, judged once it went
+    // out whole (the unit cannot answer a command before it has the whole of it).
+    bool sending = false;
+    struct EarlyResult {
+        std::string line;
+        Line kind;
+        uint64_t epoch;
+    };
+    std::vector<EarlyResult> early;
     bool disturbed = false;
     uint64_t disturbancesAtAnswer = 0;
     Clock::time_point lastByteAt{};
@@ -141,6 +150,7 @@ void CommandExchange::Receive(const char* data, size_t count, uint64_t inputEpoc
         std::lock_guard lock(m_mutex);
         const Clock::time_point now = Clock::now();
         m_lastByteAt = now;
+        m_receiveEpoch = inputEpoch;
         const bool owedHears = m_owed && inputEpoch >= m_owed->epoch;
         if (owedHears) m_owed->lastByteAt = now;
         const uint64_t restartsBefore = m_restarts;
@@ -211,13 +221,11 @@ void CommandExchange::HandleLineLocked(std::string_view raw, bool heard,
             return HandleReportLineLocked(owed, line, kind);
         }
         owed.lines.push_back({std::string(raw), std::chrono::system_clock::now()});
-        if (kind != Line::Other) {
-            owed.result = kind;
-            owed.disturbancesAtAnswer = m_disturbances;
-            m_clean = !owed.disturbed && m_disturbances == owed.disturbancesAtStart;
-            m_owed.reset();
+        if (kind != Line::Other && owed.sending) {
+            owed.early.push_back({std::string(line), kind, m_receiveEpoch});
             return;
         }
+        if (kind != Line::Other) return TakeResultLocked(owed, kind);
         // An echo or an information line is no answer; a parameter line is another
         // command's text: the line is out of step.
         if (IsParameterLine(line)) {
@@ -232,6 +240,29 @@ void CommandExchange::HandleLineLocked(std::string_view raw, bool heard,
         ++m_disturbances;
         m_clean = false;
     }
+}
+
+void CommandExchange::TakeResultLocked(Owed& owed, Line kind) {
+    owed.result = kind;
+    owed.disturbancesAtAnswer = m_disturbances;
+    m_clean = !owed.disturbed && m_disturbances == owed.disturbancesAtStart;
+    m_owed.reset();
+}
+
+std::vector<std::string> CommandExchange::JudgeEarlyResultsLocked(Owed& owed,
+                                                                  uint64_t lastPurgeEpoch) {
+    owed.sending = false;
+    std::vector<std::string> unexpected;
+    for (const Owed::EarlyResult& early : owed.early) {
+        // Queued before the purge of the command's last part: before the unit had all of it.
+        if (early.epoch < lastPurgeEpoch || owed.result || m_owed.get() != &owed) {
+            CountUnexpectedLocked(early.line, unexpected);
+        } else {
+            TakeResultLocked(owed, early.kind);
+        }
+    }
+    owed.early.clear();
+    return unexpected;
 }
 
 void CommandExchange::HandleReportLineLocked(Owed& owed, std::string_view line, Line kind) {
@@ -367,9 +398,23 @@ CommandExchange::Answer CommandExchange::Run(const Request& request,
         m_clean = false;
     }
     m_lastSent.clear();
+    owed->sending = static_cast<bool>(request.inputEpochNow);
     m_owed = owed;
     lock.unlock();
     answer.sent = send();
+    if (owed->sending) {
+        const uint64_t lastPurgeEpoch = request.inputEpochNow();
+        lock.lock();
+        // A command that did not go out whole is owed nothing, early or not.
+        std::vector<std::string> unexpected =
+            JudgeEarlyResultsLocked(*owed, answer.sent ? lastPurgeEpoch : UINT64_MAX);
+        const auto onUnexpected = unexpected.empty() ? nullptr : m_onUnexpected;
+        lock.unlock();
+        if (onUnexpected) {
+            for (const std::string& line : unexpected)
+                onUnexpected(line);
+        }
+    }
     lock.lock();
     if (!answer.sent) {
         // Nothing owed for a command that did not go out whole; what did go out leaves the

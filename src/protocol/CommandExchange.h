@@ -6,7 +6,9 @@
 // ("ERROR: ...", "+CME ERROR: ...", "+CMS ERROR: ..."); text inside any other line (an echo, a
 // value, a report line) is never a result.
 //
-// Ownership. A command is owed the first result that is read after its own input purge. A line
+// Ownership. A command is owed the first result that came after its own input purge, and, for
+// a command written in parts, after the purge of its last part: the unit cannot answer what it
+// has not yet received whole, so an earlier one is nobody's (with Request::inputEpochNow). A line
 // that was partly received before the command went out belongs to before it: its completion is
 // dropped, whatever it says. A result that nobody is owed confirms nothing: it is counted and
 // handed to the unexpected-answer listener. There are no debts: a command whose wait ended
@@ -70,6 +72,11 @@ public:
         // Restarts() when the caller last knew the unit to be in configuration mode: a restart
         // since then ends the call at once with Restarted, before anything is sent.
         uint64_t restarts = 0;
+        // The port's input epoch now, asked once the command went out: a result that came in an
+        // earlier epoch came before the command's last part was written (the echo-off command
+        // goes out a character at a time), so it is not the command's. Null: every result
+        // after the first purge counts.
+        std::function<uint64_t()> inputEpochNow;
         // A report: called on the waiting thread with the report as soon as its closing "OK"
         // came, before the quiet time that confirms the end, so the report can be shown
         // without waiting for it. Null for none.
@@ -170,6 +177,10 @@ private:
     void HandleLineLocked(std::string_view line, bool owedHears,
                           std::vector<std::string>& unexpected);
     void HandleReportLineLocked(Owed& owed, std::string_view line, Line kind);
+    void TakeResultLocked(Owed& owed, Line kind);
+    // Once the command went out: each result heard while it was going out is its answer if it
+    // came after the purge of its last part, else nobody's; the unowed lines, to be told.
+    std::vector<std::string> JudgeEarlyResultsLocked(Owed& owed, uint64_t lastPurgeEpoch);
     void CountUnexpectedLocked(std::string_view line, std::vector<std::string>& unexpected);
     bool PromptInOwnLineLocked() const;
     void RestartLocked();
@@ -203,4 +214,5 @@ private:
     // watches for.
     uint64_t m_disturbances = 0;
     Clock::time_point m_lastByteAt{};
+    uint64_t m_receiveEpoch = 0;  // the input epoch of the bytes being framed
 };

@@ -1,6 +1,7 @@
 #include "serial/CSerial.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <shared_mutex>
 
@@ -46,6 +47,13 @@ struct CSerial::Impl {
     // before or after a purge.
     std::mutex inputMutex;
     std::atomic<uint64_t> inputEpoch{0};
+    // The head of the input queue that was there at input purges, oldest first: so many bytes,
+    // read later with the epoch they came in. Guarded by inputMutex.
+    struct EarlierInput {
+        uint32_t count;
+        uint64_t epoch;
+    };
+    std::deque<EarlierInput> earlierInput;
     std::function<void(const char*, uint32_t)> commandSentListener;  // set before opening
     std::function<void()> receiveHandler;                             // set before opening
 
@@ -58,12 +66,21 @@ struct CSerial::Impl {
 
     SerialEventThread events;
 
-    void FlushInput(SerialSession& s) {
-        driver->Flush(s.port, true, false);
+    // Discards all input, the bytes still on their way into the queue with it: a line error's
+    // rule and the opening's clean start. Called with inputMutex held.
+    bool DropInputLocked(SerialSession& s) {
+        earlierInput.clear();
         s.inputTaken = true;
+        return driver->Flush(s.port, true, false);
     }
+    // The input purge of a command: what is queued now is marked as come before it.
+    bool MarkEarlierInputLocked(SerialSession& s);
+    // Shortens the marks to a queue of queued bytes (one that a driver emptied by itself keeps
+    // none that would label later bytes); the count they mark.
+    uint32_t FitEarlierInputLocked(uint32_t queued);
 
-    uint32_t ReadQueued(SerialSession& s, char* buffer, uint32_t maxCount);
+    // Reads what is queued; *epoch is the input epoch its bytes came in.
+    uint32_t ReadQueued(SerialSession& s, char* buffer, uint32_t maxCount, uint64_t* epoch);
     // Waits for room on the line up to the write time-out unless wait is false.
     uint32_t WriteAll(SerialSession& s, const char* data, uint32_t length, bool wait = true);
     int WriteTimeLimitMs(uint32_t length) const;
@@ -123,7 +140,12 @@ bool CSerial::Open(const std::string& devicePath, uint32_t baud, int byteSize, i
     timeouts.ReadTotalTimeoutConstant = 1000;
     timeouts.WriteTotalTimeoutMultiplier = 1;
     timeouts.WriteTotalTimeoutConstant = 1000;
-    return SetBufferSizes(kQueueSize, kQueueSize) && SetTimeouts(&timeouts) && Purge(PURGE_ALL) &&
+    bool cleared = false;
+    m_impl->guard.UseCurrent([&](SerialSession& s) {
+        std::lock_guard inputLock(m_impl->inputMutex);
+        cleared = m_impl->DropInputLocked(s) && m_impl->driver->Flush(s.port, false, true);
+    });
+    return SetBufferSizes(kQueueSize, kQueueSize) && SetTimeouts(&timeouts) && cleared &&
            ConfigureLine(baud, byteSize, parity, stopBits);
 }
 
@@ -254,13 +276,12 @@ bool CSerial::Purge(uint32_t flags) {
         }
         const bool input = (flags & PURGE_RXCLEAR) != 0;
         const bool output = (flags & PURGE_TXCLEAR) != 0;
+        ok = !output || m_impl->driver->Flush(s.port, false, output);
         if (input) {
             std::lock_guard inputLock(m_impl->inputMutex);
-            ok = m_impl->driver->Flush(s.port, input, output);
+            ok = m_impl->MarkEarlierInputLocked(s) && ok;
             ++m_impl->inputEpoch;
             s.inputTaken = true;
-        } else {
-            ok = !output || m_impl->driver->Flush(s.port, false, output);
         }
     });
     return ok;
@@ -301,8 +322,9 @@ uint32_t CSerial::ReadAvailable(char* buffer, uint32_t maxCount, uint32_t /*time
     uint32_t count = 0;
     m_impl->guard.UseCurrent([&](SerialSession& s) {
         std::lock_guard inputLock(m_impl->inputMutex);
-        count = m_impl->ReadQueued(s, buffer, maxCount);
-        if (inputEpoch != nullptr) *inputEpoch = m_impl->inputEpoch.load();
+        uint64_t epoch = 0;
+        count = m_impl->ReadQueued(s, buffer, maxCount, &epoch);
+        if (inputEpoch != nullptr) *inputEpoch = epoch;
     });
     return count;
 }
@@ -311,17 +333,55 @@ uint64_t CSerial::InputEpoch() const {
     return m_impl->inputEpoch.load();
 }
 
-uint32_t CSerial::Impl::ReadQueued(SerialSession& s, char* buffer, uint32_t maxCount) {
+bool CSerial::Impl::MarkEarlierInputLocked(SerialSession& s) {
+    // Nothing is discarded: a flush would also drop what the unit sent a moment ago and what
+    // is still on its way into the queue, such as its boot prompt when it restarts as a
+    // command goes out. Marked, those bytes still reach the reader, which tells them from
+    // the command's answer by their epoch.
+    uint32_t queued = 0;
+    if (!driver->InputCount(s.port, queued)) return false;
+    const uint32_t marked = FitEarlierInputLocked(queued);
+    if (queued > marked) earlierInput.push_back({queued - marked, inputEpoch.load()});
+    return true;
+}
+
+uint32_t CSerial::Impl::FitEarlierInputLocked(uint32_t queued) {
+    uint32_t marked = 0;
+    for (auto part = earlierInput.begin(); part != earlierInput.end(); ++part) {
+        if (marked + part->count >= queued) {
+            part->count = queued - marked;
+            earlierInput.erase(part->count == 0 ? part : part + 1, earlierInput.end());
+            return queued;
+        }
+        marked += part->count;
+    }
+    return marked;
+}
+
+uint32_t CSerial::Impl::ReadQueued(SerialSession& s, char* buffer, uint32_t maxCount,
+                                   uint64_t* epoch) {
+    *epoch = inputEpoch.load();
     uint32_t queued = 0;
     const auto errors = s.ClearLineErrors(*driver, &queued);
     if (!errors) return 0;  // no count to go by: read nothing
     if (*errors != 0) {
-        FlushInput(s);
+        DropInputLocked(s);
         return 0;
     }
+    FitEarlierInputLocked(queued);
     if (queued == 0 || maxCount == 0 || buffer == nullptr) return 0;
-    const long got = driver->Read(s.port, buffer, std::min(maxCount, queued));
+    // One read takes bytes of one epoch: the earliest marked part first.
+    uint32_t want = std::min(maxCount, queued);
+    if (!earlierInput.empty()) {
+        want = std::min(want, earlierInput.front().count);
+        *epoch = earlierInput.front().epoch;
+    }
+    const long got = driver->Read(s.port, buffer, want);
     if (got <= 0) return 0;
+    if (!earlierInput.empty()) {
+        earlierInput.front().count -= std::min(earlierInput.front().count, static_cast<uint32_t>(got));
+        if (earlierInput.front().count == 0) earlierInput.pop_front();
+    }
     s.inputTaken = true;
     // Input left behind is reported again, so an owner that reads in pieces gets all of it.
     uint32_t left = 0;
@@ -381,7 +441,8 @@ uint32_t CSerial::Impl::WriteAll(SerialSession& s, const char* data, uint32_t le
                                  bool wait) {
     const auto errors = s.ClearLineErrors(*driver, nullptr);
     if (errors && *errors != 0) {
-        FlushInput(s);
+        std::lock_guard inputLock(inputMutex);
+        DropInputLocked(s);
         return 0;
     }
     if (data == nullptr || length == 0) return 0;

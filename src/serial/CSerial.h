@@ -62,10 +62,16 @@ public:
     // Numbers the openings from 1; 0 while the port is closed.
     uint64_t OpeningId() const;
 
+    // PURGE_TXCLEAR discards the output not yet sent, PURGE_TXABORT ends a write under way.
+    // PURGE_RXCLEAR starts a new input epoch and discards nothing: the input queued at that
+    // moment is still read, told apart by its epoch, and so is the input still on its way (a
+    // flush would also drop that, such as the boot prompt of a unit that restarts as a command
+    // goes out). Only a line error and the opening's clean start discard input.
     virtual bool Purge(uint32_t flags);
-    // Reads what is queued. With inputEpoch, also tells how many input purges had happened when
-    // these bytes were taken: a reader compares it with InputEpoch() taken before a command was
-    // sent to tell the answer from what arrived before the command's purge.
+    // Reads what is queued. With inputEpoch, also tells the input epoch these bytes came in (how
+    // many input purges had happened before they were queued): a reader compares it with
+    // InputEpoch() taken before a command was sent to tell the answer from what arrived before
+    // the command's purge. One read takes bytes of one epoch.
     uint32_t ReadAvailable(char* buffer, uint32_t maxCount, uint32_t timeoutMs,
                            uint64_t* inputEpoch = nullptr);
     // The number of input purges so far, over every opening of this object.

@@ -247,6 +247,7 @@ CommandExchange::Answer UnitSession::SendCommand(
     }
     // Taken before the command's own purge: what is read after that purge may answer it.
     request.inputEpoch = m_serial.InputEpoch();
+    request.inputEpochNow = [this] { return m_serial.InputEpoch(); };
     return m_exchange.Run(request, [&] { return SendForOpening(generation, send); });
 }
 

@@ -138,7 +138,7 @@ void FakeUnit::Serve() {
             m_mode = Mode::Deaf;
         }
         Clock::time_point next = Clock::time_point::max();
-        if (!blocked && !m_out.empty()) next = m_out.front().due;
+        if (!blocked && !m_out.empty()) next = NextChunk()->due;
         if (m_mode == Mode::Booting && m_promptShown) next = std::min(next, m_bootWindowEnd);
         int timeoutMs = -1;
         if (next != Clock::time_point::max()) {
@@ -159,28 +159,44 @@ void FakeUnit::Serve() {
     }
 }
 
-void FakeUnit::Send(Clock::time_point due, std::string bytes, Action action) {
+void FakeUnit::Send(Clock::time_point due, std::string bytes, Action action, int pieces,
+                    bool late) {
     if (bytes.empty() && action == Action::None) return;
     const auto after = std::upper_bound(m_out.begin(), m_out.end(), due,
                                         [](Clock::time_point t, const Chunk& c) { return t < c.due; });
-    m_out.insert(after, Chunk{due, std::move(bytes), action});
+    m_out.insert(after, Chunk{due, std::move(bytes), action, 0, pieces, late});
 }
 
 void FakeUnit::SendPieces(Clock::time_point due, const std::string& bytes, uint32_t draw) {
     Draw pieces(draw);
+    const int answer = ++m_piecedAnswers;
     const uint32_t most = std::max<uint32_t>(8, static_cast<uint32_t>(bytes.size() / 80));
     for (size_t at = 0; at < bytes.size();) {
         const size_t length = std::min<size_t>(pieces.Range(1, most), bytes.size() - at);
-        Send(due, bytes.substr(at, length));
+        Send(due, bytes.substr(at, length), Action::None, answer);
         at += length;
         due += milliseconds(pieces.Range(0, 25));
     }
 }
 
+std::deque<FakeUnit::Chunk>::iterator FakeUnit::NextChunk() {
+    // The unit has one transmitter: once an answer has begun to go out in pieces, what falls
+    // due meanwhile waits for its last piece instead of landing inside it.
+    if (m_piecesGoingOut != 0) {
+        const auto piece = std::find_if(m_out.begin(), m_out.end(), [this](const Chunk& c) {
+            return c.pieces == m_piecesGoingOut;
+        });
+        if (piece != m_out.end()) return piece;
+        m_piecesGoingOut = 0;
+    }
+    return m_out.begin();
+}
+
 // Writes what is due; true when the line takes no more for now.
 bool FakeUnit::FlushDue(Clock::time_point now) {
-    while (!m_out.empty() && m_out.front().due <= now) {
-        Chunk& chunk = m_out.front();
+    for (auto next = NextChunk(); next != m_out.end() && next->due <= now; next = NextChunk()) {
+        Chunk& chunk = *next;
+        m_piecesGoingOut = chunk.pieces;
         if (!chunk.bytes.empty()) {
             const ssize_t put = write(m_master, chunk.bytes.data(), chunk.bytes.size());
             if (put < 0 && (errno == EAGAIN || errno == EINTR)) return true;
@@ -192,7 +208,7 @@ bool FakeUnit::FlushDue(Clock::time_point now) {
             }
         }
         const Action action = chunk.action;
-        m_out.pop_front();
+        m_out.erase(next);
         RunAction(action, now);
     }
     return false;
@@ -295,6 +311,15 @@ std::string FakeUnit::Report() const {
 }
 
 void FakeUnit::HandleLine(const std::string& line, Clock::time_point now) {
+    // A late answer to an earlier command still to come would land, after the silence before
+    // it, in a write's wait, where no tool can tell it from the write's own: a write or reset
+    // is then neither spoilt nor left untaken by a dropped answer.
+    const bool latePending =
+        std::any_of(m_out.begin(), m_out.end(), [](const Chunk& c) { return c.late; });
+    const bool spoil = m_spoilNext != Spoil::None && !latePending;
+    const auto takes = [latePending](const TargetedFault* fault) {
+        return Takes(fault) || (latePending && fault->fault == Fault::Dropped);
+    };
     if (!m_heldTail.empty()) Send(now + milliseconds(3), std::exchange(m_heldTail, std::string()));
     m_record.push_back({line, false});
     const size_t entry = m_record.size() - 1;
@@ -317,11 +342,11 @@ void FakeUnit::HandleLine(const std::string& line, Clock::time_point now) {
         answerStep(Step::Show, Report());
     } else if (lower == "at+factory") {
         const TargetedFault* fault = m_scenario.FaultAt(Step::Factory, m_counts[4] + 1);
-        if (fault == nullptr && m_spoilNext != Spoil::None) {
+        if (fault == nullptr && spoil) {
             AnswerSpoilt(Step::Factory, now);
             return;
         }
-        if (Takes(fault)) {
+        if (takes(fault)) {
             m_values = UnitValues::Factory();
             m_record[entry].taken = true;
         }
@@ -330,11 +355,11 @@ void FakeUnit::HandleLine(const std::string& line, Clock::time_point now) {
                                                       ParamByCommand(line.substr(0, equals))) {
         const int index = *ParamByCommand(line.substr(0, equals));
         const TargetedFault* fault = m_scenario.FaultAt(Step::Write, m_counts[3] + 1);
-        if (fault == nullptr && m_spoilNext != Spoil::None) {
+        if (fault == nullptr && spoil) {
             AnswerSpoilt(Step::Write, now);
             return;
         }
-        if (Takes(fault)) {
+        if (takes(fault)) {
             m_values.value[index] = line.substr(equals + 1);
             m_record[entry].taken = true;
         }
@@ -364,10 +389,11 @@ void FakeUnit::Answer(const TargetedFault* fault, Step step, std::string answer,
                           answer.compare(answer.size() - okLine.size(), okLine.size(), okLine) == 0;
     switch (fault->fault) {
         case Fault::LateWithin:
-            Send(at + milliseconds(300 + p % 1200), std::move(answer));
+            Send(at + milliseconds(300 + p % 1200), std::move(answer), Action::None, 0, true);
             break;
         case Fault::LatePast:
-            Send(at + milliseconds(ToolWaitMs(step) + 500 + p % 1000), std::move(answer));
+            Send(at + milliseconds(ToolWaitMs(step) + 500 + p % 1000), std::move(answer),
+                 Action::None, 0, true);
             break;
         case Fault::Split:
             SendPieces(at, answer, p);

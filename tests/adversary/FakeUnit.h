@@ -54,11 +54,15 @@ private:
         std::string bytes;
         Action action = Action::None;
         int generation = 0;
+        int pieces = 0;  // the answer sent in pieces this chunk is one of; 0 for none
+        bool late = false;  // an answer that comes after a silence
     };
 
     void Serve();
-    void Send(Clock::time_point due, std::string bytes, Action action = Action::None);
+    void Send(Clock::time_point due, std::string bytes, Action action = Action::None,
+              int pieces = 0, bool late = false);
     void SendPieces(Clock::time_point due, const std::string& bytes, uint32_t draw);
+    std::deque<Chunk>::iterator NextChunk();
     bool FlushDue(Clock::time_point now);
     void RunAction(Action action, Clock::time_point now);
     void HandleByte(char byte, Clock::time_point now);
@@ -89,6 +93,8 @@ private:
     Spoil m_spoilNext = Spoil::None;
     std::deque<Chunk> m_out;
     int m_generation = 0;  // a restart drops what the unit was about to send
+    int m_piecedAnswers = 0;
+    int m_piecesGoingOut = 0;  // the answer in pieces that has begun to go out, or 0
     int m_counts[5] = {};
     UnitValues m_values;
     std::vector<ReceivedLine> m_record;

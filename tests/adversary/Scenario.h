@@ -41,7 +41,9 @@ enum class Fault {
 // then refuses, or leaves unanswered, the next write or reset (its draw says which): a
 // leftover taken for that command's answer is then a false confirmation. Leftovers come
 // within 200 ms of the unit's previous bytes (or within a write's watched pause), so a tool
-// that waits for quiet before a write can always see them.
+// that waits for quiet before a write can always see them. A late answer cannot be seen so:
+// while one is still to come, no write or reset is spoilt or left untaken by a dropped answer.
+// The unit has one transmitter: nothing it says lands inside an answer sent in pieces.
 
 struct TargetedFault {
     Fault fault;

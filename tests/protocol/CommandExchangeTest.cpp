@@ -309,6 +309,30 @@ TEST_F(CommandExchangeTest, CommandThatDidNotGoOutIsNotSentAndOwesNothing) {
     EXPECT_FALSE(exchange.InSync());
 }
 
+// A command written in parts (a purge before each): a result that came before the purge of its
+// last part is nobody's, one that came after it answers the command even before the send ends.
+TEST_F(CommandExchangeTest, AResultBeforeTheCommandsLastPartIsNotItsAnswer) {
+    const auto runInParts = [&](const std::string& early, const std::string& fast,
+                                const std::vector<Piece>& answer) {
+        CommandExchange::Request request;
+        request.session = 1;
+        request.inputEpoch = line.Epoch();
+        request.timeoutMs = kWait;
+        request.inputEpochNow = [&] { return line.Epoch(); };
+        return exchange.Run(request, [&] {
+            line.Sent({});
+            line.FeedNow(early);
+            line.Sent(answer);
+            line.FeedNow(fast);
+            return true;
+        });
+    };
+    EXPECT_EQ(runInParts("\r\nOK\r\n", "", {{kQuick, "\r\nERROR\r\n"}}).outcome, Outcome::Refused);
+    EXPECT_EQ(Unexpected(), std::vector<std::string>{"OK"});
+    EXPECT_EQ(runInParts("", "\r\nOK\r\n", {}).outcome, Outcome::Confirmed);
+    EXPECT_EQ(Unexpected(), std::vector<std::string>{"OK"});
+}
+
 // Two unowed "OK" lines after a report: the write waits for a probe answered alone and quiet.
 TEST_F(CommandExchangeTest, StrayResultsAreHeldOffBeforeAWrite) {
     EXPECT_EQ(Run({Kind::Report, kWait,

@@ -97,6 +97,22 @@ protected:
         return got;
     }
 
+    // As the program's owner does: every arrival notice reads what is queued into Received().
+    void ReadOnEachArrival() {
+        windows.SetSendHandler([this](const RecordingWindowSystem::SentMessage& sent) {
+            if (sent.msg != WM_COMM_RXCHAR) return;
+            char buffer[1024];
+            const uint32_t count = serial.ReadAvailable(buffer, sizeof buffer, 40);
+            std::lock_guard lock(receivedMutex);
+            received.append(buffer, count);
+        });
+        serial.SetOwner(owner);
+    }
+    std::string Received() {
+        std::lock_guard lock(receivedMutex);
+        return received;
+    }
+
     // Bytes waiting in the port's input queue, seen through the test's own slave descriptor.
     int Queued() const {
         int count = 0;
@@ -109,10 +125,12 @@ protected:
     int master = -1;
     int slave = -1;
     std::string path;
+    std::mutex receivedMutex;
+    std::string received;  // guarded by receivedMutex
     PauseNotingSerial serial;
 };
 
-TEST_F(CSerialPtyTest, OpensReadsWritesPurgesClosesAndReopens) {
+TEST_F(CSerialPtyTest, OpensReadsWritesClosesAndReopens) {
     ASSERT_TRUE(OpenDefault(serial));
     EXPECT_TRUE(serial.IsOpen());
     EXPECT_EQ(serial.PortPath(), path);
@@ -127,15 +145,7 @@ TEST_F(CSerialPtyTest, OpensReadsWritesPurgesClosesAndReopens) {
     EXPECT_EQ(serial.WriteString("at\r\n"), 4u);
     EXPECT_EQ(DeviceReads(4), "at\r\n");
 
-    DeviceSends("junk");
-    ASSERT_TRUE(WaitUntil([&] { return Queued() == 4; }));
-    EXPECT_TRUE(serial.Purge(PURGE_RXABORT | PURGE_RXCLEAR));
-    EXPECT_EQ(serial.ReadAvailable(buffer, sizeof buffer, 40), 0u);
-
-    DeviceSends("stale");
-    ASSERT_TRUE(WaitUntil([&] { return Queued() == 5; }));
     EXPECT_EQ(serial.PurgeAndWrite("at+show\r", 8), 8u);
-    EXPECT_EQ(Queued(), 0);
     EXPECT_EQ(DeviceReads(8), "at+show\r");
 
     serial.Close();
@@ -144,6 +154,54 @@ TEST_F(CSerialPtyTest, OpensReadsWritesPurgesClosesAndReopens) {
     ASSERT_TRUE(OpenDefault(serial));
     EXPECT_EQ(serial.WriteString("again"), 5u);
     EXPECT_EQ(DeviceReads(5), "again");
+}
+
+// An input purge discards nothing: what was queued is read with the epoch it came in, one
+// epoch a read. Only the opening starts clean.
+TEST_F(CSerialPtyTest, AnInputPurgeKeepsTheInputAndTellsItsEpoch) {
+    DeviceSends("before the opening");
+    ASSERT_TRUE(WaitUntil([&] { return Queued() == 18; }));
+    ASSERT_TRUE(OpenDefault(serial));
+    char buffer[64] = {};
+    EXPECT_EQ(serial.ReadAvailable(buffer, sizeof buffer, 40), 0u);
+
+    const uint64_t first = serial.InputEpoch();
+    DeviceSends("OK\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Queued() == 4; }));
+    EXPECT_TRUE(serial.Purge(PURGE_RXABORT | PURGE_RXCLEAR));
+    DeviceSends("x");
+    ASSERT_TRUE(WaitUntil([&] { return Queued() == 5; }));
+    EXPECT_EQ(serial.PurgeAndWrite("at\r", 3), 3u);
+    EXPECT_EQ(DeviceReads(3), "at\r");
+    DeviceSends("late");
+    ASSERT_TRUE(WaitUntil([&] { return Queued() == 9; }));
+    EXPECT_EQ(serial.InputEpoch(), first + 2);
+    struct Read {
+        std::string bytes;
+        uint64_t epoch;
+        bool operator==(const Read&) const = default;
+    };
+    std::vector<Read> reads;
+    uint64_t epoch = 0;
+    for (uint32_t n; (n = serial.ReadAvailable(buffer, sizeof buffer, 40, &epoch)) > 0;)
+        reads.push_back({std::string(buffer, n), epoch});
+    EXPECT_EQ(reads, (std::vector<Read>{{"OK\r\n", first}, {"x", first + 1}, {"late", first + 2}}));
+}
+
+// Sent just before the purge: a flush would drop these bytes before any count shows them.
+TEST_F(CSerialPtyTest, InputOnItsWayIsNotLostToAPurge) {
+    ReadOnEachArrival();
+    ASSERT_TRUE(OpenDefault(serial));
+    const std::string prompt = "Press 's' key within 3 s to enter setup\r\n";
+    std::string sent;
+    for (int i = 0; i < 20; ++i) {
+        DeviceSends(prompt);
+        EXPECT_TRUE(serial.Purge(PURGE_ALL));
+        sent += prompt;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Received().size() >= sent.size(); }, 5000));
+    serial.Close();
+    EXPECT_EQ(Received(), sent);
 }
 
 TEST_F(CSerialPtyTest, OpenRefusalsSayWhy) {
@@ -226,29 +284,15 @@ TEST_F(CSerialPtyTest, ReadsTakeOnlyWhatIsQueued) {
 }
 
 TEST_F(CSerialPtyTest, OwnerReadingInPiecesGetsAllInput) {
-    std::mutex mutex;
-    std::string received;
-    windows.SetSendHandler([&](const RecordingWindowSystem::SentMessage& sent) {
-        if (sent.msg != WM_COMM_RXCHAR) return;
-        char buffer[1024];
-        const uint32_t count = serial.ReadAvailable(buffer, sizeof buffer, 40);
-        std::lock_guard lock(mutex);
-        received.append(buffer, count);
-    });
-    serial.SetOwner(owner);
+    ReadOnEachArrival();
     ASSERT_TRUE(OpenDefault(serial));
     std::string sent;
     for (int i = 0; i < 3000; ++i)
         sent += static_cast<char>('0' + i % 10);
     DeviceSends(sent);
-    auto receivedAll = [&] {
-        std::lock_guard lock(mutex);
-        return received.size() >= sent.size();
-    };
-    EXPECT_TRUE(WaitUntil(receivedAll));
+    EXPECT_TRUE(WaitUntil([&] { return Received().size() >= sent.size(); }));
     serial.Close();
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(received, sent);
+    EXPECT_EQ(Received(), sent);
 }
 
 TEST_F(CSerialPtyTest, UnreadInputIsReportedOncePerArrivalAndNothingAfterClose) {
