@@ -1,5 +1,5 @@
-// Throughput of the hot paths on the window thread and in the jobs: collecting received
-// chunks and matching them, and parsing a full configuration report.
+// Throughput of the hot paths of the core: collecting received chunks and looking for the
+// announcement of configuration mode in them, and parsing a full configuration report.
 
 #include <benchmark/benchmark.h>
 
@@ -27,13 +27,14 @@ std::string FullReport() {
     return report;
 }
 
-// One notification's work: append a chunk and run the matcher while a report is awaited.
-void BM_AppendAndMatchReport(benchmark::State& state) {
+// One notification's work while configuration mode is awaited: append a chunk and look for the
+// announcement.
+void BM_AppendAndMatchAnnouncement(benchmark::State& state) {
     platform::Event event(platform::Event::Reset::Manual);
     RxCollector rx(event);
     const std::string chunk(static_cast<size_t>(state.range(0)), 'x');
     for (auto _ : state) {
-        rx.Arm(EXPECT_REPORT, true);
+        rx.Arm(EXPECT_AT_LIST, true);
         for (int i = 0; i < 8; ++i) {
             rx.Append(chunk.size(), chunk.data());
             benchmark::DoNotOptimize(rx.Match());
@@ -41,7 +42,7 @@ void BM_AppendAndMatchReport(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * 8 * state.range(0));
 }
-BENCHMARK(BM_AppendAndMatchReport)->Arg(16)->Arg(256)->Arg(1024);
+BENCHMARK(BM_AppendAndMatchAnnouncement)->Arg(16)->Arg(256)->Arg(1024);
 
 void BM_ParseReport(benchmark::State& state) {
     const std::string report = FullReport();

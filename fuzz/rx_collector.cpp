@@ -1,11 +1,10 @@
 // Drives the receive collector with a script of operations taken from the input: appends of
-// arbitrary pieces, matches, state changes, commands noted as sent, resets and copies. Checks after each step that the
-// text is terminated at its length, holds no NUL and never exceeds the window, and that a
-// completed match leaves the event set and the state idle.
+// arbitrary pieces, matches of the announcement, state changes, commands noted as sent and
+// resets. Checks that a completed match leaves the event set and the state idle, that an idle
+// collector never completes, and that arming resets the event.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "protocol/RxCollector.h"
 
@@ -13,14 +12,6 @@ namespace {
 
 void Check(bool condition) {
     if (!condition) std::abort();
-}
-
-void CheckText(const RxCollector& rx) {
-    static char copy[RxCollector::kCapacity + 1];
-    const size_t length = rx.Copy(copy, sizeof copy);
-    Check(length == rx.Length());
-    Check(length <= RxCollector::kCapacity);
-    Check(std::strlen(copy) == length);
 }
 
 }  // namespace
@@ -39,14 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 at += count;
                 break;
             }
-            case 1:
-                if (rx.Match()) Check(event.IsSet() && rx.Expect() == EXPECT_NONE);
+            case 1: {
+                const bool idle = rx.IsIdle();
+                const bool matched = rx.Match();
+                Check(!(idle && matched));
+                if (matched) Check(event.IsSet() && rx.Expect() == EXPECT_NONE);
                 break;
-            case 2:
-                rx.SetExpect(static_cast<ExpectState>(op / 6 % 13 == 12 ? 255 : op / 6 % 13));
+            }
+            case 2:  // the announcement, nothing, or a value no program sets
+                rx.SetExpect(static_cast<ExpectState>(op & 0x40 ? EXPECT_AT_LIST : op / 6 % 13));
                 break;
             case 3:
-                rx.Arm(static_cast<ExpectState>(op / 6 % 11), op & 0x40);
+                rx.Arm(op & 0x80 ? EXPECT_NONE : EXPECT_AT_LIST, op & 0x40);
+                Check(!event.IsSet());
                 break;
             case 4: {  // note the next n bytes as a command just sent, n up to 31
                 size_t count = op % 32;
@@ -59,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 rx.ResetLength();
                 break;
         }
-        CheckText(rx);
     }
     return 0;
 }

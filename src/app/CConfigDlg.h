@@ -123,9 +123,6 @@ public:
     // Window thread: takes the job gate, greys the command buttons and starts routine on a new
     // thread. False (and nothing happens) while another job holds the gate.
     bool StartJob(JobRoutine routine);
-    // Job thread: starts next on a new thread and hands it the gate and the busy state; the
-    // calling job then ends without freeing them.
-    void HandJobTo(JobRoutine next);
     bool IsJobRunning() const { return m_session.IsJobRunning(); }
     // The port generation that the calling job thread was started in (0 off job threads).
     static uint64_t CurrentJobGeneration() { return UnitSession::CurrentJobGeneration(); }

@@ -45,10 +45,6 @@ bool CConfigDlg::StartJob(JobRoutine routine) {
     return m_session.StartJob(KindOf(routine), JobFor(routine));
 }
 
-void CConfigDlg::HandJobTo(JobRoutine next) {
-    m_session.HandJobTo(KindOf(next), JobFor(next));
-}
-
 bool CConfigDlg::LaunchJobThread(JobRoutine routine) {
     return m_session.LaunchHeld(KindOf(routine), JobFor(routine));
 }

@@ -4,7 +4,7 @@
 //
 // Every builder purges both directions of the port, checks that the port is open, formats its
 // command and writes it with PurgeAndWrite; it returns true when every byte went out. It never
-// reads the answer (that is RxCollector's business). A closed port gives false and nothing is
+// reads the answer (that is the session's business). A closed port gives false and nothing is
 // written. Text values that hold a control character (CR, LF, ...) or more than 100 characters,
 // and commands longer than 255 bytes, are refused before the port is touched: a value could
 // otherwise carry a second command to the device.
@@ -18,9 +18,6 @@ class CSerial;
 
 class CAtCommand {
 public:
-    static constexpr size_t kMaxCommandLength = 255;
-    static constexpr size_t kMaxValueLength = PARAM_VALUE_CHARS;
-
     CAtCommand() = default;
     virtual ~CAtCommand() = default;
 

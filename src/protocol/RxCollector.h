@@ -1,6 +1,7 @@
 #pragma once
-// The text received from the device and the matcher that decides when an awaited reply is
-// complete. Owned by the session together with its manual-reset reply event.
+// The text received from the device and the matcher of the announcement of configuration mode
+// ("AT+LIST"). Owned by the session together with its manual-reset reply event; every result
+// and report is the command exchange's.
 //
 // Use (UnitSession): the port's event thread appends every arrival and calls Match; the
 // configuration-mode job arms the announcement and waits on the event; closing the port sets
@@ -10,7 +11,7 @@
 // so a unit that echoes a command never completes a wait with a marker inside the echo.
 //
 // Threads: every member may be called from any thread. The text, its length and the expect
-// state change only under one mutex, so an append, a reset and a copy never interleave, and a
+// state change only under one mutex, so an append, a reset and a match never interleave, and a
 // completion (signal, then EXPECT_NONE) cannot fall between a job's Arm steps. Expect() reads
 // the state without the lock. The buffer is fixed; nothing is allocated per append.
 
@@ -26,8 +27,6 @@
 class RxCollector {
 public:
     static constexpr size_t kCapacity = 4096;
-    // A report is complete only once more than this many characters were collected.
-    static constexpr size_t kReportMinLength = 2000;
 
     // The event must outlive the collector (declare it first in the owner).
     explicit RxCollector(platform::Event& respEvent);
@@ -41,13 +40,14 @@ public:
     // stores NUL bytes as blanks. Any count is accepted (the session reads at most 1024).
     void Append(size_t count, const char* data);
 
-    // Applies the completion rule of the current expect state. On completion signals the
-    // reply event, then sets EXPECT_NONE, and returns true. The text is kept either way.
+    // While the announcement is awaited, looks for it outside the sent command's echo. On
+    // completion signals the reply event, then sets EXPECT_NONE, and returns true. The text is
+    // kept either way.
     bool Match();
 
     void SetExpect(ExpectState state);
     ExpectState Expect() const { return m_expect.load(); }
-    // True when the expect state holds no value from 0 to 10.
+    // True when nothing is awaited.
     bool IsIdle() const;
 
     // The start of a job's wait: sets the state, empties the text when freshText is true and
@@ -57,14 +57,8 @@ public:
     void NoteSent(const char* data, size_t count);
 
     void ResetLength();
-    size_t Length() const;
-    // Copies the text and its terminator into out (at most outSize - 1 characters); returns the
-    // number of characters copied. out is left untouched when outSize is 0.
-    size_t Copy(char* out, size_t outSize) const;
-    std::string Text() const;
 
 private:
-    bool CompleteLocked(ExpectState state) const;
     // The text with the sent command's echo (whole, or its beginning at the end) blanked out
     // with NUL bytes, which no marker contains.
     std::string AnswerTextLocked() const;

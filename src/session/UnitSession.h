@@ -108,7 +108,6 @@ public:
     bool Open(const std::string& portText);
     // Starts a new generation and closes the port; every wait of the old opening ends at once.
     void Close();
-    uint64_t Generation() const { return m_generation.load(); }
     // True when the port was closed or reopened since generation, or the session is stopping.
     bool IsStopped(uint64_t generation) const;
     // True when the device of generation's opening went away.
