@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CConfigDlg.h"
+#include "cli/UnitFileName.h"
 #include "desktop-common/MainDialog.h"
 #include "desktop/DesktopTexts.h"
 #include "profile/ParamListing.h"
@@ -67,17 +68,23 @@ const TextPair& StaleExportText(const CConfigDlg& dialog) {
     }
 }
 
-void ExportParameters(profile::FormHands& hands, ParameterFileUi& ui) {
+void ExportParameters(profile::FormHands& hands, ParameterFileUi& ui,
+                      const std::optional<std::string>& identity) {
     if (RefuseWhileBusy(hands, ui)) return;
     const CConfigDlg* dialog = MainDialog();
     if (dialog != nullptr && dialog->ParamsStale()) return ui.Warn(StaleExportText(*dialog).Pick());
     // What the unit holds as last read or saved, as "quenlo-cli show --json" prints it.
     const std::vector<profile::ParamRow> rows = profile::ReadParamRows(g_ParamTable);
     if (NothingRead(rows)) return ui.Warn(txt::kNothingToExport.Pick());
-    const std::string path = ui.AskFile(true, MenuEntryCaption(txt::kExportParams), txt::kParamFiles.Pick());
+    // Named as the command line names a unit's files.
+    const std::string offered =
+        cli::UnitFileStem(hands.Text(IDC_COMBO_PORT), identity.value_or("")) + ".json";
+    const std::string path =
+        ui.AskFile(true, MenuEntryCaption(txt::kExportParams), txt::kParamFiles.Pick(), offered);
     if (path.empty()) return;
     std::string error;
-    if (!ui.WriteWhole(path, profile::DumpJson(profile::ParamRowsToJson(rows)) + "\n", error)) {
+    const std::string content = profile::DumpJson(profile::ParamRowsToJson(rows, identity)) + "\n";
+    if (!ui.WriteWhole(path, content, error)) {
         return ui.Warn(txt::kCannotWrite.Pick() + path + (error.empty() ? "" : "\n" + error));
     }
     LogLine(txt::kExportedTo.Pick() + path);
@@ -85,7 +92,8 @@ void ExportParameters(profile::FormHands& hands, ParameterFileUi& ui) {
 
 void ImportParameters(profile::FormHands& hands, ParameterFileUi& ui) {
     if (RefuseWhileBusy(hands, ui)) return;
-    const std::string path = ui.AskFile(false, MenuEntryCaption(txt::kImportParams), txt::kParamFiles.Pick());
+    const std::string path =
+        ui.AskFile(false, MenuEntryCaption(txt::kImportParams), txt::kParamFiles.Pick(), {});
     if (path.empty()) return;
     std::string content;
     if (!ReadWhole(path, content)) return ui.Warn(txt::kCannotRead.Pick() + path);

@@ -1,5 +1,7 @@
 #include "desktop-common/UnitConsole.h"
 
+#include <algorithm>
+
 #include "cli/TextColumns.h"
 #include "desktop-common/ConsoleTexts.h"
 #include "desktop-common/MainDialog.h"
@@ -27,6 +29,7 @@ UnitConsole::State UnitConsole::CurrentState() const {
 }
 
 bool UnitConsole::Send(const std::string& command) {
+    m_history.Add(command);
     return Start({command}, false);
 }
 
@@ -50,6 +53,7 @@ bool UnitConsole::Start(std::vector<std::string> commands, bool check) {
     }
     m_nAwaited = count;
     m_bChecking = check;
+    m_checkMoment = MomentNow().value_or(UnitMoment{});
     m_bToldStale = dialog->ParamsStaleCause() == CConfigDlg::StaleCause::CommandSent;
     m_checkAnswers.clear();
     if (m_changed) m_changed();
@@ -78,15 +82,33 @@ void UnitConsole::Take(const AskAnswer& answer) {
     }
     if (m_bChecking) {
         m_checkAnswers.push_back(answer);
-        if (m_nAwaited == 0) {
-            std::vector<std::vector<std::string>> rows;
-            const identity::UnitInfo info = identity::UnitInfoOf(m_checkAnswers);
-            for (const identity::InfoRow& row : identity::UnitInfoRows(info, g_bChinese.load()))
-                rows.push_back({"  " + row.name, row.value});
-            text += std::string(txt::kCheckHeading.Pick()) + "\n" + cli::FormatColumns(rows);
-        }
+        if (m_nAwaited == 0) text += EndCheck();
     }
     Add(text);
+}
+
+std::string UnitConsole::EndCheck() {
+    const identity::UnitInfo info = identity::UnitInfoOf(m_checkAnswers);
+    // A check cut short (the port closed, the unit restarted) tells nothing of who the unit
+    // is; one that ran through does, also when the unit refused ati or kept silent to it.
+    const bool ranThrough = std::none_of(m_checkAnswers.begin(), m_checkAnswers.end(),
+                                         [](const AskAnswer& answer) { return !answer.sentAt; });
+    if (ranThrough) m_identity = ToldIdentity{m_checkMoment, identity::IdentityOf(info)};
+    std::vector<std::vector<std::string>> rows;
+    for (const identity::InfoRow& row : identity::UnitInfoRows(info, g_bChinese.load()))
+        rows.push_back({"  " + row.name, row.value});
+    return std::string(txt::kCheckHeading.Pick()) + "\n" + cli::FormatColumns(rows);
+}
+
+std::optional<UnitConsole::UnitMoment> UnitConsole::MomentNow() {
+    CConfigDlg* dialog = MainDialog();
+    if (dialog == nullptr) return std::nullopt;
+    return UnitMoment{dialog->m_session.Generation(), dialog->m_session.Exchange().Restarts()};
+}
+
+std::optional<std::string> UnitConsole::ThisUnitsIdentity() const {
+    if (!m_identity || MomentNow() != m_identity->moment) return std::nullopt;
+    return m_identity->identity;
 }
 
 void UnitConsole::Add(const std::string& text) {

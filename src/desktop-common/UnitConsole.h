@@ -8,13 +8,21 @@
 // identification, SIM, signal, activation; "not reported" where it said nothing). The window's
 // toolkit only shows the text and greys its buttons while an ask is under way.
 //
+// The console also keeps the commands entered in this run (History, for the command line's Up
+// and Down) and the identity the unit told in a check (ThisUnitsIdentity, for Export): an
+// identity holds for the opening and the unit's start it was told in, since a reopened port
+// or a restarted unit may be another unit.
+//
 // Window thread only, except Answered, which the dialog calls on its ask job's thread and
 // which carries the answer to the window thread.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "desktop-common/CommandHistory.h"
 #include "protocol/AskAnswer.h"
 
 namespace desktop {
@@ -24,8 +32,10 @@ public:
     // Called on the window thread when new text is there to take or Busy changed.
     void SetChanged(std::function<void()> changed) { m_changed = std::move(changed); }
 
-    // Sends command as typed; false when nothing was sent (the transcript says why).
+    // Sends command as typed, and keeps it in the history even when refused (a user recalls it
+    // to mend it); false when nothing was sent (the transcript says why).
     bool Send(const std::string& command);
+    CommandHistory& History() { return m_history; }
     // Asks the read-only queries; false when nothing was sent (the transcript says why).
     bool Check();
     // An ask was started and not all of its answers came yet.
@@ -37,6 +47,10 @@ public:
     State CurrentState() const;
     // The transcript's text added since the last call (UTF-8, each line ended by "\n").
     std::string TakeText();
+    // What the unit answered to ati in the last check that ran through on the port's opening
+    // as it is now, with no restart of the unit since: its identification cut to one line
+    // (identity::IdentityOf), empty when it reported none. Nothing without such a check.
+    std::optional<std::string> ThisUnitsIdentity() const;
 
     // The dialog's observer calls. LogAdded: on the window thread, each log text as logged.
     void LogAdded(const std::string& text);
@@ -44,7 +58,21 @@ public:
     void Answered(const AskAnswer& answer);
 
 private:
+    // The port's opening and the unit's start on it: an identity told holds for these alone.
+    struct UnitMoment {
+        uint64_t opening = 0;
+        uint64_t restarts = 0;
+        bool operator==(const UnitMoment&) const = default;
+    };
+    static std::optional<UnitMoment> MomentNow();
+    struct ToldIdentity {
+        UnitMoment moment;
+        std::string identity;
+    };
+
     bool Start(std::vector<std::string> commands, bool check);
+    // The check's last answer came: what the unit reports, and who it is.
+    std::string EndCheck();
     void Take(const AskAnswer& answer);
     void Add(const std::string& text);
 
@@ -57,6 +85,9 @@ private:
     bool m_bToldStale = false;          // the form's staleness after a command was said
     bool m_bAnyText = false;            // the transcript holds something
     std::vector<AskAnswer> m_checkAnswers;
+    UnitMoment m_checkMoment;           // when the check under way began
+    std::optional<ToldIdentity> m_identity;
+    CommandHistory m_history;
 };
 
 }  // namespace desktop

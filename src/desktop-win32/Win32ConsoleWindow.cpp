@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "desktop-common/ConsoleTexts.h"
@@ -154,6 +155,11 @@ LRESULT CALLBACK Win32ConsoleWindow::CommandLineProc(HWND edit, UINT msg, WPARAM
         return 0;
     }
     if (msg == WM_CHAR && wParam == L'\r') return 0;
+    // Up and Down walk the commands entered, as in a terminal.
+    if (msg == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
+        reinterpret_cast<Win32ConsoleWindow*>(self)->Recall(wParam == VK_UP);
+        return 0;
+    }
     if (msg == WM_NCDESTROY)
         RemoveWindowSubclass(edit, &Win32ConsoleWindow::CommandLineProc, kCommandLineSubclass);
     return DefSubclassProc(edit, msg, wParam, lParam);
@@ -200,13 +206,29 @@ void Win32ConsoleWindow::Refresh() {
     SendMessageW(m_text, EM_SCROLLCARET, 0, 0);
 }
 
-void Win32ConsoleWindow::SendTyped() {
-    if (m_command == nullptr || m_console.Busy()) return;
+std::string Win32ConsoleWindow::Typed() const {
     const int length = GetWindowTextLengthW(m_command);
     std::wstring typed(static_cast<size_t>(length) + 1, L'\0');
     GetWindowTextW(m_command, typed.data(), length + 1);
     typed.resize(static_cast<size_t>(length));
-    std::string command = platform::Narrow(typed.c_str());
+    return platform::Narrow(typed.c_str());
+}
+
+void Win32ConsoleWindow::Recall(bool older) {
+    if (m_command == nullptr) return;
+    CommandHistory& history = m_console.History();
+    const std::optional<std::string> command = older ? history.Older(Typed()) : history.Newer();
+    // At either end of the history the line stays as it is.
+    if (!command) return;
+    const std::wstring text = platform::Widen(*command);
+    SetWindowTextW(m_command, text.c_str());
+    // The cursor at the end, where the user goes on typing.
+    SendMessageW(m_command, EM_SETSEL, text.size(), static_cast<LPARAM>(text.size()));
+}
+
+void Win32ConsoleWindow::SendTyped() {
+    if (m_command == nullptr || m_console.Busy()) return;
+    std::string command = Typed();
     command.erase(0, command.find_first_not_of(' '));
     command.erase(command.find_last_not_of(' ') + 1);
     if (command.empty()) return;

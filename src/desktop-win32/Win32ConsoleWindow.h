@@ -4,10 +4,13 @@
 // (Enter or Send) or presses "Check the unit", and reads the unit's answers raw with their
 // time stamps, each result named (desktop-common/UnitConsole). Send and Check are grey while
 // an ask or another job of the dialog's is under way, and the line above the transcript says
-// so; it looks again on a short timer while shown. Closing it hides it; the menu entry shows
-// it again.
+// so; it looks again on a short timer while shown. Up and Down in the command line walk the
+// commands entered in this run, as in a terminal (CommandHistory). Closing it hides it; the
+// menu entry shows it again.
 //
 // Window thread only.
+
+#include <string>
 
 #include "desktop-common/UnitConsole.h"
 #include "platform/win32/Win32Api.h"
@@ -38,6 +41,10 @@ private:
                                             UINT_PTR id, DWORD_PTR self);
     bool Create(HWND owner);
     void Layout();
+    // The command line's text (UTF-8).
+    std::string Typed() const;
+    // Up (older) or Down: the history's command into the command line, the cursor at its end.
+    void Recall(bool older);
 
     UnitConsole& m_console;
     HWND m_hwnd = nullptr;

@@ -11,7 +11,6 @@
 
 #include "res/ControlIds.h"
 #include "texts/Texts.h"
-#include "cli/UnitFileName.h"
 #include "desktop-common/ConsoleTexts.h"
 #include "desktop-common/LineViewTexts.h"
 #include "desktop-win32/Win32DesktopTexts.h"
@@ -346,7 +345,7 @@ void Win32DesktopWindow::CheckUnit() {
 void Win32DesktopWindow::ExportParameters() {
     if (m_pView == nullptr) return;
     Win32FormHands hands(*m_pView);
-    desktop::ExportParameters(hands, *this);
+    desktop::ExportParameters(hands, *this, m_console.ThisUnitsIdentity());
 }
 
 void Win32DesktopWindow::ImportParameters() {
@@ -356,11 +355,8 @@ void Win32DesktopWindow::ImportParameters() {
 }
 
 std::string Win32DesktopWindow::AskFile(bool save, const std::string& caption,
-                                        const std::string& filter) {
-    if (!save || m_pView == nullptr) return AskFileName(save, caption, filter);
-    // Offered: a name after the unit's port, as its logs are named ("COM3-unit.json").
-    const std::string name = cli::UnitFileStem(m_pView->GetText(IDC_COMBO_PORT)) + ".json";
-    return AskFileName(save, caption, filter, platform::Widen(name));
+                                        const std::string& filter, const std::string& offered) {
+    return AskFileName(save, caption, filter, platform::Widen(offered));
 }
 
 bool Win32DesktopWindow::WriteWhole(const std::string& path, const std::string& content,

@@ -78,7 +78,8 @@ private:
     bool ConfirmFactory(const std::string& port) override;
     UnsavedChoice AskUnsavedEdits() override;
 
-    std::string AskFile(bool save, const std::string& caption, const std::string& filter) override;
+    std::string AskFile(bool save, const std::string& caption, const std::string& filter,
+                        const std::string& offered) override;
     bool WriteWhole(const std::string& path, const std::string& content,
                     std::string& error) override;
     void Warn(const std::string& text) override;

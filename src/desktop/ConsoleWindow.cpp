@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,6 +44,7 @@ ConsoleWindow::ConsoleWindow(UnitConsole& console, QWidget* parent)
     m_pCommand->setPlaceholderText(Q(txt::kConsoleCommandHint));
     m_pSend = new QPushButton(Q(txt::kConsoleSend), this);
     m_pCheck = new QPushButton(Q(txt::kConsoleCheck), this);
+    m_pCommand->installEventFilter(this);
     connect(m_pCommand, &QLineEdit::returnPressed, this, [this] { SendTyped(); });
     connect(m_pSend, &QPushButton::clicked, this, [this] { SendTyped(); });
     connect(m_pCheck, &QPushButton::clicked, this, [this] { CheckUnit(); });
@@ -73,6 +75,27 @@ void ConsoleWindow::showEvent(QShowEvent* event) {
 void ConsoleWindow::hideEvent(QHideEvent* event) {
     m_timer.stop();
     QWidget::hideEvent(event);
+}
+
+bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_pCommand || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    CommandHistory& history = m_console.History();
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+            Recall(history.Older(m_pCommand->text().toStdString()));
+            return true;
+        case Qt::Key_Down:
+            Recall(history.Newer());
+            return true;
+        default:
+            return QWidget::eventFilter(watched, event);
+    }
+}
+
+void ConsoleWindow::Recall(const std::optional<std::string>& command) {
+    // At either end of the history the line stays as it is.
+    if (command) m_pCommand->setText(QString::fromStdString(*command));
 }
 
 void ConsoleWindow::Refresh() {

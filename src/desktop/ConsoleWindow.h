@@ -3,12 +3,15 @@
 // user types one AT command at a time (Enter or Send) or presses "Check the unit", and reads
 // the unit's answers raw with their time stamps, each result named (UnitConsole). Send and
 // Check are grey while an ask or another job of the dialog's is under way, and the line above
-// the transcript says so; what the dialog refuses is said in the transcript.
+// the transcript says so; what the dialog refuses is said in the transcript. Up and Down in the
+// command line walk the commands entered in this run, as in a terminal (CommandHistory).
 //
 // GUI thread only.
 
 #include <QTimer>
 #include <QWidget>
+#include <optional>
+#include <string>
 
 #include "desktop-common/UnitConsole.h"
 
@@ -40,8 +43,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The command line's Up and Down.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Puts the history's command into the command line, the cursor at its end.
+    void Recall(const std::optional<std::string>& command);
 
     UnitConsole& m_console;
     QLabel* m_pStatus = nullptr;

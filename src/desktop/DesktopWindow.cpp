@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -77,8 +78,10 @@ QMessageBox::StandardButton AskBox(QWidget* parent, QMessageBox::Icon icon, cons
     return clicked != nullptr ? box.standardButton(box.clickedButton()) : safe;
 }
 
-QString AskFile(QWidget* parent, const QString& caption, const QString& filter, bool save) {
+QString AskFile(QWidget* parent, const QString& caption, const QString& filter,
+                const QString& offered, bool save) {
     QFileDialog dialog(parent, caption, QString(), filter);
+    if (!offered.isEmpty()) dialog.selectFile(offered);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The suffix the filter names, when the user typed none.
@@ -92,11 +95,13 @@ QString AskFile(QWidget* parent, const QString& caption, const QString& filter, 
 
 Prompts StandardPrompts() {
     Prompts prompts;
-    prompts.saveFileName = [](QWidget* parent, const QString& caption, const QString& filter) {
-        return AskFile(parent, caption, filter, true);
+    prompts.saveFileName = [](QWidget* parent, const QString& caption, const QString& filter,
+                              const QString& offered) {
+        return AskFile(parent, caption, filter, offered, true);
     };
-    prompts.openFileName = [](QWidget* parent, const QString& caption, const QString& filter) {
-        return AskFile(parent, caption, filter, false);
+    prompts.openFileName = [](QWidget* parent, const QString& caption, const QString& filter,
+                              const QString& offered) {
+        return AskFile(parent, caption, filter, offered, false);
     };
     prompts.warn = [](QWidget* parent, const QString& text) {
         AskBox(parent, QMessageBox::Warning, text, {{QMessageBox::Ok, &txt::kButtonOk}},
@@ -326,9 +331,10 @@ bool DesktopWindow::SaveWhole(const QString& path, const std::string& content, b
 }
 
 std::string DesktopWindow::AskFile(bool save, const std::string& caption,
-                                   const std::string& filter) {
+                                   const std::string& filter, const std::string& offered) {
     const auto& question = save ? m_prompts.saveFileName : m_prompts.openFileName;
-    return question(Parent(), QString::fromStdString(caption), QString::fromStdString(filter))
+    return question(Parent(), QString::fromStdString(caption), QString::fromStdString(filter),
+                    QString::fromStdString(offered))
         .toStdString();
 }
 
@@ -344,8 +350,10 @@ void DesktopWindow::Warn(const std::string& text) {
 
 void DesktopWindow::SaveLogAs() {
     if (m_sessionLog.Path().empty()) return Warn(Q(txt::kNoSessionLog));
+    // Offered: the session file's own name.
     const QString path =
-        m_prompts.saveFileName(Parent(), Q(txt::kSaveLogAs).remove(u'…'), Q(txt::kLogFiles));
+        m_prompts.saveFileName(Parent(), Q(txt::kSaveLogAs).remove(u'…'), Q(txt::kLogFiles),
+                               QFileInfo(QString::fromStdString(m_sessionLog.Path())).fileName());
     if (path.isEmpty()) return;
     if (!SaveWhole(path, m_sessionLog.Contents(), /*ownerOnly=*/true))
         Warn(Q(txt::kCannotWrite) + path);
@@ -363,7 +371,7 @@ void DesktopWindow::OpenLogFolder() {
 void DesktopWindow::ExportParameters() {
     if (m_pView == nullptr) return;
     QtFormHands hands(*m_pView);
-    desktop::ExportParameters(hands, *this);
+    desktop::ExportParameters(hands, *this, m_console.ThisUnitsIdentity());
 }
 
 void DesktopWindow::ImportParameters() {

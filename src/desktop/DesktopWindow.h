@@ -42,10 +42,10 @@ class QtDialogWindow;
 namespace desktop {
 
 // How the window asks for a file and tells the user something; tests replace them. An empty
-// file name means the user cancelled.
+// file name means the user cancelled. offered: the name a save proposes (empty: none).
 struct Prompts {
     using FileQuestion = std::function<QString(QWidget* parent, const QString& caption,
-                                               const QString& filter)>;
+                                               const QString& filter, const QString& offered)>;
     FileQuestion saveFileName;
     FileQuestion openFileName;
     std::function<void(QWidget* parent, const QString& text)> warn;
@@ -116,7 +116,8 @@ private:
     void OnAskAnswered(const AskAnswer& answer) override;
     bool ConfirmFactory(const std::string& port) override;
     UnsavedChoice AskUnsavedEdits() override;
-    std::string AskFile(bool save, const std::string& caption, const std::string& filter) override;
+    std::string AskFile(bool save, const std::string& caption, const std::string& filter,
+                        const std::string& offered) override;
     bool WriteWhole(const std::string& path, const std::string& content,
                     std::string& error) override;
     void Warn(const std::string& text) override;

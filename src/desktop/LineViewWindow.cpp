@@ -107,7 +107,8 @@ void LineViewWindow::DropTop(int count) {
 void LineViewWindow::SaveAs() {
     if (!m_prompts.saveFileName) return;
     const QString path =
-        m_prompts.saveFileName(this, Q(txt::kLineViewSaveAs).remove(u'…'), Q(txt::kTraceFiles));
+        m_prompts.saveFileName(this, Q(txt::kLineViewSaveAs).remove(u'…'), Q(txt::kTraceFiles),
+                               QString());
     if (path.isEmpty()) return;
     if (!m_save(path, HistoryText()) && m_prompts.warn)
         m_prompts.warn(this, Q(txt::kCannotWrite) + path);

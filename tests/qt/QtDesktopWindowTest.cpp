@@ -51,6 +51,7 @@
 #include "profile/SlotNames.h"
 #include "res/ResourceIds.h"
 #include "trace/WireRecorder.h"
+#include <nlohmann/json.hpp>
 
 namespace qttest {
 namespace {
@@ -105,7 +106,9 @@ protected:
         m_pObserver = nullptr;
         m_desktop.reset();
         desktop::Prompts prompts;
-        prompts.saveFileName = [this](QWidget*, const QString&, const QString&) {
+        prompts.saveFileName = [this](QWidget*, const QString&, const QString&,
+                                      const QString& offered) {
+            m_offeredFile = offered.toStdString();
             return m_nextFile;
         };
         prompts.openFileName = prompts.saveFileName;
@@ -158,6 +161,7 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<DesktopWindow> m_desktop;
     QString m_nextFile;
+    std::string m_offeredFile;  // the name the last file question offered
     std::vector<std::string> m_warnings;
     std::vector<std::string> m_notes;
     std::vector<QUrl> m_openedUrls;
@@ -843,6 +847,37 @@ protected:
     bool Ready() {
         return PumpUntil([&] { return m_desktop->Console()->SendButton()->isEnabled(); });
     }
+    // "Check the unit" from the window's menu, until what the unit reports is shown.
+    bool CheckTheUnit() {
+        const std::string heading = desktop::txt::kCheckHeading.english;
+        const auto checks = [&] {
+            const std::string text = m_desktop->Console() ? Transcript() : std::string();
+            size_t count = 0;
+            for (size_t at = text.find(heading); at != std::string::npos;
+                 at = text.find(heading, at + 1))
+                ++count;
+            return count;
+        };
+        const size_t before = checks();
+        QAction* entry =
+            MenuEntry(view().Window()->SystemMenu(), QStringLiteral("Check the unit"));
+        if (entry == nullptr) return false;
+        entry->trigger();
+        return PumpUntil([&] { return checks() > before; }) && Ready();
+    }
+    // The file Export writes to name, read back; an empty object when it wrote none.
+    nlohmann::ordered_json Exported(const char* name) {
+        m_nextFile = Dir(name);
+        m_desktop->ExportParameters();
+        if (!QFile::exists(m_nextFile)) return nlohmann::ordered_json::object();
+        return nlohmann::ordered_json::parse(ReadFile(Path(name)));
+    }
+    // Up or Down in the console's command line; what it then shows.
+    std::string Press(Qt::Key key) {
+        QLineEdit* line = m_desktop->Console()->CommandLine();
+        QTest::keyClick(line, key);
+        return line->text().toStdString();
+    }
 };
 
 // One command at a time, each answer raw with its time stamps and its result named; a command
@@ -922,16 +957,19 @@ TEST_F(QtConsoleTest, CheckingTheUnitShowsWhatItReports) {
         SimFaults::Queries queries;
         const char* entry;
         std::vector<std::string> rows;
+        nlohmann::ordered_json identity;  // what Export then names the unit
     };
     // English last: the language stays the dialog's after it.
     const Case cases[] = {
         {kChinese, SimFaults::Queries::Refuse, "检查设备",
          {"设备报告：", "  固件版本  未报告", "  设备标识  未报告", "  SIM卡     未报告",
-          "  信号      未报告", "  激活状态  未报告"}},
+          "  信号      未报告", "  激活状态  未报告"},
+         nullptr},
         {kEnglish, SimFaults::Queries::Answer, "Check the unit",
          {"The unit reports:", "  firmware        V2.3.1 build 0412",
           "  identification  SMS DTU SIM-0001", "  SIM             READY",
-          "  signal          -65 dBm (good)", "  activation      1"}},
+          "  signal          -65 dBm (good)", "  activation      1"},
+         "SMS DTU SIM-0001"},
     };
     for (const Case& c : cases) {
         SimOptions options = apptest::QuickSimOptions();
@@ -960,10 +998,105 @@ TEST_F(QtConsoleTest, CheckingTheUnitShowsWhatItReports) {
         EXPECT_EQ(m_dialog->ParamsStaleCause(), CConfigDlg::StaleCause::None);
         EXPECT_TRUE(Ready());
         EXPECT_TRUE(m_desktop->Console()->CheckButton()->isEnabled());
+        // A unit that refused ati told no identity: null, as the command line writes it.
+        EXPECT_EQ(Exported("checked.json").value("identity", nlohmann::ordered_json("absent")),
+                  c.identity);
         DestroyDialog();
         m_sim.reset();
         MakeDesktop();
     }
+}
+
+// Export names the unit once it told who it is on this opening: "identity" first in the file
+// and a file name after it, as the command line's files; a restart or a new opening may be
+// another unit, and the file names none until the unit is checked again.
+TEST_F(QtConsoleTest, ExportNamesTheUnitThatToldItsIdentityOnThisOpening) {
+    const std::string identity = "SMS DTU SIM-0001";
+    ASSERT_TRUE(StartDialog());
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    const std::string port = m_sim->PortPath();
+    ASSERT_EQ(port.rfind("/dev/", 0), 0u) << port;
+    std::string portPart = port.substr(5);
+    std::replace(portPart.begin(), portPart.end(), '/', '-');
+
+    const nlohmann::ordered_json unnamed = Exported("unnamed.json");
+    ASSERT_FALSE(unnamed.empty()) << (m_warnings.empty() ? "" : m_warnings.front());
+    EXPECT_FALSE(unnamed.contains("identity"));
+    EXPECT_EQ(m_offeredFile, portPart + "-unit.json");
+
+    ASSERT_TRUE(CheckTheUnit()) << Transcript();
+    nlohmann::ordered_json named = Exported("named.json");
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(named.begin().key(), "identity");
+    EXPECT_EQ(named["identity"], identity);
+    EXPECT_EQ(m_offeredFile, identity + "-" + portPart + ".json");
+    // apply takes the file as it is and reads whom it came from.
+    std::vector<profile::SlotAssignment> assignments;
+    std::string error, read;
+    ASSERT_TRUE(profile::AssignmentsFromJsonText(ReadFile(Path("named.json")), assignments,
+                                                 error, &read))
+        << error;
+    EXPECT_EQ(read, identity);
+    named.erase("identity");
+    EXPECT_EQ(named, unnamed);
+
+    // The report read again after the log's first mark bytes.
+    const auto ReadAgainSince = [this](size_t mark) {
+        return PumpUntil([&] {
+                   return Log().find("Access Point Name:", mark) != std::string::npos;
+               }) &&
+               WaitIdle();
+    };
+
+    // The unit restarted: read again, but not asked who it is.
+    size_t mark = Log().size();
+    m_sim->PowerCycle();
+    ASSERT_TRUE(ReadAgainSince(mark)) << Log();
+    EXPECT_FALSE(Exported("restarted.json").contains("identity"));
+    EXPECT_EQ(m_offeredFile, portPart + "-unit.json");
+    ASSERT_TRUE(CheckTheUnit()) << Transcript();
+    EXPECT_EQ(Exported("checked-again.json").value("identity", ""), identity);
+
+    // Closed and opened again: another opening, maybe another unit.
+    Click(IDC_BUTTON_OPEN);
+    mark = Log().size();
+    Click(IDC_BUTTON_OPEN);
+    ASSERT_TRUE(ReadAgainSince(mark)) << Log();
+    const nlohmann::ordered_json reopened = Exported("reopened.json");
+    ASSERT_FALSE(reopened.empty()) << (m_warnings.empty() ? "" : m_warnings.front());
+    EXPECT_FALSE(reopened.contains("identity"));
+    EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
+}
+
+// Up and Down in the command line walk the commands entered in this run, as in a terminal: Up
+// from the newest back, Down forward and past the newest to the line as typed; a command the
+// dialog refused is there too, and one recalled is sent with Enter.
+TEST_F(QtConsoleTest, UpAndDownWalkTheCommandsEntered) {
+    ASSERT_TRUE(StartDialog());
+    ASSERT_NE(OpenConsole(), nullptr);
+    Type("at+ver");  // refused: the port is closed
+    ASSERT_TRUE(LoadFromSimulator()) << Log();
+    for (const char* command : {"at+csq", "ati", "ati"}) {
+        Type(command);
+        ASSERT_TRUE(Shows(std::string(command) + ": OK")) << Transcript();
+        ASSERT_TRUE(Ready());
+    }
+    QLineEdit* line = m_desktop->Console()->CommandLine();
+    ASSERT_TRUE(line->text().isEmpty());
+    QTest::keyClicks(line, QStringLiteral("AT+"));
+    const std::pair<Qt::Key, const char*> walk[] = {
+        {Qt::Key_Up, "ati"},   {Qt::Key_Up, "at+csq"},  {Qt::Key_Up, "at+ver"},
+        {Qt::Key_Up, "at+ver"}, {Qt::Key_Down, "at+csq"}, {Qt::Key_Down, "ati"},
+        {Qt::Key_Down, "AT+"},  {Qt::Key_Down, "AT+"},    {Qt::Key_Up, "ati"},
+    };
+    for (const auto& [key, shown] : walk) EXPECT_EQ(Press(key), shown) << Transcript();
+    EXPECT_EQ(line->cursorPosition(), 3);
+    const size_t sent = Transcript().size();
+    QTest::keyClick(line, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return Transcript().find("ati: OK", sent) != std::string::npos; }))
+        << Transcript();
+    EXPECT_TRUE(line->text().isEmpty());
+    EXPECT_EQ(Press(Qt::Key_Up), "ati");
 }
 
 // The history's bound shows in the view: the lines it dropped leave the top, a note says how
@@ -979,7 +1112,7 @@ TEST(QtLineViewTest, LinesTheHistoryDropsLeaveTheViewWithANote) {
     };
     std::string saved;
     desktop::Prompts prompts;
-    prompts.saveFileName = [](QWidget*, const QString&, const QString&) {
+    prompts.saveFileName = [](QWidget*, const QString&, const QString&, const QString&) {
         return QStringLiteral("chosen.trace");
     };
     desktop::LineViewWindow lineView(

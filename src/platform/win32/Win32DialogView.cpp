@@ -216,8 +216,15 @@ bool Win32DialogView::IsEnabled(int id) const {
 }
 
 void Win32DialogView::SetFocus(int id) {
+    const Control* control = Find(id);
+    if (control == nullptr) return;
+    // Another window of the program's in front (the console, a message box) keeps the keyboard:
+    // a control's focus would activate the dialog's window and take it away. The dialog gets
+    // back the focus it had when the user returns to it.
+    const HWND active = GetActiveWindow();
+    if (active != nullptr && active != GetAncestor(control->hwnd, GA_ROOT)) return;
     // Straight to the control: the dialog manager's way would also select an edit's text.
-    if (const Control* control = Find(id)) ::SetFocus(control->hwnd);
+    ::SetFocus(control->hwnd);
 }
 
 int Win32DialogView::GetFocus() const {

@@ -130,6 +130,22 @@ TEST_F(Win32DialogViewTest, EnterAndEscBecomeTheDialogsCommandsUnlessGrey) {
     EXPECT_TRUE(view->IsVisible());
 }
 
+// A window of the program's in front of the dialog (the console) keeps the keyboard while the
+// dialog moves its focus, as it does to the log pane at every line logged.
+TEST_F(Win32DialogViewTest, AWindowInFrontKeepsTheKeyboardWhenTheDialogMovesItsFocus) {
+    view->SetFocus(kEdit);
+    ASSERT_EQ(GetFocus(), Item(kEdit));
+    const HWND front = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 30,
+                                       nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(front, nullptr);
+    SetActiveWindow(front);
+    ::SetFocus(front);
+    ASSERT_EQ(GetFocus(), front);
+    view->SetFocus(kOther);
+    EXPECT_EQ(GetFocus(), front);
+    DestroyWindow(front);
+}
+
 TEST_F(Win32DialogViewTest, TheKeysOfAnOpenListStayWithTheList) {
     view->Show();
     view->SetFocus(kCombo);
