@@ -108,6 +108,9 @@ public:
     bool Open(const std::string& portText);
     // Starts a new generation and closes the port; every wait of the old opening ends at once.
     void Close();
+    // The current opening's generation (any thread): a console tells one unit's answers from
+    // another's by it.
+    uint64_t Generation() const { return m_generation.load(); }
     // True when the port was closed or reopened since generation, or the session is stopping.
     bool IsStopped(uint64_t generation) const;
     // True when the device of generation's opening went away.
