@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "desktop/QtText.h"
 #include "desktop/ScreenFit.h"
 #include "desktop-common/ConsoleTexts.h"
 
@@ -21,10 +22,6 @@ namespace {
 constexpr QSize kWantedSize(720, 460);
 // Soon enough after a job's end that the buttons seem to wake with it.
 constexpr int kLookMs = 100;
-
-QString Q(const TextPair& text) {
-    return QString::fromUtf8(text.Pick());
-}
 
 }  // namespace
 

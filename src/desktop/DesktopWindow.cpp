@@ -23,6 +23,7 @@
 #include "desktop-common/ConsoleTexts.h"
 #include "desktop-common/LineViewTexts.h"
 #include "desktop/QtFormHands.h"
+#include "desktop/QtText.h"
 #include "desktop/ScreenFit.h"
 #include "platform/Kernel.h"
 #include "platform/qt/QtDialogView.h"
@@ -31,10 +32,6 @@
 namespace desktop {
 
 namespace {
-
-QString Q(const TextPair& text) {
-    return QString::fromUtf8(text.Pick());
-}
 
 // Calls back on the window's first showing and on its hiding.
 class WindowWatcher final : public QObject {

@@ -13,6 +13,7 @@
 
 #include "desktop/DesktopTexts.h"
 #include "desktop/DesktopWindow.h"
+#include "desktop/QtText.h"
 #include "desktop/ScreenFit.h"
 #include "desktop-common/LineViewTexts.h"
 
@@ -25,10 +26,6 @@ constexpr QSize kWantedSize(760, 420);
 
 // Often enough to read as live, seldom enough to cost nothing while the line is quiet.
 constexpr int kRefreshMs = 100;
-
-QString Q(const TextPair& text) {
-    return QString::fromUtf8(text.Pick());
-}
 
 }  // namespace
 
