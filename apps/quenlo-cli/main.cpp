@@ -564,10 +564,10 @@ ExitCode RunOnArrivingDevices(const Options& options,
 }
 
 // How many window threads the dialogs share. One unit keeps to one. Several units do their
-// window work side by side on up to kMostWindowThreads threads: beyond that the threads
-// mostly wait for each other's locks and the machine's other work, and each costs a thread
-// that sleeps.
-constexpr unsigned kMostWindowThreads = 8;
+// window work side by side: each unit needs about a millisecond of a window thread, so that
+// two threads already keep 256 units from waiting for it; four leave room for larger runs and
+// a busy machine, and more only add threads that every wake for a window reaches.
+constexpr unsigned kMostWindowThreads = 4;
 size_t WindowThreadsFor(bool severalUnits, unsigned hardwareThreads) {
     if (!severalUnits) return 1;
     return std::clamp(hardwareThreads, 1u, kMostWindowThreads);
