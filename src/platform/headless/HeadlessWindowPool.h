@@ -14,7 +14,7 @@
 //
 // Threads of the pool must not wait for each other: a handler on one thread that sends to a
 // window of another waits plainly, so two such sends in opposite directions would never end.
-// The dialogs of one program each keep to their own window.
+// The dialogs of the command line never call into one another's windows.
 
 #include <atomic>
 #include <cstddef>
