@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,7 @@
 #include "platform/Window.h"
 #include "platform/dialog/DialogView.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
-#include "platform/headless/HeadlessWindowSystem.h"
+#include "platform/headless/HeadlessWindowPool.h"
 #include "platform/InterruptSignal.h"
 #include "platform/ProcessLimits.h"
 #include "platform/TerminalInfo.h"
@@ -562,6 +563,16 @@ ExitCode RunOnArrivingDevices(const Options& options,
     return EndRun(options, outcomes, code, true);
 }
 
+// How many window threads the dialogs share. One unit keeps to one. Several units do their
+// window work side by side: each unit needs about a millisecond of a window thread, so that
+// two threads already keep 256 units from waiting for it; four leave room for larger runs and
+// a busy machine, and more only add threads that every wake for a window reaches.
+constexpr unsigned kMostWindowThreads = 4;
+size_t WindowThreadsFor(bool severalUnits, unsigned hardwareThreads) {
+    if (!severalUnits) return 1;
+    return std::clamp(hardwareThreads, 1u, kMostWindowThreads);
+}
+
 // The ports of the run; empty (the error printed) on a usage error.
 std::vector<std::string> ChoosePorts(const Options& options) {
     if (options.all || options.ports.size() > 1) {
@@ -641,7 +652,8 @@ int main(int argc, char** argv) {
         InstallDemoUnit(demo);
     }
 
-    platform::HeadlessWindowSystem windowSystem;
+    platform::HeadlessWindowPool windowSystem(
+        WindowThreadsFor(options->waitPorts > 0 || several, std::thread::hardware_concurrency()));
     platform::InstallWindowSystem(&windowSystem);
     // Ctrl-C wakes the drivers' waits, which then see Raised().
     interrupt.CallOnRaise([&windowSystem] { windowSystem.WakeWaiters(); });

@@ -138,7 +138,7 @@ void CConfigDlg::StopWaitStatus() {
 
 void CConfigDlg::WatchAtSilence(uint64_t generation, bool start, bool answered) {
     // On the window thread, where the title and the openings are.
-    platform::Ui().Invoke([this, generation, start, answered] {
+    InvokeOnWindowThread([this, generation, start, answered] {
         if (start) {
             if (IsStopped(generation)) return;
             m_waitAdvice.Start(UnitWait::AtAnswer, platform::NowMs(), Timings().atAdviceMs);
@@ -238,7 +238,7 @@ void CConfigDlg::OnUnexpectedAnswer(const std::string& line) {
 void CConfigDlg::KillBootKeyTimer(uint64_t generation, uint64_t restarts) {
     // Checked on the window thread, where openings happen: a reopening's timer stays, and so
     // do the keys of a restart that came after the announcement.
-    platform::Ui().Invoke([this, generation, restarts] {
+    InvokeOnWindowThread([this, generation, restarts] {
         if (!IsStopped(generation) && m_exchange.Restarts() == restarts) StopBootKeys();
     });
 }

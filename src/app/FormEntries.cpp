@@ -117,7 +117,7 @@ int CConfigDlg::WriteParam(const char* text, int slot) {
 std::optional<std::vector<FormEntry>> CConfigDlg::EntriesToSave() {
     // The form is read in one call on the window thread, not in one call per control.
     std::optional<std::vector<FormEntry>> entries;
-    platform::Ui().Invoke([&] {
+    InvokeOnWindowThread([&] {
         if (EntriesFitTheirSlots()) entries = ReadFormEntries();
     });
     return entries;
@@ -125,7 +125,7 @@ std::optional<std::vector<FormEntry>> CConfigDlg::EntriesToSave() {
 
 void CConfigDlg::ShowWritten(const std::vector<PendingWrite>& written) {
     // One call on the window thread for all the controls.
-    platform::Ui().Invoke([&] {
+    InvokeOnWindowThread([&] {
         for (const PendingWrite& write : written)
             SetControlEntry(write.slot, write.entry, false);
     });

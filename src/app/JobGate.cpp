@@ -54,7 +54,7 @@ void CConfigDlg::OnBusy(bool busy) {
 }
 
 void CConfigDlg::OnJobEnded() {
-    if (!platform::Ui().Invoke([this] { EndJobOnWindowThread(); })) m_session.DropGate();
+    if (!InvokeOnWindowThread([this] { EndJobOnWindowThread(); })) m_session.DropGate();
     platform::WakeWaiters(GetSafeHwnd());  // a wait for the gate to free (the command line) may end
 }
 
@@ -89,7 +89,7 @@ void CConfigDlg::StopJobsForDestruction() {
     const bool waiting = m_Serial.IsOpen() || m_pPortReturn->Following();
     if (waiting && GetSafeHwnd() != platform::kNoWindow) {
         // Opening and closing belong to the window thread.
-        if (!platform::Ui().Invoke(close)) close();
+        if (!InvokeOnWindowThread(close)) close();
     } else {
         close();
     }

@@ -30,7 +30,7 @@ constexpr const char* kSerModeWords[] = {"8N1", "8E1", "8O1"};
 
 void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
     // The form is filled in one call on the window thread, not in one call per control.
-    platform::Ui().Invoke([&] {
+    InvokeOnWindowThread([&] {
         m_editSmsCenter.SetWindowText(Shown(table, table[PARAM_SMS_CENTER].value));
         m_editPeerPhone.SetWindowText(Shown(table, table[PARAM_PEER_PHONE].value));
         // Every word found selects its item, so the last one found wins.

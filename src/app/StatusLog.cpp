@@ -81,7 +81,7 @@ void CConfigDlg::AppendLogLines(std::vector<std::string> lines) {
         m_editLog.SetWindowText(shown);
         SendMessage(platform::WM_SHOWWINDOW, 0, 0);
     };
-    if (GetSafeHwnd() == platform::kNoWindow || !platform::Ui().Invoke(append)) {
+    if (GetSafeHwnd() == platform::kNoWindow || !InvokeOnWindowThread(append)) {
         for (const std::string& text : withQueued()) {
             appendToLog(text);
             notify(text);

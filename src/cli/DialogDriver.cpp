@@ -10,7 +10,7 @@
 #include "platform/SerialDriver.h"
 #include "platform/Window.h"
 #include "platform/dialog/DialogConstants.h"
-#include "platform/headless/HeadlessWindowSystem.h"
+#include "platform/headless/MessageBoxSinks.h"
 #include "profile/FormFilling.h"
 
 namespace cli {
@@ -54,9 +54,10 @@ DialogDriver::DialogDriver(DriverSettings settings) : m_settings(std::move(setti
 
 namespace {
 
-// The headless window system the drivers run on; null under any other (tests of their own).
-platform::HeadlessWindowSystem* Headless() {
-    return dynamic_cast<platform::HeadlessWindowSystem*>(&platform::Ui());
+// The message boxes of the headless window systems the drivers run on; null under any other
+// (tests of their own).
+platform::MessageBoxSinks* Sinks() {
+    return dynamic_cast<platform::MessageBoxSinks*>(&platform::Ui());
 }
 
 }  // namespace
@@ -64,8 +65,8 @@ platform::HeadlessWindowSystem* Headless() {
 DialogDriver::~DialogDriver() {
     if (m_dialog) {
         ClosePort();
-        if (platform::HeadlessWindowSystem* headless = Headless())
-            headless->SetMessageBoxSink(m_dialog->GetSafeHwnd(), nullptr);
+        if (platform::MessageBoxSinks* sinks = Sinks())
+            sinks->SetMessageBoxSink(m_dialog->GetSafeHwnd(), nullptr);
         m_user.reset();
         m_dialog.reset();
     }
@@ -85,8 +86,8 @@ ExitCode DialogDriver::OpenAndLoad() {
     }
     // A message box of this dialog's (from its port's threads) is a line of its log, so that
     // on a run of several units it carries its port like every other line.
-    if (platform::HeadlessWindowSystem* headless = Headless()) {
-        headless->SetMessageBoxSink(m_dialog->GetSafeHwnd(), [this](const std::string& line) {
+    if (platform::MessageBoxSinks* sinks = Sinks()) {
+        sinks->SetMessageBoxSink(m_dialog->GetSafeHwnd(), [this](const std::string& line) {
             if (m_settings.onLog) m_settings.onLog(line + "\r\n");
         });
     }
@@ -182,7 +183,7 @@ ExitCode DialogDriver::SaveOnce(const std::vector<profile::SlotAssignment>& assi
     // happens there, rather than in a call for each control.
     bool typed = false;
     bool fit = false;
-    platform::Ui().Invoke([&] {
+    m_dialog->InvokeOnWindowThread([&] {
         typed = true;
         for (const profile::SlotAssignment& assignment : assignments) {
             typed = PutIntoControl(assignment);
@@ -248,7 +249,8 @@ ExitCode DialogDriver::Ask(const std::vector<std::string>& commands) {
     }
     bool started = false;
     // The console is the window thread's, as a typed command would be.
-    if (!platform::Ui().Invoke([&] { started = m_dialog->StartAsk(commands); }) || !started) {
+    const bool ran = m_dialog->InvokeOnWindowThread([&] { started = m_dialog->StartAsk(commands); });
+    if (!ran || !started) {
         m_error = "the dialog sent nothing";
         return ExitCode::Failure;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Runs one unit per port at once, each on a thread of its own with its own dialog, so that
-// one unit's failure or slowness never holds up another: they share only the window thread,
-// whose handlers do not wait for a unit. Ports may be added while others run (units plugged in
+// one unit's failure or slowness never holds up another: they share only the window threads
+// (each dialog keeps to one of them), whose handlers do not wait for a unit. Ports may be added while others run (units plugged in
 // one after another). The outcomes come in the order the ports were added.
 
 #include <cstddef>

@@ -1,8 +1,10 @@
 #pragma once
-// The window side of the platform layer: windows with message handlers on one window thread,
+// The window side of the platform layer: windows with message handlers on a window thread,
 // sent and posted messages, numbered timers, a window-exists test and message boxes.
-// Two backends implement WindowSystem: a headless one with a window thread of its own
-// (platform/headless) and the Qt one whose window thread is Qt's GUI thread (platform/qt).
+// Backends implement WindowSystem: headless ones with a window thread of their own or a pool
+// of them (platform/headless), where each window lives on one thread of the pool, and the Qt
+// and Win32 ones whose window thread is the GUI thread. "The window thread" below is, for a
+// window, the thread it lives on; for code that names no window, any of the system's.
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +70,12 @@ public:
     // Runs fn on the window thread and waits for it (at once on the window thread); the way
     // worker threads reach controls. False when fn did not run (shutting down).
     virtual bool Invoke(const std::function<void()>& fn) = 0;
+    // Invoke on the window thread of window: a system with several window threads runs fn on
+    // the one the window lives on (also once it is destroyed, so that what a dialog does there
+    // stays on one thread); kNoWindow is Invoke. A system with one window thread is Invoke.
+    virtual bool InvokeFor(WindowHandle /*window*/, const std::function<void()>& fn) {
+        return Invoke(fn);
+    }
 
     // Starts or restarts timer id of the window: WM_TIMER with wParam = id arrives every
     // periodMs on the window thread. KillTimer stops it; false when it was not running.

@@ -4,7 +4,8 @@ namespace platform {
 
 WindowHandle WindowRegistry::Add(MessageHandler* handler) {
     if (handler == nullptr) return kNoWindow;
-    const WindowHandle window = ++m_lastHandle;
+    const WindowHandle window = m_nextHandle;
+    m_nextHandle += m_series.step;
     m_windows[window].handler = handler;
     return window;
 }

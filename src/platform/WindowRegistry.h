@@ -15,11 +15,22 @@
 
 namespace platform {
 
+// The handles a registry gives out: first, first + step, first + 2 * step, ... Registries with
+// one step and different firsts from 1 to step never give out the same handle, so that
+// several window systems side by side can tell from a handle whose window it is.
+struct HandleSeries {
+    WindowHandle first = 1;
+    WindowHandle step = 1;
+};
+
 class WindowRegistry {
 public:
     using Lock = std::unique_lock<std::mutex>;
 
-    // Registers handler under a new handle (handles are never reused); kNoWindow for nullptr.
+    explicit WindowRegistry(HandleSeries series = {}) : m_series(series) {}
+
+    // Registers handler under a new handle of the series (handles are never reused);
+    // kNoWindow for nullptr.
     WindowHandle Add(MessageHandler* handler);
     // Registered and not destroyed.
     bool IsLive(WindowHandle window) const;
@@ -45,8 +56,9 @@ private:
         bool destroyed = false;
     };
 
+    const HandleSeries m_series;
     std::map<WindowHandle, Entry> m_windows;
-    WindowHandle m_lastHandle = kNoWindow;
+    WindowHandle m_nextHandle = m_series.first;
 };
 
 }  // namespace platform

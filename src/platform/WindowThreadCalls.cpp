@@ -7,8 +7,14 @@
 
 namespace platform {
 
-WindowThreadCalls::WindowThreadCalls(IsWindowThreadFn isWindowThread, PostFn post)
-    : m_isWindowThread(std::move(isWindowThread)), m_post(std::move(post)) {}
+WindowThreadCalls::WindowThreadCalls(IsWindowThreadFn isWindowThread, PostFn post,
+                                     HandleSeries handles,
+                                     std::shared_ptr<WakeGeneration> offThreadWake)
+    : m_isWindowThread(std::move(isWindowThread)),
+      m_post(std::move(post)),
+      m_windows(handles),
+      m_offThreadWake(offThreadWake ? std::move(offThreadWake)
+                                    : std::make_shared<WakeGeneration>()) {}
 
 bool WindowThreadCalls::IsLive(WindowHandle window) const {
     return !m_shutdown && m_windows.IsLive(window);
@@ -167,7 +173,7 @@ bool WindowThreadCalls::WaitOffWindowThread(const std::function<bool()>& done, u
     }
     const auto ended = [&] { return done() || m_goingAway.load(); };
     if (window == kNoWindow) {
-        m_offThreadWake.WaitUntil(ended, deadline);
+        m_offThreadWake->WaitUntil(ended, deadline);
     } else {
         std::shared_ptr<WakeGeneration> wake;
         {
@@ -189,7 +195,7 @@ bool WindowThreadCalls::WaitOffWindowThread(const std::function<bool()>& done, u
 }
 
 void WindowThreadCalls::WakeOffWindowThread(WindowHandle window) {
-    m_offThreadWake.Wake();
+    m_offThreadWake->Wake();
     std::lock_guard wakesLock(m_windowWakesMutex);
     if (window != kNoWindow) {
         const auto found = m_windowWakes.find(window);

@@ -39,7 +39,11 @@ public:
     // run late; work runs without the lock held, and takes it itself.
     using PostFn = std::function<bool(std::function<void()> work)>;
 
-    WindowThreadCalls(IsWindowThreadFn isWindowThread, PostFn post);
+    // handles: the handles this system's windows get. offThreadWake: where the waits off the
+    // window thread for no window in particular sleep; systems that share one wake each
+    // other's such waits (none given: a wake of this system's own).
+    WindowThreadCalls(IsWindowThreadFn isWindowThread, PostFn post, HandleSeries handles = {},
+                      std::shared_ptr<WakeGeneration> offThreadWake = nullptr);
     WindowThreadCalls(const WindowThreadCalls&) = delete;
     WindowThreadCalls& operator=(const WindowThreadCalls&) = delete;
 
@@ -116,7 +120,8 @@ private:
     bool m_shutdown = false;
     int m_waitingCallers = 0;  // threads blocked inside this object; ShutDown's end waits for them
     std::vector<Call*> m_waitingCalls;  // the calls whose callers sleep in RunQueued
-    WakeGeneration m_offThreadWake;     // waits off the window thread for no window sleep here
+    // Waits off the window thread for no window sleep here; never null.
+    const std::shared_ptr<WakeGeneration> m_offThreadWake;
     // Waits off the window thread for one window sleep on that window's wake, made by the
     // first such wait; an entry goes when its last wait leaves. Taken after m_mutex, never
     // before it.

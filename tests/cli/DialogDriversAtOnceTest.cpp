@@ -1,5 +1,6 @@
 // Several drivers in one process, each on a thread of its own against its own simulated unit,
-// as a run on many ports has them: each dialog keeps its own unit's parameters and writes.
+// as a run on many ports has them: each dialog keeps its own unit's parameters and writes,
+// whether the dialogs share one window thread or each has its own.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include "cli/DialogDriver.h"
 #include "platform/Window.h"
 #include "platform/headless/HeadlessDialogViewFactory.h"
-#include "platform/headless/HeadlessWindowSystem.h"
+#include "platform/headless/HeadlessWindowPool.h"
 #include "profile/SlotAssignment.h"
 #include "sim/DtuSimulator.h"
 #include "support/DialogFixture.h"
@@ -25,8 +26,11 @@ std::string ValueOf(const std::vector<profile::ParamRow>& rows, const std::strin
     return "(missing)";
 }
 
-TEST(DialogDriversAtOnceTest, EachDialogReadsAndWritesItsOwnUnit) {
-    platform::HeadlessWindowSystem ui;
+// The parameter: how many window threads the dialogs share.
+class DialogDriversAtOnceTest : public testing::TestWithParam<size_t> {};
+
+TEST_P(DialogDriversAtOnceTest, EachDialogReadsAndWritesItsOwnUnit) {
+    platform::HeadlessWindowPool ui(GetParam());
     platform::InstallWindowSystem(&ui);
     platform::HeadlessDialogViewFactory views;
     platform::InstallDialogViewFactory(&views);
@@ -92,5 +96,7 @@ TEST(DialogDriversAtOnceTest, EachDialogReadsAndWritesItsOwnUnit) {
     ui.Stop();
     platform::InstallWindowSystem(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowThreads, DialogDriversAtOnceTest, testing::Values(1, 3));
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/dialog/CDialog.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "platform/dialog/CButton.h"
@@ -14,10 +15,24 @@ using platform::Ui;
 
 namespace {
 
-// Dialogs whose window exists, oldest first. Window thread only.
-std::vector<CDialog*>& CreatedDialogs() {
-    static std::vector<CDialog*> dialogs;
-    return dialogs;
+// Dialogs whose window exists, oldest first. Each dialog adds and removes itself on its own
+// window thread; with several window threads, several do so at once.
+struct CreatedDialogs {
+    std::mutex mutex;
+    std::vector<CDialog*> dialogs;  // guarded by mutex
+
+    // The newest dialog of the template, or nullptr. Needs the mutex.
+    CDialog* NewestOf(int templateId) const {
+        const auto it = std::find_if(dialogs.rbegin(), dialogs.rend(), [&](const CDialog* dialog) {
+            return dialog->GetTemplateId() == templateId;
+        });
+        return it != dialogs.rend() ? *it : nullptr;
+    }
+};
+
+CreatedDialogs& Created() {
+    static CreatedDialogs created;
+    return created;
 }
 
 std::unique_ptr<CWnd> MakeControlObject(platform::ControlKind kind) {
@@ -66,16 +81,36 @@ CWnd* CDialog::FindControl(int id) const {
 }
 
 CDialog* CDialog::FindCreated(int templateId) {
-    const std::vector<CDialog*>& dialogs = CreatedDialogs();
-    const auto it = std::find_if(dialogs.rbegin(), dialogs.rend(), [&](const CDialog* dialog) {
-        return dialog->m_nTemplateId == templateId;
-    });
-    return it != dialogs.rend() ? *it : nullptr;
+    CreatedDialogs& created = Created();
+    std::lock_guard lock(created.mutex);
+    return created.NewestOf(templateId);
+}
+
+platform::WindowHandle CDialog::FindCreatedWindow(int templateId) {
+    // A listed dialog is alive: it leaves the list, under the lock, before it can go.
+    CreatedDialogs& created = Created();
+    std::lock_guard lock(created.mutex);
+    const CDialog* dialog = created.NewestOf(templateId);
+    return dialog != nullptr ? dialog->GetWindowHandle() : platform::kNoWindow;
+}
+
+CDialog* CDialog::FromWindow(platform::WindowHandle window) {
+    if (window == platform::kNoWindow) return nullptr;
+    CreatedDialogs& created = Created();
+    std::lock_guard lock(created.mutex);
+    const auto it =
+        std::find_if(created.dialogs.begin(), created.dialogs.end(),
+                     [&](const CDialog* dialog) { return dialog->m_hWnd.load() == window; });
+    return it != created.dialogs.end() ? *it : nullptr;
+}
+
+bool CDialog::InvokeOnWindowThread(const std::function<void()>& fn) const {
+    return Ui().InvokeFor(m_homeWindow.load(), fn);
 }
 
 bool CDialog::RunOnView(const std::function<void(DialogView&)>& fn) const {
     bool ran = false;
-    Ui().Invoke([&] {
+    InvokeOnWindowThread([&] {
         if (m_pView != nullptr) {
             fn(*m_pView);
             ran = true;
@@ -101,7 +136,8 @@ void CDialog::WaitUntilEnded(platform::WindowHandle window) {
 bool CDialog::Create() {
     if (m_pTemplate == nullptr) return false;
     bool created = false;
-    Ui().Invoke([&] { created = CreateOnWindowThread(); });
+    // A dialog created again stays on the thread it had: its window is made on it.
+    InvokeOnWindowThread([&] { created = CreateOnWindowThread(); });
     return created;
 }
 
@@ -117,7 +153,12 @@ bool CDialog::CreateOnWindowThread() {
     m_bEnded.store(false);
     m_nModalResult.store(IDCANCEL);
     m_hWnd.store(window);
-    CreatedDialogs().push_back(this);
+    m_homeWindow.store(window);
+    {
+        CreatedDialogs& created = Created();
+        std::lock_guard lock(created.mutex);
+        created.dialogs.push_back(this);
+    }
 
     if (OnInitDialog()) FocusFirstTabStop();
     // OnInitDialog may have ended or destroyed the dialog already.
@@ -142,7 +183,7 @@ void CDialog::FocusFirstTabStop() {
 void CDialog::DestroyWindow() {
     // Never created (or already destroyed): nothing to do, and no window system needed.
     if (m_hWnd.load() == platform::kNoWindow) return;
-    if (!Ui().Invoke([this] { DestroyOnWindowThread(); })) {
+    if (!InvokeOnWindowThread([this] { DestroyOnWindowThread(); })) {
         // The window thread is gone (shutting down): nothing can run there any more.
         DestroyOnWindowThread();
     }
@@ -151,8 +192,11 @@ void CDialog::DestroyWindow() {
 void CDialog::DestroyOnWindowThread() {
     const platform::WindowHandle window = m_hWnd.exchange(platform::kNoWindow);
     if (window != platform::kNoWindow) Ui().DestroyWindow(window);
-    std::vector<CDialog*>& dialogs = CreatedDialogs();
-    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
+    {
+        CreatedDialogs& created = Created();
+        std::lock_guard lock(created.mutex);
+        std::erase(created.dialogs, this);
+    }
     if (m_pView != nullptr) {
         m_pView->Close();
         m_pView.reset();
@@ -184,7 +228,7 @@ CMenu* CDialog::GetSystemMenu(bool revert) {
 
 bool CDialog::SetTimer(uintptr_t id, uint32_t periodMs) {
     bool started = false;
-    Ui().Invoke([&] {
+    InvokeOnWindowThread([&] {
         const platform::WindowHandle window = m_hWnd.load();
         started = window != platform::kNoWindow && Ui().SetTimer(window, id, periodMs);
     });
@@ -193,7 +237,7 @@ bool CDialog::SetTimer(uintptr_t id, uint32_t periodMs) {
 
 bool CDialog::KillTimer(uintptr_t id) {
     bool stopped = false;
-    Ui().Invoke([&] {
+    InvokeOnWindowThread([&] {
         const platform::WindowHandle window = m_hWnd.load();
         stopped = window != platform::kNoWindow && Ui().KillTimer(window, id);
     });

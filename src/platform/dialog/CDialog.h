@@ -70,6 +70,10 @@ public:
     const platform::DialogTemplate* GetTemplate() const { return m_pTemplate; }
     platform::WindowHandle GetWindowHandle() const { return m_hWnd.load(); }
 
+    // Runs fn on this dialog's window thread and waits (at once when called there); false
+    // when fn did not run. The thread is the one its window lives on, also once the window
+    // is destroyed, so that what the dialog does on a window thread never runs on two at once.
+    bool InvokeOnWindowThread(const std::function<void()>& fn) const;
     // Runs fn with the view on the window thread and waits; false when there is no view.
     bool RunOnView(const std::function<void(platform::DialogView&)>& fn) const;
     // The view; window thread only, nullptr while the window does not exist.
@@ -79,8 +83,13 @@ public:
     CWnd* FindControl(int id) const;
 
     // The most recently created dialog of template templateId whose window still exists, or
-    // nullptr. Window thread only (dialogs are created and destroyed there).
+    // nullptr. The dialog may be used only on its own window thread (where it is destroyed):
+    // with one window thread, there; with several, see FindCreatedWindow.
     static CDialog* FindCreated(int templateId);
+    // The window of that dialog (kNoWindow for none), from any thread; FromWindow on that
+    // window's thread then gives the dialog, as long as it exists.
+    static platform::WindowHandle FindCreatedWindow(int templateId);
+    static CDialog* FromWindow(platform::WindowHandle window);
 
     // Window thread: dispatches through the message map, else DefWindowProc.
     intptr_t HandleMessage(const platform::Message& message) final;
@@ -117,6 +126,8 @@ private:
     CMenu m_systemMenu;
 
     std::atomic<platform::WindowHandle> m_hWnd{platform::kNoWindow};
+    // The window the dialog last had, kept once it is destroyed: it names its window thread.
+    std::atomic<platform::WindowHandle> m_homeWindow{platform::kNoWindow};
     std::unique_ptr<platform::DialogView> m_pView;  // window thread only
     std::atomic<bool> m_bEnded{false};
     std::atomic<intptr_t> m_nModalResult{IDCANCEL};

@@ -7,16 +7,22 @@ namespace platform {
 
 bool HeadlessDialogUser::Run(const std::function<void(HeadlessDialogView&)>& fn) const {
     bool ran = false;
-    // The lookup and the action form one step on the window thread, where dialogs are created
-    // and destroyed, so the dialog found cannot go away in between.
-    Ui().Invoke([&] {
-        CDialog* dialog = m_pDialog != nullptr ? m_pDialog : CDialog::FindCreated(m_nTemplateId);
+    const auto act = [&](CDialog* dialog) {
         if (dialog == nullptr) return;
         auto* view = dynamic_cast<HeadlessDialogView*>(dialog->GetView());
         if (view == nullptr) return;
         fn(*view);
         ran = true;
-    });
+    };
+    if (m_pDialog != nullptr) {
+        m_pDialog->InvokeOnWindowThread([&] { act(m_pDialog); });
+        return ran;
+    }
+    // The lookup and the action form one step on the window thread of the dialog found, where
+    // it is destroyed, so that it cannot go away in between.
+    const WindowHandle window = CDialog::FindCreatedWindow(m_nTemplateId);
+    if (window == kNoWindow) return false;
+    Ui().InvokeFor(window, [&] { act(CDialog::FromWindow(window)); });
     return ran;
 }
 

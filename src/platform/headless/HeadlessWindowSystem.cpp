@@ -12,9 +12,11 @@ namespace {
 constexpr auto kMinTimerPeriod = std::chrono::milliseconds(1);
 }  // namespace
 
-HeadlessWindowSystem::HeadlessWindowSystem()
+HeadlessWindowSystem::HeadlessWindowSystem(HandleSeries handles,
+                                           std::shared_ptr<WakeGeneration> offThreadWake)
     : m_calls([this] { return OnWindowThread(); },
-              [this](std::function<void()> work) { return Post(std::move(work)); }) {
+              [this](std::function<void()> work) { return Post(std::move(work)); }, handles,
+              std::move(offThreadWake)) {
     // The thread id is recorded before the thread can look at it: ThreadMain starts by
     // taking the same lock.
     Lock lock = m_calls.Acquire();
@@ -29,19 +31,20 @@ HeadlessWindowSystem::~HeadlessWindowSystem() {
 }
 
 void HeadlessWindowSystem::Stop() {
-    {
-        Lock lock = m_calls.Acquire();
-        if (!m_calls.IsShutDown()) {
-            m_calls.ShutDown(lock);
-            m_sent.clear();
-            m_posted.clear();
-            m_timers.clear();
-            WakeAll();
-        }
-    }
+    ShutDown();
     if (OnWindowThread()) return;  // the loop ends when the current handler returns
     std::lock_guard joinLock(m_joinMutex);
     if (m_thread.joinable()) m_thread.join();
+}
+
+void HeadlessWindowSystem::ShutDown() {
+    Lock lock = m_calls.Acquire();
+    if (m_calls.IsShutDown()) return;
+    m_calls.ShutDown(lock);
+    m_sent.clear();
+    m_posted.clear();
+    m_timers.clear();
+    WakeAll();
 }
 
 void HeadlessWindowSystem::ThreadMain() {
@@ -178,18 +181,21 @@ bool HeadlessWindowSystem::WaitPumpingFor(WindowHandle window, const std::functi
 bool HeadlessWindowSystem::PumpUntil(const std::function<bool()>& done,
                                      std::optional<Clock::time_point> deadline) {
     Lock lock = m_calls.Acquire();
+    ++m_pumping;  // so that WakeWindowThread reaches this wait
+    bool isDone = false;
     for (;;) {
         const uint64_t seenWakes = m_wakes;
         lock.unlock();
-        if (done()) return true;
+        isDone = done();
         lock.lock();
-        if (m_calls.IsShutDown() || (deadline && Clock::now() >= *deadline)) break;
+        if (isDone || m_calls.IsShutDown() || (deadline && Clock::now() >= *deadline)) break;
         // done() is tested again after each piece of work and after each wake, never on a
         // clock: with nothing to do the thread sleeps until work, a timer, a wake or the end.
         if (!DispatchOne(lock) && m_wakes == seenWakes) WaitForWork(lock, deadline);
     }
+    --m_pumping;
     lock.unlock();
-    return done();
+    return isDone || done();
 }
 
 void HeadlessWindowSystem::WakeWaiters() {
@@ -200,6 +206,14 @@ void HeadlessWindowSystem::WakeWaiters() {
 void HeadlessWindowSystem::WakeWaitersFor(WindowHandle window) {
     Lock lock = m_calls.Acquire();
     WakeAll(window);
+}
+
+void HeadlessWindowSystem::WakeWindowThread() {
+    Lock lock = m_calls.Acquire();
+    // The loop outside a pumping wait tests no condition: it need not wake.
+    if (m_pumping == 0) return;
+    ++m_wakes;
+    m_workCond.notify_all();
 }
 
 void HeadlessWindowSystem::WakeAll(WindowHandle window) {

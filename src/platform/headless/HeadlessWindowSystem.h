@@ -3,6 +3,8 @@
 // Invoke calls, posted messages and timers to the registered handlers. Used by the command
 // line program and by tests. The thread starts in the constructor and is stopped and joined by
 // Stop or the destructor; the object must not be destroyed on its own window thread.
+// Several of them side by side make a pool of window threads (HeadlessWindowPool): each gives
+// out handles of its own series and may share its wake for waits off the window thread.
 
 #include <chrono>
 #include <condition_variable>
@@ -15,14 +17,18 @@
 #include <thread>
 #include <utility>
 
+#include "platform/WakeGeneration.h"
 #include "platform/Window.h"
 #include "platform/WindowThreadCalls.h"
+#include "platform/headless/MessageBoxSinks.h"
 
 namespace platform {
 
-class HeadlessWindowSystem final : public WindowSystem {
+class HeadlessWindowSystem final : public WindowSystem, public MessageBoxSinks {
 public:
-    HeadlessWindowSystem();
+    // handles and offThreadWake: see WindowThreadCalls.
+    explicit HeadlessWindowSystem(HandleSeries handles = {},
+                                  std::shared_ptr<WakeGeneration> offThreadWake = nullptr);
     ~HeadlessWindowSystem() override;
     HeadlessWindowSystem(const HeadlessWindowSystem&) = delete;
     HeadlessWindowSystem& operator=(const HeadlessWindowSystem&) = delete;
@@ -31,6 +37,11 @@ public:
     // messages and timers are dropped, later sends fail at once. Waits for the thread unless
     // called on it. Idempotent.
     void Stop();
+    // The first half of Stop: everything but the wait for the thread.
+    void ShutDown();
+    // Lets a wait on the window thread test its condition again, and nothing else: for a
+    // change that another system's waiters were told of.
+    void WakeWindowThread();
 
     WindowHandle CreateWindow(MessageHandler* handler) override;
     void DestroyWindow(WindowHandle window) override;
@@ -46,10 +57,8 @@ public:
     // line to the owner's sink when it has one.
     void MessageBox(WindowHandle owner, const std::string& text,
                     const std::string& caption) override;
-    // Where the message boxes of owner go instead of standard error: a program that runs
-    // several dialogs at once tells each one's in that dialog's own log. An empty sink removes
-    // it; once that returns, the old sink is no longer being called.
-    void SetMessageBoxSink(WindowHandle owner, std::function<void(const std::string& line)> sink);
+    void SetMessageBoxSink(WindowHandle owner,
+                           std::function<void(const std::string& line)> sink) override;
     bool IsWindowThread() const override;
     bool WaitPumping(const std::function<bool()>& done, uint32_t timeoutMs) override;
     void WakeWaiters() override;
@@ -96,6 +105,7 @@ private:
     std::deque<PostedItem> m_posted;
     std::map<TimerKey, Timer> m_timers;
     uint64_t m_wakes = 0;  // grows with every WakeAll; a pumping wait compares it
+    int m_pumping = 0;     // pumping waits on the window thread in progress (nested ones too)
     std::mutex m_joinMutex;  // one joiner at a time when Stop runs on several threads
     std::thread m_thread;
     std::thread::id m_threadId;  // written before the thread runs, read-only afterwards
