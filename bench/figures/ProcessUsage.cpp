@@ -1,5 +1,6 @@
 #include "figures/ProcessUsage.h"
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <filesystem>
@@ -38,6 +39,15 @@ ProcessUsage ReadUsage(pid_t pid, pid_t leaveOut) {
 
 uint64_t ReadRssKb(pid_t pid) {
     return StatusField("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+}
+
+uint64_t OwnCpuNs() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    const auto ns = [](const timeval& t) {
+        return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_usec) * 1000u;
+    };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
 uint64_t MonotonicUs() {

@@ -125,7 +125,7 @@ void Reaction() {
     DtuSimulator sim(options);
     sim.SetObserver(&log);
     std::vector<uint64_t> reactions;
-    double cpuPerReplyUs = 0;  // this whole process (dialog and unit) per reply
+    double cpuPerReplyUs = 0;  // this whole process (dialog, its jobs and unit) per reply
     bool ok = sim.Start();
     {
         cli::DriverSettings settings;
@@ -140,7 +140,7 @@ void Reaction() {
         const std::vector<std::vector<std::string>> values = {
             {"retry=3", "byte-interval=50", "key-value=1234"},
             {"retry=4", "byte-interval=60", "key-value=4321"}};
-        const ProcessUsage before = ReadUsage(getpid());
+        const uint64_t cpuBeforeNs = OwnCpuNs();
         for (size_t round = 0; ok && reactions.size() < kReactionReplies; ++round) {
             std::vector<profile::SlotAssignment> assignments;
             std::string error;
@@ -151,7 +151,7 @@ void Reaction() {
             const std::vector<uint64_t> more = log.Reactions();
             reactions.insert(reactions.end(), more.begin(), more.end());
         }
-        cpuPerReplyUs = static_cast<double>(ReadUsage(getpid()).cpuNs - before.cpuNs) / 1000.0 /
+        cpuPerReplyUs = static_cast<double>(OwnCpuNs() - cpuBeforeNs) / 1000.0 /
                         static_cast<double>(std::max<size_t>(reactions.size(), 1));
     }
     sim.Stop();

@@ -25,6 +25,8 @@ thread_local uint64_t t_jobOpening = 0;
 thread_local bool t_jobHandedOver = false;
 // The unit's restarts the job knows of: one after these ends its commands (Restarted).
 thread_local uint64_t t_jobRestarts = 0;
+// The lines the job logged that its owner has not been told yet (UnitSession::Log).
+thread_local std::vector<std::string> t_jobLog;
 
 // The port number of a port box text: the decimal number from its fourth character on
 // (leading blanks skipped); 0 when there is none.
@@ -122,6 +124,19 @@ void UnitSession::Close() {
     m_replyEvent.Set();
 }
 
+void UnitSession::Log(const std::string& text) {
+    if (!OnJobThread()) return m_observer.OnLog(text);
+    t_jobLog.push_back(text);
+}
+
+void UnitSession::FlushLog() {
+    if (t_jobLog.empty()) return;
+    std::vector<std::string> lines;
+    lines.swap(t_jobLog);
+    for (const std::string& line : lines)
+        m_observer.OnLog(line);
+}
+
 bool UnitSession::FormHoldsThisUnit(bool log) {
     if (m_record.HoldsThisUnit()) return true;
     if (log) {
@@ -203,6 +218,7 @@ UnitSession::WaitOutcome UnitSession::WaitReply(uint64_t generation, uint32_t ti
     // by Arm that came after its signal) is seen as stopped here. The device going away signals
     // the event as well; a reply the matcher completed before (it went idle) still counts.
     auto gone = [&] { return IsDeviceGone(generation) && !m_rx.IsIdle(); };
+    FlushLog();
     if (IsStopped(generation)) return WaitOutcome::Stopped;
     if (gone()) return WaitOutcome::DeviceGone;
     const platform::WaitResult result = m_replyEvent.Wait(timeoutMs);
@@ -235,8 +251,10 @@ CommandExchange::Answer UnitSession::SendCommand(
     request.report = step == Step::Report;
     request.onReportEnd = onReportEnd;
     request.restarts = t_jobRestarts;
-    // A command that changes the unit goes out only on a line in sync.
+    // A command that changes the unit goes out only on a line in sync; the lines logged so far
+    // are told before any wait for it.
     if (step == Step::Write) {
+        if (!m_exchange.InSync()) FlushLog();
         const CommandExchange::SyncResult sync =
             m_exchange.Resync(generation, t_jobRestarts, [&] { return SendProbe(); });
         if (sync == CommandExchange::SyncResult::Failed) {
@@ -248,7 +266,14 @@ CommandExchange::Answer UnitSession::SendCommand(
     // Taken before the command's own purge: what is read after that purge may answer it.
     request.inputEpoch = m_serial.InputEpoch();
     request.inputEpochNow = [this] { return m_serial.InputEpoch(); };
-    return m_exchange.Run(request, [&] { return SendForOpening(generation, send); });
+    const CommandExchange::Answer answer = m_exchange.Run(request, [&] {
+        const bool sent = SendForOpening(generation, send);
+        // The command is on its way: the lines logged before it are told while it is answered.
+        FlushLog();
+        return sent;
+    });
+    FlushLog();  // a command that was never sent
+    return answer;
 }
 
 CommandExchange::Answer UnitSession::SendProbe() {
@@ -286,6 +311,7 @@ CommandExchange::Answer UnitSession::ReadReport(
 
 CommandExchange::GuardResult UnitSession::Guard(const CommandExchange::Answer& answer,
                                                 uint32_t ms) {
+    FlushLog();
     return m_exchange.Guard(CurrentJobGeneration(), answer, ms);
 }
 
@@ -324,6 +350,7 @@ bool UnitSession::LaunchHeld(JobKind kind, Job job) {
 }
 
 void UnitSession::HandJobTo(JobKind kind, Job next) {
+    FlushLog();  // the next job's lines come after the calling job's
     // A session on its way out starts nothing new; the calling job then frees the gate.
     if (m_stopEvent.IsSet() || IsStopped(t_jobGeneration)) return;
     if (LaunchJobThread(kind, std::move(next), t_jobGeneration, t_jobOpening))
@@ -372,6 +399,7 @@ void UnitSession::RunJob(const Job& job, uint64_t jobId, uint64_t generation) {
     t_jobHandedOver = false;
     t_jobRestarts = m_exchange.Restarts();
     job();
+    FlushLog();
     if (t_jobHandedOver) return;
     m_observer.OnJobEnded();
 }

@@ -82,14 +82,26 @@ public:
     const JobTimings& Timings() const { return m_timings; }
 
     // ----- Who is told, the form, the unit's record -----
-    SessionObserver& Tell() { return m_observer; }
-    SessionForm& Form() { return m_form; }
+    // A job's lines that wait (see Log) are told first: the owner learns in order.
+    SessionObserver& Tell() {
+        FlushLog();
+        return m_observer;
+    }
+    SessionForm& Form() {
+        FlushLog();
+        return m_form;
+    }
     UnitRecord& Record() { return m_record; }
     const UnitRecord& Record() const { return m_record; }
     // The save job's state, kept from a Save a restart cut short to the entry that resumes it.
     SaveJob& Saves() { return *m_saves; }
-    // One line for the log (SessionObserver::OnLog).
-    void Log(const std::string& text) { m_observer.OnLog(text); }
+    // One line for the log (SessionObserver::OnLog). A job's line waits until the command the
+    // job is about to send went out, or until the job tells anything else, waits or ends:
+    // telling it may wake the owner's thread, and the unit's next command should not wait for
+    // that wake-up. Lines logged elsewhere are told at once.
+    void Log(const std::string& text);
+    // Tells the lines the calling job logged and that still wait; nothing off job threads.
+    void FlushLog();
     // True when the form holds a complete reading of this opening's unit; otherwise false, with
     // one line saying to wait for the report or press Load when log is true.
     bool FormHoldsThisUnit(bool log = true);

@@ -41,6 +41,7 @@ public:
         Add("slot " + std::to_string(slot) + " " + SlotOutcomeName(outcome));
     }
     void OnFactoryOutcome(bool confirmed) override { Add(confirmed ? "reset" : "no reset"); }
+    void OnLog(const std::string& text) override { Add("log " + text); }
 
     std::vector<std::string> Events() const {
         std::lock_guard lock(m_mutex);
@@ -300,6 +301,45 @@ TEST_F(UnitSessionTest, ADeviceGoneIsToldOncePerOpeningAndEndsItsWaits) {
     ASSERT_TRUE(m_session->Open("demo"));
     EXPECT_TRUE(m_session->MarkDeviceGone());
     EXPECT_EQ(m_observer.Count("gone"), 2u);
+}
+
+// A job's lines may wait for the command it sends next, never past it: they are told in order
+// with its other calls, before any wait, and once the command went out.
+TEST_F(UnitSessionTest, AJobsLinesAreToldInOrderBeforeItWaitsAndOnceItsCommandWentOut) {
+    Start();
+    ASSERT_TRUE(m_session->Open("demo"));
+    std::atomic<bool> entered{false};
+    std::atomic<bool> sent{false};
+    std::atomic<bool> answered{false};
+    ASSERT_TRUE(m_session->StartJob(UnitSession::JobKind::Entry, [&] {
+        m_session->Log("before the wait");
+        entered = m_session->AwaitEntry() == UnitSession::WaitOutcome::Reply;
+        m_session->Log("entered");
+        m_session->Tell().OnStage(EntryStage::ConfigMode);
+        m_session->Log("the command");
+        // Goes out without a byte: the unit never answers it, and its wait lasts until the
+        // port closes.
+        m_session->SendCommand(UnitSession::Step::Command, apptest::kLongMs, [&] {
+            sent = true;
+            return true;
+        });
+        answered = true;
+        m_session->Log("last");
+    }));
+    ASSERT_TRUE(apptest::WaitUntil([&] { return m_observer.Count("log before the wait") == 1; }));
+    EXPECT_FALSE(entered);
+    ASSERT_TRUE(KeyUntilEntered(entered));
+    ASSERT_TRUE(apptest::WaitUntil([&] { return m_observer.Count("log the command") == 1; }));
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(answered);
+    m_session->Close();
+    ASSERT_TRUE(apptest::WaitUntil([&] { return m_observer.Count("ended") == 1; }));
+    std::vector<std::string> events = m_observer.Events();
+    EXPECT_LE(std::erase(events, "restart"), 1u);  // the unit's start, when its prompt came
+    EXPECT_EQ(events, (std::vector<std::string>{"busy", "log before the wait", "log entered",
+                                                "config mode", "log the command", "log last",
+                                                "ended"}));
+    m_session->ReleaseGate();
 }
 
 TEST_F(UnitSessionTest, AJobHandsTheGateOnWithoutFreeingItInBetween) {
