@@ -255,7 +255,8 @@ private:
     void ShowNoValues() override;
     void ShowWritten(const std::vector<PendingWrite>& written) override;
     void PutEntriesBack(const std::vector<PendingWrite>& entries) override;
-    void ShowOutcomes() override { m_saveMarks.Show(*this); }
+    void ShowOutcomes() override;
+    void ShowSaveEnd(const std::vector<PendingWrite>& written) override;
     bool UnitAway() override { return m_pPortReturn->Following(); }
     // What each writable control holds now, in the form's order (window thread).
     std::vector<FormEntry> ReadFormEntries();

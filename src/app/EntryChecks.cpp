@@ -83,16 +83,19 @@ bool CConfigDlg::EntriesFitTheirSlots() {
 }
 
 void CConfigDlg::ShowNoValues() {
-    // The unit's values are unknown: the form shows nothing of what it showed before.
-    for (const TypedEntry& typed : kTypedEntries)
-        GetDlgItem(typed.controlId)->SetWindowText("");
-    for (CComboBox* box :
-         {&m_comboWorkMode, &m_comboSerMode, &m_comboDebugLevel, &m_comboBaud, &m_comboKeyRead})
-        box->SetCurSel(-1);
-    for (CButton* box : {&m_checkHexSms, &m_checkEncodeHex, &m_checkShowPhoneNo})
-        box->SetCheck(0);
-    OnHexSms();
-    m_saveMarks.Clear(*this);
-    m_session.Record().RememberShown(ReadFormEntries());
+    // The unit's values are unknown: the form shows nothing of what it showed before. One call
+    // on the window thread for all the controls.
+    InvokeOnWindowThread([this] {
+        for (const TypedEntry& typed : kTypedEntries)
+            GetDlgItem(typed.controlId)->SetWindowText("");
+        for (CComboBox* box : {&m_comboWorkMode, &m_comboSerMode, &m_comboDebugLevel, &m_comboBaud,
+                               &m_comboKeyRead})
+            box->SetCurSel(-1);
+        for (CButton* box : {&m_checkHexSms, &m_checkEncodeHex, &m_checkShowPhoneNo})
+            box->SetCheck(0);
+        OnHexSms();
+        m_saveMarks.Clear(*this);
+        m_session.Record().RememberShown(ReadFormEntries());
+    });
     m_session.Record().ForgetWantedEntries();
 }

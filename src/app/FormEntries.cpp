@@ -132,7 +132,22 @@ void CConfigDlg::ShowWritten(const std::vector<PendingWrite>& written) {
 }
 
 void CConfigDlg::PutEntriesBack(const std::vector<PendingWrite>& entries) {
-    for (const PendingWrite& write : entries)
-        SetControlEntry(write.slot, write.entry, true);
-    OnHexSms();
+    InvokeOnWindowThread([&] {
+        for (const PendingWrite& write : entries)
+            SetControlEntry(write.slot, write.entry, true);
+        OnHexSms();
+    });
+}
+
+void CConfigDlg::ShowOutcomes() {
+    // Every mark in one call on the window thread, not one call per control.
+    if (m_saveMarks.HasNoted()) InvokeOnWindowThread([this] { m_saveMarks.Show(*this); });
+}
+
+void CConfigDlg::ShowSaveEnd(const std::vector<PendingWrite>& written) {
+    if (written.empty() && !m_saveMarks.HasNoted()) return;
+    InvokeOnWindowThread([&] {
+        ShowWritten(written);
+        ShowOutcomes();
+    });
 }

@@ -58,10 +58,10 @@ void CConfigDlg::ShowParams(const ParamEntry (&table)[PARAM_SLOTS]) {
         m_comboKeyRead.SetCurSel(IndexOfValue(table[PARAM_KEY_ENABLE].value));
         OnHexSms();
         m_session.Record().RememberShown(ReadFormEntries());
+        // The form shows the unit as read now: no earlier Save's outcome is left on it.
+        m_saveMarks.Clear(*this);
     });
     m_session.Record().ForgetWantedEntries();
-    // The form shows the unit as read now: no earlier Save's outcome is left on it.
-    m_saveMarks.Clear(*this);
     if (DialogObserver* observer = m_pObserver.load()) observer->OnParamsShown();
 }
 

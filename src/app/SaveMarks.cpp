@@ -48,6 +48,11 @@ void SaveMarks::Note(int slot, SlotOutcome outcome) {
     m_noted.emplace_back(slot, outcome);
 }
 
+bool SaveMarks::HasNoted() {
+    std::lock_guard lock(m_mutex);
+    return !m_noted.empty();
+}
+
 void SaveMarks::Show(CDialog& dialog) {
     std::vector<std::pair<int, SlotOutcome>> noted;
     {

@@ -25,6 +25,8 @@ public:
     void Note(int slot, SlotOutcome outcome);
     // Puts the outcomes noted since the last Show at their controls.
     void Show(CDialog& dialog);
+    // True when outcomes were noted since the last Show.
+    bool HasNoted();
     // Takes every mark away, shown or only noted: the form shows the unit as read now.
     void Clear(CDialog& dialog);
 

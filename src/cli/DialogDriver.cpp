@@ -179,10 +179,11 @@ std::optional<profile::SlotAssignment> DialogDriver::DetourForEncodeHex(
 }
 
 ExitCode DialogDriver::SaveOnce(const std::vector<profile::SlotAssignment>& assignments) {
-    // The values are typed and checked in one call on the window thread, as a person's typing
-    // happens there, rather than in a call for each control.
+    // The values are typed and checked, and Save is clicked, in one call on the window thread,
+    // as a person's typing happens there, rather than in a call for each control.
     bool typed = false;
     bool fit = false;
+    bool clicked = false;
     m_dialog->InvokeOnWindowThread([&] {
         typed = true;
         for (const profile::SlotAssignment& assignment : assignments) {
@@ -194,13 +195,18 @@ ExitCode DialogDriver::SaveOnce(const std::vector<profile::SlotAssignment>& assi
         // What the Save job would refuse, refused here, so that nothing is sent (the log names
         // the field and what it takes).
         fit = m_dialog->EntriesFitTheirSlots();
+        if (fit) clicked = m_user->Click(IDOK);
     });
     if (!typed) return ExitCode::ProfileRefused;
     if (!fit) {
         m_error = "a value was refused before sending; nothing was sent";
         return ExitCode::ProfileRefused;
     }
-    if (const std::optional<ExitCode> stopped = RunButton(IDOK, "Save")) return *stopped;
+    if (!clicked) {
+        m_error = "the Save button could not be used";
+        return ExitCode::Failure;
+    }
+    if (const std::optional<ExitCode> stopped = WaitForJobEnd()) return *stopped;
     const std::vector<WriteOutcome> writes = Writes();
     const bool allConfirmed = std::all_of(writes.begin(), writes.end(),
                                           [](const WriteOutcome& w) { return IsConfirmed(w.outcome); });

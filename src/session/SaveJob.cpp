@@ -110,22 +110,19 @@ std::string SaveJob::CommandWord(int slot) {
 
 void SaveJob::Run() {
     SaveAll();
-    ShowWrittenEntries();
-    // After the controls show the values written: each then carries what became of it.
-    m_session.Form().ShowOutcomes();
+    // The controls show the values written; each then carries what became of it.
+    m_session.Form().ShowSaveEnd(TakeWritten());
 }
 
 void SaveJob::NoteWritten(int slot, SlotOutcome outcome) {
     m_session.Tell().OnSlotOutcome(slot, outcome);
 }
 
-void SaveJob::ShowWrittenEntries() {
+std::vector<PendingWrite> SaveJob::TakeWritten() {
     std::vector<PendingWrite> written;
-    {
-        std::lock_guard lock(m_writtenMutex);
-        written.swap(m_written);
-    }
-    if (!written.empty()) m_session.Form().ShowWritten(written);
+    std::lock_guard lock(m_writtenMutex);
+    written.swap(m_written);
+    return written;
 }
 
 void SaveJob::SaveAll() {

@@ -58,7 +58,8 @@ private:
     // After a Save whose writes the line left unclear: reads the report again and names
     // "confirmed by read-back" each value that the unit reports as asked.
     void SettleByReadBack(const std::vector<PendingWrite>& unclear);
-    void ShowWrittenEntries();
+    // The entries of the writes confirmed since the last call.
+    std::vector<PendingWrite> TakeWritten();
 
     UnitSession& m_session;
     std::mutex m_writtenMutex;  // guards m_written

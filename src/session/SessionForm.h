@@ -31,6 +31,13 @@ public:
     // Marks at their controls the outcomes told (SessionObserver::OnSlotOutcome) since the last
     // call.
     virtual void ShowOutcomes() = 0;
+    // A Save's end: the entries of its confirmed writes as written (none: nothing to show), then
+    // the outcomes marked. An owner whose controls live on another thread does both in one
+    // trip there.
+    virtual void ShowSaveEnd(const std::vector<PendingWrite>& written) {
+        if (!written.empty()) ShowWritten(written);
+        ShowOutcomes();
+    }
     // True while the unit's port went away and its return is awaited.
     virtual bool UnitAway() = 0;
 };

@@ -369,27 +369,29 @@ void UnitSession::SetJobThreadEndWake(std::function<void()> wake) {
 
 bool UnitSession::LaunchJobThread(JobKind kind, Job job, uint64_t generation, uint64_t opening) {
     const uint64_t jobId = ++m_lastJobId;
-    // Marked before the thread runs, so the boot-prompt watch never sees a gap.
+    // Marked before the job runs, so the boot-prompt watch never sees a gap.
     if (kind == JobKind::Entry) m_enterMark = jobId;
-    std::lock_guard lock(m_jobMutex);
-    std::erase_if(m_jobThreads, [](platform::Thread& t) { return t.Join(0); });
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(m_jobMutex);
+        wake = m_jobEndWake;
+    }
     ++m_jobThreadsWorking;
-    platform::Thread thread = platform::Thread::Start(
-        [this, job = std::move(job), jobId, generation, opening, wake = m_jobEndWake] {
-            t_jobOpening = opening;
-            RunJob(job, jobId, generation);
-            // The session may be gone once this count reaches 0: nothing of it is used
-            // afterwards.
-            --m_jobThreadsWorking;
-            if (wake) wake();
-        });
-    if (!thread.Valid()) {
+    const bool queued = m_jobWorker.Post([this, job = std::move(job), jobId, generation, opening,
+                                          wake = std::move(wake)] {
+        t_jobOpening = opening;
+        RunJob(job, jobId, generation);
+        // The session may be gone once this count reaches 0: nothing of it but the worker,
+        // which it joins before it goes, is used afterwards.
+        --m_jobThreadsWorking;
+        if (wake) wake();
+    });
+    if (!queued) {
         --m_jobThreadsWorking;
         uint64_t expected = jobId;
         m_enterMark.compare_exchange_strong(expected, 0);
         return false;
     }
-    m_jobThreads.push_back(std::move(thread));
     return true;
 }
 
@@ -400,19 +402,14 @@ void UnitSession::RunJob(const Job& job, uint64_t jobId, uint64_t generation) {
     t_jobRestarts = m_exchange.Restarts();
     job();
     FlushLog();
-    if (t_jobHandedOver) return;
-    m_observer.OnJobEnded();
+    if (!t_jobHandedOver) m_observer.OnJobEnded();
+    // The job thread belongs to no job between jobs.
+    t_jobId = 0;
+    t_jobGeneration = 0;
 }
 
 void UnitSession::JoinJobThreads() {
-    // Joined without the lock: a job still handing over takes it to start its successor.
-    for (;;) {
-        std::vector<platform::Thread> threads;
-        {
-            std::lock_guard lock(m_jobMutex);
-            threads.swap(m_jobThreads);
-        }
-        if (threads.empty()) return;
-        for (platform::Thread& thread : threads) thread.Join();
-    }
+    // The jobs still queued (one handed over while the session stopped) run first, and end at
+    // once.
+    m_jobWorker.Join();
 }

@@ -18,10 +18,12 @@
 // reopening opens. Closing never waits for a job: it wakes a write, pause or wait under way,
 // which then fails at once.
 //
-// Jobs. At most one job runs at a time: StartJob takes the gate (OnBusy(true)) before the
-// job's thread starts; a job that ends without handing over tells OnJobEnded on its thread,
-// and the owner frees the gate with ReleaseGate (OnBusy(false)) once it has shown the end.
-// HandJobTo passes the gate from the calling job to the next without freeing it.
+// Jobs. At most one job runs at a time: StartJob takes the gate (OnBusy(true)) before the job
+// runs. The jobs run one after another on the session's job thread (JobWorker), which starts
+// with the first and ends with the session. A job that ends without handing over tells
+// OnJobEnded on that thread, and the owner frees the gate with ReleaseGate (OnBusy(false)) once
+// it has shown the end. HandJobTo passes the gate from the calling job to the next without
+// freeing it.
 //
 // Threads: Open and Close on the owner's thread; OnReceived on the port's event thread; the
 // job primitives (SendCommand, SendProbe, ReadReport, WaitReply) on job threads. Shared
@@ -43,6 +45,7 @@
 #include "protocol/RxCollector.h"
 #include "serial/CSerial.h"
 #include "session/JobTimings.h"
+#include "session/JobWorker.h"
 #include "session/SessionForm.h"
 #include "session/SessionObserver.h"
 #include "session/UnitRecord.h"
@@ -173,16 +176,17 @@ public:
     void AcceptRestarts(uint64_t restarts);
 
     // ----- The job gate -----
-    // Takes the gate (OnBusy(true)) and starts job on a new thread for the current opening.
+    // Takes the gate (OnBusy(true)) and runs job on the job thread for the current opening.
     // False, and nothing happens, while the gate is held or the session stops.
     bool StartJob(JobKind kind, Job job);
     // Takes the gate without a job (a wait that holds it); false when it is held.
     bool TakeGate();
-    // Starts job on a new thread with the gate already held for the current opening; false
-    // when no thread could start.
+    // Runs job on the job thread with the gate already held for the current opening; false
+    // when the thread could not start.
     bool LaunchHeld(JobKind kind, Job job);
-    // Job thread: starts next on a new thread with the gate; the calling job then ends without
-    // freeing it. Nothing when the job's opening is over or the session stops.
+    // Job thread: next takes the gate over and runs once the calling job has returned; the
+    // calling job then ends without freeing it. Nothing when the job's opening is over or the
+    // session stops.
     void HandJobTo(JobKind kind, Job next);
     // Frees the gate (OnBusy(false)); DropGate frees it without telling (nobody can show it).
     void ReleaseGate();
@@ -196,15 +200,15 @@ public:
     static uint64_t CurrentJobGeneration();
     static bool OnJobThread();
 
-    // Called on a job thread once its work is done, after which the session may be gone: it
-    // must not reach the session. Set before the first job.
+    // Called on the job thread once a job's work is done, after which the session may be gone:
+    // it must not reach the session. Set before the first job.
     void SetJobThreadEndWake(std::function<void()> wake);
-    // True while a job thread has not yet finished its work.
+    // True while a job is queued or has not yet finished its work.
     bool JobThreadsWorking() const { return m_jobThreadsWorking.load() != 0; }
     // Stops for good: no new job, the port closed by the caller, every wait woken.
     void Stop() { m_stopEvent.Set(); }
     bool Stopping() const { return m_stopEvent.IsSet(); }
-    // Joins the job threads; call once JobThreadsWorking() is false.
+    // Ends the job thread and waits for it; call once JobThreadsWorking() is false.
     void JoinJobThreads();
 
 private:
@@ -239,9 +243,10 @@ private:
     std::atomic<bool> m_jobRunning{false};
     std::atomic<uint64_t> m_enterMark{0};
     std::atomic<uint64_t> m_lastJobId{0};
-    std::mutex m_jobMutex;  // guards m_jobThreads and m_jobEndWake
-    std::vector<platform::Thread> m_jobThreads;
+    std::mutex m_jobMutex;  // guards m_jobEndWake
     std::function<void()> m_jobEndWake;
     std::atomic<int> m_jobThreadsWorking{0};
     platform::Event m_stopEvent{platform::Event::Reset::Manual};
+    // Runs the jobs; last, so that it is joined before anything its jobs use goes.
+    JobWorker m_jobWorker;
 };

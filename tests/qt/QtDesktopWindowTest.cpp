@@ -928,6 +928,7 @@ TEST_F(QtConsoleTest, EachCommandsAnswerIsShownRawWithItsResultAndRefusalsSayWhy
         return Log().find(LastLine(::txt::kFormAfterCommand.english)) != std::string::npos;
     })) << Log();
     EXPECT_EQ(m_sim->Parameters().retryTimes, 7);
+    ASSERT_TRUE(WaitIdle());
     m_nextFile = Dir("after-command.json");
     m_desktop->ExportParameters();
     ASSERT_EQ(m_warnings.size(), 1u);
