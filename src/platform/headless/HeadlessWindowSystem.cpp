@@ -217,9 +217,10 @@ void HeadlessWindowSystem::WakeWindowThread() {
 }
 
 void HeadlessWindowSystem::WakeAll(WindowHandle window) {
-    // The window thread's waits are for anything: it is woken either way.
+    // A pumping wait of the window thread is for anything: it is woken either way. The loop
+    // outside one tests no condition and need not wake, but for the end.
     ++m_wakes;
-    m_workCond.notify_all();
+    if (m_pumping > 0 || m_calls.IsShutDown()) m_workCond.notify_all();
     m_calls.WakeOffWindowThread(window);
 }
 
