@@ -25,8 +25,6 @@ thread_local uint64_t t_jobOpening = 0;
 thread_local bool t_jobHandedOver = false;
 // The unit's restarts the job knows of: one after these ends its commands (Restarted).
 thread_local uint64_t t_jobRestarts = 0;
-// The lines the job logged that its owner has not been told yet (UnitSession::Log).
-thread_local std::vector<std::string> t_jobLog;
 
 // The port number of a port box text: the decimal number from its fourth character on
 // (leading blanks skipped); 0 when there is none.
@@ -126,13 +124,17 @@ void UnitSession::Close() {
 
 void UnitSession::Log(const std::string& text) {
     if (!OnJobThread()) return m_observer.OnLog(text);
-    t_jobLog.push_back(text);
+    std::lock_guard lock(m_jobLogMutex);
+    m_jobLog.push_back(text);
 }
 
 void UnitSession::FlushLog() {
-    if (t_jobLog.empty()) return;
+    if (!OnJobThread()) return;
     std::vector<std::string> lines;
-    lines.swap(t_jobLog);
+    {
+        std::lock_guard lock(m_jobLogMutex);
+        lines.swap(m_jobLog);
+    }
     for (const std::string& line : lines)
         m_observer.OnLog(line);
 }

@@ -245,6 +245,10 @@ private:
     std::atomic<uint64_t> m_lastJobId{0};
     std::mutex m_jobMutex;  // guards m_jobEndWake
     std::function<void()> m_jobEndWake;
+    // The lines the running job logged that the owner has not been told yet (Log). Kept here,
+    // not per thread: every job of the session runs on its one job thread.
+    std::mutex m_jobLogMutex;  // guards m_jobLog
+    std::vector<std::string> m_jobLog;
     std::atomic<int> m_jobThreadsWorking{0};
     platform::Event m_stopEvent{platform::Event::Reset::Manual};
     // Runs the jobs; last, so that it is joined before anything its jobs use goes.
